@@ -1,0 +1,41 @@
+// PaLWorld_Tools.ini: the main window's settings between runs.
+#pragma once
+
+#include <string>
+
+#include "common/app_paths.h"
+#include "common/main_view.h"
+
+namespace korvane {
+
+// The maker's web address, in the default title, server name and the
+// advertisement label.
+extern const char kMakerAddress[];
+// The maker's shop page, opened by the advertisement label.
+extern const char kShopPageAddress[];
+// "Korvane (Ver 1.0.0.5)  |  To: Vennport信息 " + the maker's address.
+std::string ProgramTitle();
+
+constexpr char kToolSettingsFile[] = "PaLWorld_Tools.ini";
+constexpr char kSectionRunControl[] = "服务端运行控制";
+constexpr char kSectionLaunch[] = "服务器启动参数";
+constexpr char kSectionProgram[] = "主程序设置";
+constexpr char kKeyWindowTitle[] = "Window_Title";
+
+std::string ToolSettingsPath(const AppPaths& paths);
+
+// Fills the main window from the file (defaults where the file, a section or
+// a key is missing) and sets the title. Returns windowTitle.
+std::string LoadToolSettings(const AppPaths& paths, MainView& view);
+// Replaces [ and ] in the server name by 【 and 】 (shown in the box too),
+// then writes the fifteen control values and the title. A file that cannot
+// be written is left as it was; nothing is reported.
+void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& windowTitle);
+
+// The value of one setting key as stored in the tool settings file, or the
+// fallback; for settings that only the file holds (addresses of outside
+// services). A missing key is written with its fallback so users find it.
+std::string ReadToolSetting(const AppPaths& paths, const std::string& section,
+                            const std::string& key, const std::string& fallback);
+
+}  // namespace korvane

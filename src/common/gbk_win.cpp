@@ -1,0 +1,50 @@
+// GBK conversions for the Windows build: the system's code page 936 tables,
+// whatever the user's ANSI code page is.
+#include <windows.h>
+
+#include "common/text.h"
+
+namespace korvane {
+namespace {
+constexpr UINT kGbk = 936;
+
+std::wstring ToWideFrom(UINT codePage, const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return w;
+}
+
+std::string FromWideTo(UINT codePage, const std::wstring& w, BOOL* usedDefault) {
+  if (w.empty()) return std::string();
+  int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, "?",
+                              usedDefault);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, "?",
+                      usedDefault);
+  return s;
+}
+
+std::wstring Utf8ToWideLocal(const std::string& s) {
+  std::u16string u = Utf8ToUtf16(s);
+  return std::wstring(u.begin(), u.end());
+}
+}  // namespace
+
+std::string GbkToUtf8(const std::string& gbk) {
+  std::wstring w = ToWideFrom(kGbk, gbk);
+  return Utf16ToUtf8(std::u16string(w.begin(), w.end()));
+}
+
+std::string Utf8ToGbk(const std::string& utf8) {
+  return FromWideTo(kGbk, Utf8ToWideLocal(utf8), nullptr);
+}
+
+bool FitsGbk(const std::string& utf8) {
+  BOOL usedDefault = FALSE;
+  FromWideTo(kGbk, Utf8ToWideLocal(utf8), &usedDefault);
+  return !usedDefault;
+}
+
+}  // namespace korvane

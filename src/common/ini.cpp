@@ -1,0 +1,168 @@
+#include "common/ini.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/file_util.h"
+#include "common/text.h"
+
+namespace korvane {
+namespace {
+
+bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// "[name]" with optional blanks around; returns false for other lines.
+bool ParseSection(const std::string& line, std::string* name) {
+  std::string t = TrimBlanks(line);
+  if (t.size() < 2 || t.front() != '[') return false;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return false;
+  *name = TrimBlanks(t.substr(1, close - 1));
+  return true;
+}
+
+// "key=value"; comment lines (';') and lines without '=' are no keys.
+bool ParseKey(const std::string& line, std::string* key, std::string* value) {
+  std::string t = TrimBlanks(line);
+  if (t.empty() || t[0] == ';') return false;
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  *key = TrimBlanks(t.substr(0, eq));
+  if (value) *value = TrimBlanks(t.substr(eq + 1));
+  return true;
+}
+
+// Cuts a value to the profile functions' buffer, measured in stored bytes,
+// without splitting a character.
+std::string CutToStoredLength(const std::string& utf8) {
+  std::string gbk = Utf8ToGbk(utf8);
+  if (gbk.size() <= IniDocument::kMaxValueBytes) return utf8;
+  size_t cut = IniDocument::kMaxValueBytes;
+  // Step back to the start of a GBK character: walk from the front.
+  size_t i = 0;
+  while (i < gbk.size()) {
+    size_t len = static_cast<unsigned char>(gbk[i]) >= 0x81 ? 2 : 1;
+    if (i + len > cut) break;
+    i += len;
+  }
+  return GbkToUtf8(gbk.substr(0, i));
+}
+
+}  // namespace
+
+IniDocument IniDocument::FromBytes(const std::string& bytes) {
+  std::string text;
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text = Utf16ToUtf8(Utf8ToUtf16(bytes.substr(3)));  // drops invalid bytes
+  } else {
+    text = GbkToUtf8(bytes);
+  }
+  IniDocument doc;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string raw = text.substr(start, end - start);
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    Line line;
+    line.text = raw;
+    line.isSection = ParseSection(raw, &line.section);
+    doc.lines_.push_back(line);
+    start = end + 1;
+  }
+  return doc;
+}
+
+IniDocument IniDocument::Load(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return IniDocument();
+  return FromBytes(bytes);
+}
+
+size_t IniDocument::FindSection(const std::string& section) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].isSection && EqualsIgnoreAsciiCase(lines_[i].section, section)) return i;
+  }
+  return std::string::npos;
+}
+
+size_t IniDocument::SectionEnd(size_t sectionLine) const {
+  size_t i = sectionLine + 1;
+  while (i < lines_.size() && !lines_[i].isSection) ++i;
+  return i;
+}
+
+size_t IniDocument::FindKey(size_t sectionLine, const std::string& key) const {
+  size_t end = SectionEnd(sectionLine);
+  for (size_t i = sectionLine + 1; i < end; ++i) {
+    std::string k;
+    if (ParseKey(lines_[i].text, &k, nullptr) && EqualsIgnoreAsciiCase(k, key)) return i;
+  }
+  return std::string::npos;
+}
+
+bool IniDocument::Has(const std::string& section, const std::string& key) const {
+  size_t s = FindSection(section);
+  return s != std::string::npos && FindKey(s, key) != std::string::npos;
+}
+
+std::string IniDocument::Get(const std::string& section, const std::string& key,
+                             const std::string& fallback) const {
+  size_t s = FindSection(section);
+  if (s == std::string::npos) return fallback;
+  size_t k = FindKey(s, key);
+  if (k == std::string::npos) return fallback;
+  std::string name, value;
+  ParseKey(lines_[k].text, &name, &value);
+  return CutToStoredLength(value);
+}
+
+void IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
+  Line keyLine;
+  keyLine.text = key + "=" + value;
+  size_t s = FindSection(section);
+  if (s == std::string::npos) {
+    Line head;
+    head.text = "[" + section + "]";
+    head.section = section;
+    head.isSection = true;
+    lines_.push_back(head);
+    lines_.push_back(keyLine);
+    return;
+  }
+  size_t k = FindKey(s, key);
+  if (k != std::string::npos) {
+    lines_[k] = keyLine;
+    return;
+  }
+  // After the section's last non-blank line, so blank separators stay below.
+  size_t end = SectionEnd(s);
+  size_t at = end;
+  while (at > s + 1 && TrimBlanks(lines_[at - 1].text).empty()) --at;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), keyLine);
+}
+
+std::string IniDocument::ToBytes() const {
+  std::string text;
+  for (const Line& line : lines_) {
+    text += line.text;
+    text += "\r\n";
+  }
+  return Utf8ToGbk(text);
+}
+
+bool IniDocument::Save(const std::string& path) const {
+  return WriteFileAtomically(path, ToBytes());
+}
+
+}  // namespace korvane

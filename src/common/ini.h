@@ -1,0 +1,57 @@
+// Our own reader and writer of Windows profile (INI) files, reproducing what
+// GetPrivateProfileString / WritePrivateProfileString do, so that the same
+// code runs in the unit tests and keeps every line we do not own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+class IniDocument {
+ public:
+  // Longest value a read returns, in bytes of the stored (GBK) form; the
+  // profile functions read into a buffer of 10240 bytes.
+  static constexpr size_t kMaxValueBytes = 10239;
+
+  IniDocument() = default;
+
+  // Parses stored bytes: GBK, or UTF-8 when they start with a UTF-8
+  // byte-order mark. Any bytes parse; what is not a section or key line is
+  // kept as it stands.
+  static IniDocument FromBytes(const std::string& bytes);
+  // Reads the file; a missing or unreadable file gives an empty document.
+  static IniDocument Load(const std::string& path);
+
+  // The value of `key` in `section` with blanks around it removed, or
+  // `fallback` when the section or key is missing. Names ignore ASCII case.
+  std::string Get(const std::string& section, const std::string& key,
+                  const std::string& fallback) const;
+  bool Has(const std::string& section, const std::string& key) const;
+
+  // Replaces the key's line in place, or appends the key at the end of its
+  // section, or appends the section at the end of the document.
+  void Set(const std::string& section, const std::string& key, const std::string& value);
+
+  // The stored form: GBK, CR LF line ends, no byte-order mark.
+  std::string ToBytes() const;
+  // Writes ToBytes() through a temporary file and a rename; false on failure
+  // (the old file is then left as it was).
+  bool Save(const std::string& path) const;
+
+ private:
+  struct Line {
+    std::string text;     // the whole line as UTF-8, without its line end
+    std::string section;  // for a section line: its name; else empty
+    bool isSection = false;
+  };
+  // Index of the section line, or npos.
+  size_t FindSection(const std::string& section) const;
+  // Index of the key line inside the section starting at `sectionLine`, or npos.
+  size_t FindKey(size_t sectionLine, const std::string& key) const;
+  size_t SectionEnd(size_t sectionLine) const;
+
+  std::vector<Line> lines_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,28 @@
+// Text conversions. Inside the program every text is UTF-8 in a std::string;
+// GBK bytes appear only where a stored file or a script needs them, and
+// UTF-16 only at the Win32 call.
+#pragma once
+
+#include <string>
+
+namespace korvane {
+
+// GBK (code page 936) bytes to UTF-8. Invalid sequences become U+FFFD.
+std::string GbkToUtf8(const std::string& gbk);
+// UTF-8 to GBK bytes. Characters GBK cannot hold become '?'.
+std::string Utf8ToGbk(const std::string& utf8);
+// Whether every character of the UTF-8 text has a GBK form.
+bool FitsGbk(const std::string& utf8);
+
+// UTF-8 <-> UTF-16. Invalid UTF-8 bytes become U+FFFD.
+std::u16string Utf8ToUtf16(const std::string& utf8);
+std::string Utf16ToUtf8(const std::u16string& utf16);
+
+// Replaces every occurrence of `from` by `to` (byte-exact; UTF-8 keeps
+// multi-byte characters intact because no lead byte matches a trail byte).
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
+// Blanks and tabs removed from both ends.
+std::string TrimBlanks(const std::string& text);
+
+}  // namespace korvane
