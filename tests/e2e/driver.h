@@ -43,6 +43,11 @@ class RunDir {
   std::string Read(const std::string& relative) const;  // empty when missing
   bool Exists(const std::string& relative) const;
   std::filesystem::path At(const std::string& relative) const;
+  // Where the program records the programs and pages it opened (Explorer,
+  // web pages, scripts): one line each, "run|<dir>|<command line>" or
+  // "open|<dir>|<file>|<parameters>", UTF-8. Explorer and web pages are only
+  // recorded, not opened, while a test runs.
+  std::filesystem::path ShellLog() const;
 
  private:
   std::filesystem::path root_;  // the temporary parent, removed at the end
@@ -112,8 +117,8 @@ class Panel {
 // "pause", explorer.exe) and waits until they are gone.
 void KillProcessesNamed(const std::wstring& imageName);
 
-// Saves a screenshot of the whole screen (for people to look at) as PNG,
-// through ImageMagick on the Linux side when available; best effort.
+// Saves a screenshot of the whole screen for people to look at, as
+// <build>/screenshots/<name>.bmp (the test script turns them into PNG).
 void SaveScreenshot(const std::string& name);
 
 }  // namespace korvane::e2e

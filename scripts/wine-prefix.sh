@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Makes a private Wine prefix for a run: Chinese fonts through
+# FontSubstitutes, and the screen DPI given as $1 (default 96).
+# Prints nothing; the prefix is $WINEPREFIX.
+set -euo pipefail
+: "${WINEPREFIX:?set WINEPREFIX}"
+dpi=${1:-96}
+export WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wine wineboot -i >/dev/null 2>&1 || true
+reg=$(mktemp --suffix=.reg)
+font="WenQuanYi Micro Hei"
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
+  for name in "Microsoft YaHei" "微软雅黑" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun" "宋体"; do
+    printf '"%s"="%s"\r\n' "$name" "$font"
+  done
+  printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n' "$dpi"
+  printf '\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]\r\n"LogPixels"=dword:%08x\r\n' "$dpi"
+} | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } > "$reg"
+# A version 5 file in UTF-16 with its byte-order mark: names with Chinese
+# characters arrive whatever the Unix locale is.
+wine regedit "$reg" >/dev/null 2>&1
+rm -f "$reg"
+wineserver -w

@@ -1,0 +1,4 @@
+// Resource ids of Korvane.exe.
+#pragma once
+
+#define IDI_KORVANE 1

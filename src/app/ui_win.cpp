@@ -1,0 +1,182 @@
+#include "app/ui_win.h"
+
+#include <commctrl.h>
+
+#include <map>
+#include <tuple>
+
+namespace korvane::ui {
+namespace {
+
+int g_dpi = 96;
+
+const wchar_t kPropForeground[] = L"korvane.fg";
+const wchar_t kPropBackground[] = L"korvane.bg";
+
+// Colours are kept as window properties, offset by one so that black is not
+// confused with "no property".
+void SetColours(HWND control, COLORREF fg, COLORREF bg) {
+  SetPropW(control, kPropForeground, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(fg) + 1));
+  SetPropW(control, kPropBackground, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(bg) + 1));
+}
+
+LRESULT CALLBACK ActionLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_SETCURSOR:
+      SetCursor(LoadCursorW(nullptr, IDC_HAND));
+      return TRUE;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      PostMessageW(GetParent(window), kMsgLabelPressed,
+                   static_cast<WPARAM>(GetDlgCtrlID(window)), message == WM_RBUTTONDOWN ? 1 : 0);
+      return 0;
+    case WM_NCDESTROY:
+      RemovePropW(window, kPropForeground);
+      RemovePropW(window, kPropBackground);
+      break;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK FilterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR refData) {
+  if (message == WM_CHAR && wParam >= 0x20) {
+    auto filter = reinterpret_cast<CharFilter>(refData);
+    if (filter && !filter(static_cast<wchar_t>(wParam), window)) return 0;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+constexpr UINT_PTR kLabelSubclass = 1;
+constexpr UINT_PTR kFilterSubclass = 2;
+
+}  // namespace
+
+void InitDpi() {
+  HDC screen = GetDC(nullptr);
+  g_dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (g_dpi <= 0) g_dpi = 96;
+}
+
+int Dpi() { return g_dpi; }
+
+int Scale(int designPixels) { return MulDiv(designPixels, g_dpi, 96); }
+
+HFONT Font(int height, bool italic, bool bold) {
+  static std::map<std::tuple<int, bool, bool, int>, HFONT> cache;
+  auto key = std::make_tuple(height, italic, bold, g_dpi);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  HFONT font = CreateFontW(-Scale(height), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, FALSE,
+                           FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"微软雅黑");
+  cache[key] = font;
+  return font;
+}
+
+HBRUSH Brush(COLORREF colour) {
+  static std::map<COLORREF, HBRUSH> cache;
+  auto it = cache.find(colour);
+  if (it != cache.end()) return it->second;
+  HBRUSH brush = CreateSolidBrush(colour);
+  cache[colour] = brush;
+  return brush;
+}
+
+bool IntegerChar(wchar_t typed, HWND) { return (typed >= L'0' && typed <= L'9') || typed == L'-'; }
+
+void SetCharFilter(HWND edit, CharFilter filter) {
+  SetWindowSubclass(edit, FilterProc, kFilterSubclass, reinterpret_cast<DWORD_PTR>(filter));
+}
+
+HWND CreateControls(HWND parent, const ControlSpec* specs, size_t count, int originX, int originY) {
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
+  HWND last = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const ControlSpec& s = specs[i];
+    const wchar_t* cls = L"STATIC";
+    DWORD style = WS_CHILD | WS_VISIBLE | s.extraStyle;
+    DWORD exStyle = 0;
+    const DWORD staticAlign = (s.align & kCenter)  ? SS_CENTER
+                              : (s.align & kRight) ? SS_RIGHT
+                                                   : SS_LEFT;
+    switch (s.kind) {
+      case Kind::kButton:
+        cls = L"BUTTON";
+        style |= WS_TABSTOP | BS_PUSHBUTTON;
+        break;
+      case Kind::kCheckbox:
+        cls = L"BUTTON";
+        style |= WS_TABSTOP | BS_AUTOCHECKBOX | BS_FLAT;
+        break;
+      case Kind::kGroupBox:
+        cls = L"BUTTON";
+        style |= BS_GROUPBOX;
+        break;
+      case Kind::kLabel:
+        style |= staticAlign | ((s.align & kVCenter) ? SS_CENTERIMAGE : 0);
+        break;
+      case Kind::kActionLabel:
+        style |= staticAlign | SS_NOTIFY | ((s.align & kVCenter) ? SS_CENTERIMAGE : 0);
+        break;
+      case Kind::kNumberBox:
+      case Kind::kTextBox:
+      case Kind::kPasswordBox:
+        cls = L"EDIT";
+        style |= WS_TABSTOP | ES_AUTOHSCROLL |
+                 ((s.align & kCenter) ? ES_CENTER : (s.align & kRight) ? ES_RIGHT : ES_LEFT) |
+                 (s.kind == Kind::kPasswordBox ? ES_PASSWORD : 0);
+        break;
+      case Kind::kLine:
+        break;
+    }
+    HWND control = CreateWindowExW(exStyle, cls, s.text ? s.text : L"", style,
+                                   Scale(originX + s.x), Scale(originY + s.y), Scale(s.width),
+                                   Scale(s.height), parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(s.id)), instance,
+                                   nullptr);
+    if (!control) continue;
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(s.fontHeight, s.italic)),
+                 FALSE);
+    SetColours(control, s.foreground, s.background);
+    if (s.kind == Kind::kActionLabel) SetWindowSubclass(control, ActionLabelProc, kLabelSubclass, 0);
+    if (s.kind == Kind::kNumberBox) SetCharFilter(control, IntegerChar);
+    if (s.kind == Kind::kPasswordBox) SendMessageW(control, EM_SETPASSWORDCHAR, L'\x25CF', 0);
+    last = control;
+  }
+  return last;
+}
+
+HBRUSH ControlColours(HDC dc, HWND control) {
+  auto fg = reinterpret_cast<uintptr_t>(GetPropW(control, kPropForeground));
+  auto bg = reinterpret_cast<uintptr_t>(GetPropW(control, kPropBackground));
+  if (!fg || !bg) return nullptr;
+  SetTextColor(dc, static_cast<COLORREF>(fg - 1));
+  SetBkColor(dc, static_cast<COLORREF>(bg - 1));
+  SetBkMode(dc, OPAQUE);
+  return Brush(static_cast<COLORREF>(bg - 1));
+}
+
+void CentreWindow(HWND window, int designWidth, int designHeight) {
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int w = Scale(designWidth);
+  const int h = Scale(designHeight);
+  const int x = work.left + ((work.right - work.left) - w) / 2;
+  const int y = work.top + ((work.bottom - work.top) - h) / 2;
+  SetWindowPos(window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::wstring GetText(HWND window) {
+  int n = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  n = GetWindowTextW(window, text.data(), n + 1);
+  text.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return text;
+}
+
+void SetText(HWND window, const std::wstring& text) { SetWindowTextW(window, text.c_str()); }
+
+}  // namespace korvane::ui

@@ -1,0 +1,89 @@
+// Building blocks of the panel's windows: DPI scaling, fonts, colours, a
+// control table built by one loop, action labels and input filters.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace korvane::ui {
+
+// Posted to a label's parent when an action label is pressed:
+// wParam = control id, lParam = 0 for the left button, 1 for the right.
+constexpr UINT kMsgLabelPressed = WM_APP + 1;
+
+// Design sizes are pixels at 96 DPI; the windows are DPI-aware, so every
+// place, size and font height goes through Scale().
+void InitDpi();
+int Dpi();
+int Scale(int designPixels);
+
+// "微软雅黑" (GB2312 charset) of the given design height (LOGFONT height
+// -height), cached for the process's lifetime.
+HFONT Font(int height = 12, bool italic = false, bool bold = false);
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = RGB(0x80, 0x80, 0x80);
+constexpr COLORREF kLightGrey = RGB(0xEC, 0xEC, 0xEC);
+constexpr COLORREF kLineGrey = RGB(0xC0, 0xC0, 0xC0);
+constexpr COLORREF kTeal = RGB(0x00, 0x80, 0x80);
+constexpr COLORREF kRed = RGB(0xFF, 0x00, 0x00);
+constexpr COLORREF kDarkRed = RGB(0x80, 0x00, 0x00);
+HBRUSH Brush(COLORREF colour);  // cached
+
+enum class Kind {
+  kButton,
+  kCheckbox,     // flat, black on white
+  kGroupBox,
+  kLabel,        // static text
+  kActionLabel,  // static text that reports presses (kMsgLabelPressed) and shows the hand cursor
+  kNumberBox,    // borderless edit, centred, black on #ECECEC, only digits and '-' can be typed
+  kTextBox,      // the same edit, any character
+  kPasswordBox,  // a text box that masks its text
+  kLine,         // a filled rectangle of the background colour
+};
+
+enum Align : unsigned { kLeft = 0, kCenter = 1, kRight = 2, kVCenter = 4 };
+
+struct ControlSpec {
+  int id;
+  Kind kind;
+  const wchar_t* text;
+  int x, y, width, height;  // design pixels, relative to the table's origin
+  COLORREF foreground = kBlack;
+  COLORREF background = kWhite;
+  int fontHeight = 12;
+  bool italic = false;
+  unsigned align = kLeft;
+  DWORD extraStyle = 0;
+};
+
+// Creates the controls of a table as children of `parent`, offset by the
+// design point (originX, originY). Returns the last control created.
+HWND CreateControls(HWND parent, const ControlSpec* specs, size_t count, int originX = 0,
+                    int originY = 0);
+template <size_t N>
+HWND CreateControls(HWND parent, const ControlSpec (&specs)[N], int originX = 0, int originY = 0) {
+  return CreateControls(parent, specs, N, originX, originY);
+}
+
+// Colours a control from its table entry; call from WM_CTLCOLORSTATIC /
+// WM_CTLCOLOREDIT / WM_CTLCOLORBTN. Returns the brush, or nullptr when the
+// control has no colours of ours.
+HBRUSH ControlColours(HDC dc, HWND control);
+
+// Which typed characters an edit box accepts; control characters (Backspace
+// and the like) always pass.
+using CharFilter = bool (*)(wchar_t typed, HWND edit);
+void SetCharFilter(HWND edit, CharFilter filter);
+bool IntegerChar(wchar_t typed, HWND edit);  // digits and '-'
+
+// Places a top-level window of the given outer design size centred on the
+// screen's work area.
+void CentreWindow(HWND window, int designWidth, int designHeight);
+
+std::wstring GetText(HWND window);
+void SetText(HWND window, const std::wstring& text);
+
+}  // namespace korvane::ui

@@ -1,0 +1,85 @@
+#include "platform/shell_win.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/win_util.h"
+
+namespace korvane {
+namespace {
+
+std::wstring LogPath() {
+  wchar_t buffer[MAX_PATH * 2];
+  DWORD n = GetEnvironmentVariableW(L"KORVANE_SHELL_LOG", buffer, MAX_PATH * 2);
+  return (n > 0 && n < MAX_PATH * 2) ? std::wstring(buffer, n) : std::wstring();
+}
+
+void Log(const std::wstring& logPath, const std::string& line) {
+  HANDLE file = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  std::string text = line + "\r\n";
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+int ShowCommand(ShowMode show) {
+  switch (show) {
+    case ShowMode::kMinimized: return SW_MINIMIZE;
+    case ShowMode::kHidden: return SW_HIDE;
+    case ShowMode::kShow: return SW_SHOW;
+    case ShowMode::kNormal: break;
+  }
+  return SW_SHOWNORMAL;
+}
+
+bool WinShell::RunCommandLine(const std::string& commandLine, const std::string& workDir,
+                              ShowMode show, WaitMode wait) {
+  const std::wstring log = LogPath();
+  if (!log.empty()) {
+    Log(log, "run|" + workDir + "|" + commandLine);
+    if (StartsWith(commandLine, "explorer.exe ")) return true;
+  }
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(ShowCommand(show));
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = Wide(commandLine);
+  std::vector<wchar_t> mutableCmd(cmd.begin(), cmd.end());
+  mutableCmd.push_back(L'\0');
+  const std::wstring dir = Wide(workDir);
+  if (!CreateProcessW(nullptr, mutableCmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      workDir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+    return false;
+  }
+  UniqueHandle process(pi.hProcess);
+  UniqueHandle thread(pi.hThread);
+  if (wait == WaitMode::kInputIdle) WaitForInputIdle(pi.hProcess, 1000);
+  if (wait == WaitMode::kExit) WaitForSingleObject(pi.hProcess, INFINITE);
+  return true;
+}
+
+bool WinShell::Open(const std::string& file, const std::string& parameters,
+                    const std::string& directory, ShowMode show) {
+  const std::wstring log = LogPath();
+  if (!log.empty()) {
+    Log(log, "open|" + directory + "|" + file + "|" + parameters);
+    if (StartsWith(file, "http://") || StartsWith(file, "https://")) return true;
+  }
+  const std::wstring f = Wide(file), p = Wide(parameters), d = Wide(directory);
+  HINSTANCE result = ShellExecuteW(owner_, L"open", f.c_str(), p.empty() ? nullptr : p.c_str(),
+                                   d.empty() ? nullptr : d.c_str(), ShowCommand(show));
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace korvane

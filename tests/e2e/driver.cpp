@@ -1,0 +1,333 @@
+#include "driver.h"
+
+#include <shlwapi.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "common/text.h"
+
+namespace korvane::e2e {
+namespace {
+
+std::wstring EnvOr(const wchar_t* name, const wchar_t* fallback) {
+  wchar_t buffer[4096];
+  DWORD n = GetEnvironmentVariableW(name, buffer, 4096);
+  return (n > 0 && n < 4096) ? std::wstring(buffer, n) : std::wstring(fallback);
+}
+
+std::filesystem::path Rel(const std::filesystem::path& base, const std::string& relative) {
+  std::string r = relative;
+  for (char& c : r) {
+    if (c == '/') c = '\\';
+  }
+  return base / std::filesystem::u8path(r);
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 15000, &result);
+  return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+  std::u16string u = Utf8ToUtf16(utf8);
+  return std::wstring(u.begin(), u.end());
+}
+
+std::string Utf8(const std::wstring& wide) {
+  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::filesystem::path FixturePath(const std::string& name) {
+  return std::filesystem::path(EnvOr(L"KORVANE_FIXTURES", Wide(KORVANE_FIXTURE_PATH).c_str())) /
+         std::filesystem::u8path(name);
+}
+
+RunDir::RunDir(const std::string& leaf) {
+  static std::atomic<int> counter{0};
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  root_ = std::filesystem::path(temp) /
+          (L"korvane-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(counter++));
+  path_ = root_ / std::filesystem::u8path(leaf);
+  std::filesystem::create_directories(path_);
+  const std::filesystem::path exe = EnvOr(L"KORVANE_EXE", Wide(KORVANE_EXE_PATH).c_str());
+  std::filesystem::copy_file(exe, this->exe(), std::filesystem::copy_options::overwrite_existing);
+}
+
+RunDir::~RunDir() {
+  // Processes that just ended may still hold files for a moment.
+  WaitUntil([&] {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    return !std::filesystem::exists(root_, ec);
+  }, 5000);
+}
+
+std::filesystem::path RunDir::At(const std::string& relative) const { return Rel(path_, relative); }
+
+void RunDir::Write(const std::string& relative, const std::string& bytes) const {
+  const std::filesystem::path p = At(relative);
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string RunDir::Read(const std::string& relative) const {
+  std::ifstream in(At(relative), std::ios::binary);
+  if (!in) return std::string();
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool RunDir::Exists(const std::string& relative) const {
+  std::error_code ec;
+  return std::filesystem::exists(At(relative), ec);
+}
+
+std::filesystem::path RunDir::ShellLog() const { return root_ / "shell.log"; }
+
+std::string WindowText(HWND window) {
+  if (!window) return std::string();
+  LRESULT n = Send(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  LRESULT got = Send(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(got));
+  return Utf8(text);
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+HWND Child(HWND parent, int id) {
+  HWND direct = GetDlgItem(parent, id);
+  if (direct) return direct;
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND child, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(child) == s->id) {
+          s->found = child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool IsChecked(HWND parent, int id) {
+  return Send(Child(parent, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Click(HWND parent, int id) { PostMessageW(Child(parent, id), BM_CLICK, 0, 0); }
+
+void PressLabel(HWND parent, int id, bool rightButton) {
+  HWND label = Child(parent, id);
+  const LPARAM at = MAKELPARAM(2, 2);
+  if (rightButton) {
+    PostMessageW(label, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(label, WM_RBUTTONUP, 0, at);
+  } else {
+    PostMessageW(label, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(label, WM_LBUTTONUP, 0, at);
+  }
+}
+
+void Type(HWND parent, int id, const std::string& utf8) {
+  HWND edit = Child(parent, id);
+  // Sent, not posted, so that each character has gone through the box's
+  // input filter when this returns.
+  for (wchar_t c : Wide(utf8)) Send(edit, WM_CHAR, c, 1);
+}
+
+void SetText(HWND parent, int id, const std::string& utf8) {
+  std::wstring text = Wide(utf8);
+  Send(Child(parent, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::vector<HWND> TopWindows(DWORD pid, const std::wstring& className) {
+  struct Search {
+    DWORD pid;
+    const std::wstring* cls;
+    std::vector<HWND> found;
+  } search{pid, &className, {}};
+  EnumWindows(
+      [](HWND window, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s->pid && (s->cls->empty() || ClassName(window) == *s->cls)) {
+          s->found.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForWindow(DWORD pid, const std::string& title, const std::wstring& className,
+                   int timeoutMs) {
+  HWND found = nullptr;
+  WaitUntil([&] {
+    for (HWND w : TopWindows(pid, className)) {
+      if (IsWindowVisible(w) && (title.empty() || WindowText(w) == title)) {
+        found = w;
+        return true;
+      }
+    }
+    return false;
+  }, timeoutMs);
+  return found;
+}
+
+std::optional<MessageBoxInfo> WaitForMessageBox(DWORD pid, int timeoutMs,
+                                                const std::string& caption) {
+  std::optional<MessageBoxInfo> result;
+  WaitUntil([&] {
+    for (HWND w : TopWindows(pid, L"#32770")) {
+      if (!IsWindowVisible(w)) continue;
+      MessageBoxInfo info;
+      info.window = w;
+      info.caption = WindowText(w);
+      if (!caption.empty() && info.caption != caption) continue;
+      // The text is the box's static control that holds text (the icon's is empty).
+      for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == L"Static") {
+          std::string t = WindowText(child);
+          if (!t.empty()) info.text = t;
+        }
+      }
+      result = info;
+      return true;
+    }
+    return false;
+  }, timeoutMs);
+  return result;
+}
+
+void Answer(const MessageBoxInfo& box, int buttonId) {
+  PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
+  WaitUntil([&] { return !IsWindow(box.window); }, 10000);
+}
+
+Panel::Panel(const RunDir& run, bool waitForMainWindow) {
+  SetEnvironmentVariableW(L"KORVANE_SHELL_LOG", run.ShellLog().wstring().c_str());
+  const std::wstring exe = run.exe().wstring();
+  std::wstring cmd = L"\"" + exe + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  // Started from another directory: the program must find its own.
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, temp, &si,
+                     &pi)) {
+    process_ = pi.hProcess;
+    pid_ = pi.dwProcessId;
+    CloseHandle(pi.hThread);
+  }
+  if (waitForMainWindow) main();
+}
+
+Panel::~Panel() {
+  if (process_) {
+    if (Running()) {
+      TerminateProcess(process_, 1);
+      WaitForSingleObject(process_, 10000);
+    }
+    CloseHandle(process_);
+  }
+}
+
+HWND Panel::main() {
+  if (!main_ || !IsWindow(main_)) main_ = WaitForWindow(pid_, "", L"KorvaneMainWindow", 20000);
+  return main_;
+}
+
+bool Panel::Running() const {
+  return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+bool Panel::Close(int timeoutMs) {
+  PostMessageW(main(), WM_CLOSE, 0, 0);
+  return WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+}
+
+void KillProcessesNamed(const std::wstring& imageName) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  std::vector<HANDLE> killed;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, imageName.c_str()) != 0) continue;
+    HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (!p) continue;
+    TerminateProcess(p, 1);
+    killed.push_back(p);
+  }
+  CloseHandle(snapshot);
+  for (HANDLE p : killed) {
+    WaitForSingleObject(p, 10000);
+    CloseHandle(p);
+  }
+}
+
+void SaveScreenshot(const std::string& name) {
+  const std::filesystem::path dir = EnvOr(L"KORVANE_SHOTS", Wide(KORVANE_SHOT_PATH).c_str());
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  HDC screen = GetDC(nullptr);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) & ~3u);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfSize = file.bfOffBits + stride * static_cast<DWORD>(h);
+  std::ofstream out(dir / std::filesystem::u8path(name + ".bmp"), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+  out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * h);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
+}  // namespace korvane::e2e
