@@ -195,7 +195,7 @@ TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheShopPage) {
   }));
   const std::string serverExe = Utf8(run.serverDir().wstring()) + "\\PalServer.exe";
   EXPECT_NE(log.find("run||explorer.exe /select,\"" + serverExe + "\""), std::string::npos) << log;
-  EXPECT_NE(log.find("open|||https://www.vennport.com/shop|"), std::string::npos) << log;
+  EXPECT_NE(log.find("open||https://www.vennport.com/shop|"), std::string::npos) << log;
   panel.Close();
 }
 
