@@ -1,0 +1,131 @@
+#include "common/ini.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/file_util.h"
+#include "common/text.h"
+#include "temp_dir.h"
+
+namespace korvane {
+namespace {
+
+// GBK bytes of a UTF-8 text with CR LF line ends.
+std::string Stored(const std::string& utf8) { return Utf8ToGbk(ReplaceAll(utf8, "\n", "\r\n")); }
+
+TEST(IniRead, FindsValuesOrFallsBack) {
+  const IniDocument ini = IniDocument::FromBytes(Stored(
+      "; a comment=that is no key\n"
+      "[服务器启动参数]\n"
+      "  Port_Game =  8211  \n"
+      "Max_Player=\n"
+      "[Other]\n"
+      "Port_Game=1\n"
+      "Name=a=b\n"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"服务器启动参数", "Port_Game", "8211"},  // blanks trimmed
+      {"服务器启动参数", "port_game", "8211"},  // names ignore ASCII case
+      {"服务器启动参数", "Max_Player", ""},     // present but empty: no fallback
+      {"服务器启动参数", "Missing", "fb"},      // missing key
+      {"Nowhere", "Port_Game", "fb"},           // missing section
+      {"Other", "Port_Game", "1"},              // same key, other section
+      {"Other", "Name", "a=b"},                 // value runs past a second '='
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ini.Get(c.section, c.key, "fb"), c.expected) << c.section << "/" << c.key;
+  }
+  EXPECT_FALSE(ini.Has("Nowhere", "a"));
+  EXPECT_TRUE(ini.Has("Other", "NAME"));
+}
+
+TEST(IniRead, MissingFileGivesFallbacks) {
+  testing::TempDir dir;
+  const IniDocument ini = IniDocument::Load(dir.str(true) + "absent.ini");
+  EXPECT_EQ(ini.Get("a", "b", "default"), "default");
+  EXPECT_EQ(ini.ToBytes(), "");
+}
+
+TEST(IniRead, CutsLongValuesAtTheProfileBuffer) {
+  // 10239 stored bytes survive; a double-byte character that would straddle
+  // the limit is dropped whole.
+  const std::string ascii(20000, 'x');
+  const IniDocument a = IniDocument::FromBytes(Stored("[s]\nk=" + ascii + "\n"));
+  EXPECT_EQ(a.Get("s", "k", ""), std::string(IniDocument::kMaxValueBytes, 'x'));
+
+  std::string wide = "x";
+  for (int i = 0; i < 6000; ++i) wide += "中";  // 1 + 2 × n bytes stored
+  const IniDocument b = IniDocument::FromBytes(Stored("[s]\nk=" + wide + "\n"));
+  const std::string cut = Utf8ToGbk(b.Get("s", "k", ""));
+  EXPECT_EQ(cut.size(), IniDocument::kMaxValueBytes);  // 1 + 2 × 5119
+
+  std::string even;
+  for (int i = 0; i < 6000; ++i) even += "中";
+  const IniDocument c = IniDocument::FromBytes(Stored("[s]\nk=" + even + "\n"));
+  EXPECT_EQ(Utf8ToGbk(c.Get("s", "k", "")).size(), IniDocument::kMaxValueBytes - 1);
+}
+
+TEST(IniRead, ReadsUtf8WithByteOrderMarkAndSurvivesGarbage) {
+  const IniDocument bom = IniDocument::FromBytes("\xEF\xBB\xBF[主程序设置]\r\nWindow_Title=标题\r\n");
+  EXPECT_EQ(bom.Get("主程序设置", "Window_Title", ""), "标题");
+
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>((i * 131) & 0xFF));
+  const IniDocument junk = IniDocument::FromBytes(garbage + "\r\n[s]\r\nk=v\r\n");
+  EXPECT_EQ(junk.Get("s", "k", ""), "v");
+}
+
+TEST(IniWrite, ReplacesInPlaceAppendsAndKeepsForeignLines) {
+  IniDocument ini = IniDocument::FromBytes(Stored(
+      "; kept comment\n"
+      "[A]\n"
+      "one=1\n"
+      "two=2\n"
+      "not a key line\n"
+      "\n"
+      "[B]\n"
+      "x=y\n"));
+  ini.Set("A", "ONE", "uno");  // in place, under the name given
+  ini.Set("A", "three", "3");  // end of section, before the blank separator
+  ini.Set("C", "new", "值");   // new section at the end
+  EXPECT_EQ(ini.ToBytes(), Stored(
+      "; kept comment\n"
+      "[A]\n"
+      "ONE=uno\n"
+      "two=2\n"
+      "not a key line\n"
+      "three=3\n"
+      "\n"
+      "[B]\n"
+      "x=y\n"
+      "[C]\n"
+      "new=值\n"));
+}
+
+TEST(IniWrite, SavesGbkAndCreatesTheFile) {
+  testing::TempDir dir;
+  const std::string path = dir.str(true) + "t.ini";
+  IniDocument ini;
+  ini.Set("服务端运行控制", "Hide_ServerConsole", "1");
+  ASSERT_TRUE(ini.Save(path));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(path, &bytes));
+  EXPECT_EQ(bytes, "[\xB7\xFE\xCE\xF1\xB6\xCB\xD4\xCB\xD0\xD0\xBF\xD8\xD6\xC6]\r\n"
+                   "Hide_ServerConsole=1\r\n");
+  EXPECT_EQ(IniDocument::Load(path).Get("服务端运行控制", "Hide_ServerConsole", ""), "1");
+}
+
+TEST(IniWrite, SaveIntoAMissingDirectoryFailsAndWritesNothing) {
+  testing::TempDir dir;
+  IniDocument ini;
+  ini.Set("s", "k", "v");
+  EXPECT_FALSE(ini.Save(dir.str(true) + "no/such/t.ini"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+}  // namespace
+}  // namespace korvane
