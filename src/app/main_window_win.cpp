@@ -143,6 +143,12 @@ void MainWindow::CreateControls() {
   }
   ui::CreateControls(window_, kGroup2, 8, 192);
   ui::CreateControls(window_, kGroup3, 8, 332);
+  // Earlier children lie above later ones: send the group frames to the
+  // bottom so that the checkboxes clip only against the minute boxes.
+  for (const ControlSpec& group : kGroups) {
+    SetWindowPos(GetDlgItem(window_, group.id), HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   SetText(ids::标签10, std::string("全天候流畅联机开服? 点这里租用专业游戏开服云服务器 (") +
                            kMakerAddress + ")");
   // Every checkbox is ticked in the design; the settings load sets each one.

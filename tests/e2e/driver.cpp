@@ -297,7 +297,27 @@ void KillProcessesNamed(const std::wstring& imageName) {
   }
 }
 
-void SaveScreenshot(const std::string& name) {
+namespace {
+bool HasPendingPaint(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return true;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (HasPendingPaint(child)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void SaveScreenshot(const std::string& name, HWND window) {
+  if (window) {
+    // Repaint everything and let the program's thread work through its
+    // paint messages (each WM_NULL is handled by one pass of its loop).
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    WaitUntil([&] {
+      DWORD_PTR result = 0;
+      SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result);
+      return !HasPendingPaint(window);
+    }, 3000);
+  }
   const std::filesystem::path dir = EnvOr(L"KORVANE_SHOTS", Wide(KORVANE_SHOT_PATH).c_str());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

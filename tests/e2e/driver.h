@@ -119,6 +119,7 @@ void KillProcessesNamed(const std::wstring& imageName);
 
 // Saves a screenshot of the whole screen for people to look at, as
 // <build>/screenshots/<name>.bmp (the test script turns them into PNG).
-void SaveScreenshot(const std::string& name);
+// When `window` is given, waits until it and its controls have painted.
+void SaveScreenshot(const std::string& name, HWND window = nullptr);
 
 }  // namespace korvane::e2e

@@ -49,7 +49,7 @@ TEST(Foundation, FirstRunShowsDefaultsAndClosingWritesEverySetting) {
                                std::regex("Vennport服务器 - www\\.vennport\\.com - [a-z]{8}")));
   // The directories exist as soon as the window is up.
   EXPECT_TRUE(std::filesystem::is_directory(run.serverDir()));
-  SaveScreenshot("main-window");
+  SaveScreenshot("main-window", panel.main());
 
   ASSERT_TRUE(panel.Close());
   const std::string bytes = run.Read(kSettings);
@@ -214,7 +214,7 @@ TEST(Foundation, DpiScalesTheWindowAndItsControls) {
   // Centred on the screen.
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   EXPECT_LE(std::abs((window.left + window.right) / 2 - screenWidth / 2), 1);
-  SaveScreenshot("main-window-" + std::to_string(dpi) + "dpi");
+  SaveScreenshot("main-window-" + std::to_string(dpi) + "dpi", panel.main());
   panel.Close();
 }
 
