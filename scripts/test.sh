@@ -21,6 +21,10 @@ run_e2e() {  # <dpi> <log> [gtest args...]
   shift 2
   export WINEPREFIX="$work/prefix-$dpi"
   bash scripts/wine-prefix.sh "$dpi"
+  # An empty drive R: for the test of a program at a drive root.
+  mkdir -p "$work/drive-r-$dpi"
+  ln -sfn "$work/drive-r-$dpi" "$WINEPREFIX/dosdevices/r:"
+  export KORVANE_ROOT_DRIVE=R:
   # One Xvfb for the run; every process of the prefix ends with it.
   timeout 2400 xvfb-run -a -s "-screen 0 1280x1024x24" \
     wine build/win/tests/e2e/e2e_tests.exe "$@" 2>&1 | tr -d '\r' | tee "$log"

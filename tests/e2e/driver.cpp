@@ -233,9 +233,9 @@ void Answer(const MessageBoxInfo& box, int buttonId) {
   WaitUntil([&] { return !IsWindow(box.window); }, 10000);
 }
 
-Panel::Panel(const RunDir& run, bool waitForMainWindow) {
+Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::path& exePath) {
   SetEnvironmentVariableW(L"KORVANE_SHELL_LOG", run.ShellLog().wstring().c_str());
-  const std::wstring exe = run.exe().wstring();
+  const std::wstring exe = (exePath.empty() ? run.exe() : exePath).wstring();
   std::wstring cmd = L"\"" + exe + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof si;

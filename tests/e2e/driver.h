@@ -84,8 +84,10 @@ void Answer(const MessageBoxInfo& box, int buttonId);
 // The running program.
 class Panel {
  public:
-  // Starts Korvane.exe of the run directory and waits for its main window.
-  explicit Panel(const RunDir& run, bool waitForMainWindow = true);
+  // Starts Korvane.exe of the run directory (or `exe`, a path to the same
+  // file by another name such as a mapped drive) and waits for its main window.
+  explicit Panel(const RunDir& run, bool waitForMainWindow = true,
+                 const std::filesystem::path& exe = {});
   ~Panel();  // ends the process if it still runs
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;

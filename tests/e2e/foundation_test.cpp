@@ -142,6 +142,27 @@ TEST(Foundation, OtherUnusualRunDirectoriesOpenWithoutWarning) {
   }
 }
 
+TEST(Foundation, ARunDirectoryAtADriveRootWorks) {
+  // The test command maps an empty drive for this (KORVANE_ROOT_DRIVE, e.g. "R:").
+  wchar_t value[8] = {};
+  if (!GetEnvironmentVariableW(L"KORVANE_ROOT_DRIVE", value, 8)) GTEST_SKIP() << "no drive mapped";
+  const std::filesystem::path root = std::wstring(value) + L"\\";
+  RunDir run;  // for the shell log only
+  std::filesystem::copy_file(run.exe(), root / L"Korvane.exe",
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    Panel panel(run, true, root / L"Korvane.exe");
+    EXPECT_FALSE(WaitForMessageBox(panel.pid(), 1000).has_value());
+    EXPECT_TRUE(std::filesystem::is_directory(root / L"PaLWorld_Data/steamapps/common/PalServer"));
+    EXPECT_TRUE(panel.Close());
+  }
+  EXPECT_TRUE(std::filesystem::exists(root / L"PaLWorld_Data/PaLWorld_Tools.ini"));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+    std::filesystem::remove_all(entry.path(), ec);
+  }
+}
+
 TEST(Foundation, DamagedSettingsFilesOpenWithDefaultsAndAreRewritten) {
   struct Case {
     const char* name;
