@@ -123,8 +123,10 @@ Pairs PairsOf(const std::vector<OptionElement>& elements) {
 
 TEST(WorldSettingsFile, DefaultFileIsExactAscii) {
   EXPECT_EQ(DefaultWorldSettings(), kDefaultFile);
-  for (char c : DefaultWorldSettings()) EXPECT_GE(static_cast<unsigned char>(c), 0x0A);
-  for (char c : DefaultWorldSettings()) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+  for (char c : DefaultWorldSettings()) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    ASSERT_TRUE(byte == '\r' || byte == '\n' || (byte >= 0x20 && byte < 0x80)) << int(byte);
+  }
   EXPECT_NE(DefaultWorldSettings().find(std::string("BanListURL=\"") + kDefaultBanListUrl + "\""),
             std::string::npos);
 }
