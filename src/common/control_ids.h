@@ -46,6 +46,13 @@ constexpr int 时钟_检查游戏服务端状态 = 1;
 constexpr int 时钟_定时保存玩家存档 = 2;
 
 // World-settings editor (窗口_世界属性设置): 2000..2999.
+constexpr int 世界属性_分组框1 = 2000;  // the editor's group box 分组框1
+constexpr int 设置项目列表框 = 2001;
+constexpr int 设置项目列表框_项目注释 = 2002;
+constexpr int 标签_项目原名字显示 = 2003;
+constexpr int 编辑框_设置值_参数 = 2004;
+constexpr int 编辑框_设置值_选项 = 2005;  // a checkbox, despite its name
+constexpr int 按钮_保存设置 = 2006;
 // Backup manager (窗口_数据存档管理): 3000..3999.
 
 }  // namespace korvane::ids

@@ -1,0 +1,61 @@
+// The world settings the editor knows: for each, the key as the game's file
+// spells it, a Chinese name and description, the kind of value (which picks
+// the editing control) and the value shown when the file lacks the key.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// Kinds of value (the text of the kind column).
+constexpr char kKindText[] = "文本";
+constexpr char kKindNumber[] = "数值";
+constexpr char kKindChoice[] = "选择";
+
+// The address of the game's ban list, as the catalog and the built-in
+// default file both give it.
+constexpr char kDefaultBanListUrl[] = "https://b.palworldgame.com/api/banlist.txt";
+
+struct CatalogRow {
+  const char* key;          // source key in the file, unique within the catalog
+  const char* name;         // display name
+  const char* description;  // shown in the editor's description box
+  const char* kind;         // kKindText, kKindNumber or kKindChoice
+  const char* value;        // raw text after "=" when the file lacks the key
+};
+
+constexpr size_t kCatalogSize = 79;
+const std::array<CatalogRow, kCatalogSize>& SettingsCatalog();
+
+// The five columns of the settings list. A width of 0 hides the column, so
+// only the display name and the value show.
+struct CatalogColumn {
+  const char* title;
+  int width;  // design pixels
+};
+constexpr int kColumnKey = 0;
+constexpr int kColumnName = 1;
+constexpr int kColumnDescription = 2;
+constexpr int kColumnKind = 3;
+constexpr int kColumnValue = 4;
+constexpr CatalogColumn kCatalogColumns[5] = {
+    {"项目源名字", 0}, {"项目名", 380}, {"注释说明", 0}, {"值类型", 0}, {"设置值", 280},
+};
+
+// One row of the editor's working list: the catalog's texts and the value,
+// which is the only cell that changes.
+struct SettingRow {
+  std::string key, name, description, kind, value;
+  // Cell by column index (kColumn*).
+  const std::string& Cell(int column) const;
+};
+
+// The catalog as a fresh working list, in catalog order.
+std::vector<SettingRow> CatalogRows();
+
+// The row whose key equals `key` without regard to ASCII letter case, or -1.
+int FindRowByKey(const std::vector<SettingRow>& rows, const std::string& key);
+
+}  // namespace korvane

@@ -1,0 +1,305 @@
+// The world-settings editor, opened from the main window and worked as a
+// user would: selecting rows with the keyboard, typing, ticking, saving.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <fstream>
+#include <string>
+
+#include "common/control_ids.h"
+#include "driver.h"
+#include "worldsettings/world_settings_file.h"
+
+namespace korvane::e2e {
+namespace {
+
+const char kEditorTitle[] = "世界属性设置 <更改后保存重启服务端生效>";
+const wchar_t kEditorClass[] = L"KorvaneWorldSettingsWindow";
+const char kSettingsFile[] =
+    "PaLWorld_Data\\steamapps\\common\\PalServer\\Pal\\Saved\\Config\\WindowsServer\\"
+    "PalWorldSettings.ini";
+
+// Rows of the catalog used below.
+constexpr int kRowExpRate = 3;
+constexpr int kRowIsPvP = 42;
+constexpr int kRowServerDescription = 50;
+constexpr int kRowServerName = 68;
+
+// A save of the untouched default file: catalog order, then the default
+// file's keys that have no row.
+const char kSavedDefault[] =
+    "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=("
+    "Difficulty=None,DayTimeSpeedRate=1.000000,NightTimeSpeedRate=1.000000,"
+    "ExpRate=1.000000,PalCaptureRate=1.000000,PalSpawnNumRate=1.000000,"
+    "PalDamageRateAttack=1.000000,PalDamageRateDefense=1.000000,"
+    "PlayerDamageRateAttack=1.000000,PlayerDamageRateDefense=1.000000,"
+    "PlayerStomachDecreaceRate=1.000000,PlayerStaminaDecreaceRate=1.000000,"
+    "PlayerAutoHPRegeneRate=1.000000,PlayerAutoHpRegeneRateInSleep=1.000000,"
+    "PalStomachDecreaceRate=1.000000,PalStaminaDecreaceRate=1.000000,"
+    "PalAutoHPRegeneRate=1.000000,PalAutoHpRegeneRateInSleep=1.000000,"
+    "BuildObjectDamageRate=1.000000,BuildObjectDeteriorationDamageRate=1.000000,"
+    "CollectionDropRate=1.000000,CollectionObjectHpRate=1.000000,"
+    "CollectionObjectRespawnSpeedRate=1.000000,EnemyDropItemRate=1.000000,"
+    "DeathPenalty=All,bEnablePlayerToPlayerDamage=False,bEnableFriendlyFire=False,"
+    "bEnableInvaderEnemy=True,bActiveUNKO=False,bEnableAimAssistPad=True,"
+    "bEnableAimAssistKeyboard=False,DropItemMaxNum=3000,DropItemMaxNum_UNKO=100,"
+    "BaseCampMaxNum=128,BaseCampWorkerMaxNum=15,DropItemAliveMaxHours=1.000000,"
+    "bAutoResetGuildNoOnlinePlayers=False,AutoResetGuildTimeNoOnlinePlayers=72.000000,"
+    "GuildPlayerMaxNum=20,PalEggDefaultHatchingTime=72.000000,WorkSpeedRate=1.000000,"
+    "bIsMultiplay=False,bIsPvP=False,bCanPickupOtherGuildDeathPenaltyDrop=False,"
+    "bEnableNonLoginPenalty=True,bEnableFastTravel=True,bIsStartLocationSelectByMap=True,"
+    "bExistPlayerAfterLogout=False,bEnableDefenseOtherGuildPlayer=False,"
+    "CoopPlayerMaxNum=4,ServerDescription=\"\",RCONEnabled=False,RCONPort=25575,Region=\"\","
+    "bUseAuth=True,BanListURL=\"https://b.palworldgame.com/api/banlist.txt\","
+    "bShowPlayerList=False,RandomizerType=None,RandomizerSeed=\"\","
+    "BuildObjectHpRate=1.000000,BaseCampMaxNumInGuild=4,AutoSaveSpan=30.000000,"
+    "bHardcore=False,bPalLost=False,bInvisibleOtherGuildBaseCampAreaFX=False,"
+    "bBuildAreaLimit=False,ItemWeightRate=1.000000,ServerPlayerMaxNum=32,"
+    "ServerName=\"Default Palworld Server\",RESTAPIEnabled=False,RESTAPIPort=8212,"
+    "ChatPostLimitPerMinute=10,AllowConnectPlatform=Steam,bIsUseBackupSaveData=True,"
+    "LogFormatType=Text,SupplyDropSpan=180,EnablePredatorBossPal=True,"
+    "MaxBuildingLimitNum=0,ServerReplicatePawnCullDistance=15000.000000,AdminPassword=\"\","
+    "ServerPassword=\"\",PublicPort=8211,PublicIP=\"\""    ")";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 15000, &result);
+  return static_cast<LRESULT>(result);
+}
+
+HWND OpenEditor(Panel& panel) {
+  panel.PressLabel(ids::标签7);
+  return WaitForWindow(panel.pid(), kEditorTitle, kEditorClass);
+}
+
+int SelectedRow(HWND editor) {
+  return static_cast<int>(
+      Send(Child(editor, ids::设置项目列表框), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+// Home, then the down arrow `row` times, as on the keyboard.
+void SelectRow(HWND editor, int row) {
+  HWND list = Child(editor, ids::设置项目列表框);
+  Send(list, WM_KEYDOWN, VK_HOME, 1);
+  for (int i = 0; i < row; ++i) Send(list, WM_KEYDOWN, VK_DOWN, 1);
+  ASSERT_EQ(SelectedRow(editor), row);
+}
+
+// Select all, then Backspace.
+void ClearValueBox(HWND editor) {
+  HWND box = Child(editor, ids::编辑框_设置值_参数);
+  Send(box, EM_SETSEL, 0, -1);
+  Type(editor, ids::编辑框_设置值_参数, "\b");
+  ASSERT_EQ(WindowText(box), "");
+}
+
+bool Visible(HWND editor, int id) { return IsWindowVisible(Child(editor, id)) != FALSE; }
+
+std::string ReadLog(const RunDir& run) {
+  std::ifstream in(run.ShellLog(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(WorldSettingsEditor, FirstUseWritesTheDefaultFileAndShowsRowOne) {
+  RunDir run;
+  Panel panel(run);
+  EXPECT_FALSE(run.Exists(kSettingsFile));
+  HWND editor = OpenEditor(panel);
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(run.Read(kSettingsFile), DefaultWorldSettings());
+  EXPECT_EQ(GetWindow(editor, GW_OWNER), panel.main());
+
+  EXPECT_EQ(SelectedRow(editor), 1);
+  EXPECT_EQ(WindowText(Child(editor, ids::标签_项目原名字显示)), "DayTimeSpeedRate");
+  EXPECT_EQ(WindowText(Child(editor, ids::设置项目列表框_项目注释)), "更改白天的持续时间，越小越长");
+  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "1.000000");
+  EXPECT_TRUE(Visible(editor, ids::编辑框_设置值_参数));
+  EXPECT_FALSE(Visible(editor, ids::编辑框_设置值_选项));
+  EXPECT_EQ(WindowText(Child(editor, ids::按钮_保存设置)), "保存全部设置");
+  EXPECT_EQ(WindowText(Child(editor, ids::世界属性_分组框1)), "游戏设置项目");
+  SaveScreenshot("world-settings-editor");
+
+  // Decimal mode: letters do nothing, digits, "-" and "." go in.
+  Type(editor, ids::编辑框_设置值_参数, "abcXYZ ,+");
+  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "1.000000");
+  ClearValueBox(editor);
+  Type(editor, ids::编辑框_设置值_参数, "-1a.5.-");
+  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "-1.5.-");
+
+  // A second press brings the same editor forward instead of a second one.
+  panel.PressLabel(ids::标签7);
+  WaitUntil([&] { return GetForegroundWindow() == editor; }, 2000);
+  EXPECT_EQ(TopWindows(panel.pid(), kEditorClass).size(), 1u);
+
+  // Closing without saving leaves the file as it was.
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
+  EXPECT_EQ(run.Read(kSettingsFile), DefaultWorldSettings());
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(WorldSettingsEditor, EditsAreSavedAsExpectedBytesAndTheEditorCloses) {
+  RunDir run;
+  Panel panel(run);
+  HWND editor = OpenEditor(panel);
+  ASSERT_TRUE(editor);
+
+  // A choice row: the checkbox replaces the value box.
+  SelectRow(editor, kRowIsPvP);
+  EXPECT_EQ(WindowText(Child(editor, ids::标签_项目原名字显示)), "bIsPvP");
+  EXPECT_TRUE(Visible(editor, ids::编辑框_设置值_选项));
+  EXPECT_FALSE(Visible(editor, ids::编辑框_设置值_参数));
+  EXPECT_FALSE(IsChecked(editor, ids::编辑框_设置值_选项));
+  Click(editor, ids::编辑框_设置值_选项);
+  ASSERT_TRUE(WaitUntil([&] { return IsChecked(editor, ids::编辑框_设置值_选项); }));
+
+  // A text row emptied stores two double quotes.
+  SelectRow(editor, kRowServerName);
+  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "\"Default Palworld Server\"");
+  ClearValueBox(editor);
+
+  // A number row typed over; a description with a comma and text outside GBK.
+  SelectRow(editor, kRowExpRate);
+  ClearValueBox(editor);
+  Type(editor, ids::编辑框_设置值_参数, "2x.5");
+  SelectRow(editor, kRowServerDescription);
+  ClearValueBox(editor);
+  Type(editor, ids::编辑框_设置值_参数, "친구, 欢迎");
+
+  // Coming back shows the stored values.
+  SelectRow(editor, kRowServerName);
+  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "\"\"");
+  SelectRow(editor, kRowExpRate);
+  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "2.5");
+  SelectRow(editor, kRowIsPvP);
+  EXPECT_TRUE(IsChecked(editor, ids::编辑框_设置值_选项));
+
+  Click(editor, ids::按钮_保存设置);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Save");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 已保存当前设置，需要重启服务端后生效 ");
+  EXPECT_EQ(GetWindow(box->window, GW_OWNER), editor);
+  Answer(*box, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
+
+  std::string expected = kSavedDefault;
+  expected = Replaced(expected, ",bIsPvP=False,", ",bIsPvP=True,");
+  expected = Replaced(expected, ",ServerName=\"Default Palworld Server\",", ",ServerName=\"\",");
+  expected = Replaced(expected, ",ExpRate=1.000000,", ",ExpRate=2.5,");
+  expected = Replaced(expected, ",ServerDescription=\"\",", ",ServerDescription=\"친구, 欢迎\",");
+  EXPECT_EQ(run.Read(kSettingsFile), expected);
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(WorldSettingsEditor, AFailedSaveKeepsTheEditorOpenAndSaysSo) {
+  RunDir run;
+  Panel panel(run);
+  HWND editor = OpenEditor(panel);
+  ASSERT_TRUE(editor);
+  SelectRow(editor, kRowExpRate);
+  ClearValueBox(editor);
+  Type(editor, ids::编辑框_设置值_参数, "3");
+
+  // A directory now stands where the file was: the save cannot replace it.
+  std::filesystem::remove(run.At(kSettingsFile));
+  std::filesystem::create_directory(run.At(kSettingsFile));
+  Click(editor, ids::按钮_保存设置);
+  auto box = WaitForMessageBox(panel.pid(), 10000);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, " Error");
+  EXPECT_EQ(box->text.find("已保存"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  EXPECT_TRUE(IsWindow(editor));
+  EXPECT_TRUE(std::filesystem::is_directory(run.At(kSettingsFile)));
+  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "3");
+
+  // With the obstacle gone the same edits are saved.
+  std::filesystem::remove(run.At(kSettingsFile));
+  Click(editor, ids::按钮_保存设置);
+  box = WaitForMessageBox(panel.pid(), 10000, " Save");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
+  EXPECT_EQ(run.Read(kSettingsFile),
+            Replaced(kSavedDefault, ",ExpRate=1.000000,", ",ExpRate=3,"));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(WorldSettingsEditor, ACurrentGameFileKeepsItsOtherSettings) {
+  RunDir run;
+  run.Write(kSettingsFile,
+            "[/Script/Pal.PalGameWorldSettings]\r\n"
+            "OptionSettings=(Difficulty=None,ExpRate=2.000000,"
+            "CrossplayPlatforms=(Steam,Xbox,PS5,Mac),ServerName=\"Friends, (EU)\","
+            "AdminPassword=\"pw\",bIsPvP=True,DenyTechnologyList=,LogFormatType=Json)\r\n");
+  Panel panel(run);
+  HWND editor = OpenEditor(panel);
+  ASSERT_TRUE(editor);
+  SelectRow(editor, kRowIsPvP);
+  EXPECT_TRUE(IsChecked(editor, ids::编辑框_设置值_选项));
+  Click(editor, ids::按钮_保存设置);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Save");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
+  const std::string saved = run.Read(kSettingsFile);
+  const std::string tail =
+      ",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),AdminPassword=\"pw\",DenyTechnologyList=)";
+  ASSERT_GT(saved.size(), tail.size());
+  EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail);
+  for (const char* element : {",ExpRate=2.000000,", ",bIsPvP=True,", ",LogFormatType=Json,",
+                              ",ServerName=\"Friends， (EU)\","}) {
+    EXPECT_NE(saved.find(element), std::string::npos) << element;
+  }
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(WorldSettingsEditor, RightPressShowsTheFileInExplorer) {
+  RunDir run;
+  Panel panel(run);
+  panel.PressLabel(ids::标签7, /*right=*/true);
+  std::string log;
+  ASSERT_TRUE(WaitUntil([&] {
+    log = ReadLog(run);
+    return log.find("explorer.exe") != std::string::npos;
+  }));
+  const std::string path = Utf8(run.At(kSettingsFile).wstring());
+  EXPECT_NE(log.find("run||explorer.exe /select,\"" + path + "\""), std::string::npos) << log;
+  EXPECT_EQ(run.Read(kSettingsFile), DefaultWorldSettings());
+  EXPECT_TRUE(TopWindows(panel.pid(), kEditorClass).empty());
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(WorldSettingsEditor, DpiScalesTheEditorWindow) {
+  char buffer[16] = {};
+  const int dpi = GetEnvironmentVariableA("KORVANE_DPI", buffer, sizeof buffer) ? atoi(buffer) : 96;
+  RunDir run;
+  Panel panel(run);
+  HWND editor = OpenEditor(panel);
+  ASSERT_TRUE(editor);
+  RECT window{}, button{}, list{};
+  GetWindowRect(editor, &window);
+  GetWindowRect(Child(editor, ids::按钮_保存设置), &button);
+  GetWindowRect(Child(editor, ids::设置项目列表框), &list);
+  EXPECT_EQ(window.right - window.left, MulDiv(714, dpi, 96));
+  EXPECT_EQ(window.bottom - window.top, MulDiv(538, dpi, 96));
+  EXPECT_EQ(button.right - button.left, MulDiv(116, dpi, 96));
+  EXPECT_EQ(button.bottom - button.top, MulDiv(24, dpi, 96));
+  EXPECT_EQ(list.right - list.left, MulDiv(678, dpi, 96));
+  EXPECT_EQ(list.bottom - list.top, MulDiv(400, dpi, 96));
+  SaveScreenshot("world-settings-editor-" + std::to_string(dpi) + "dpi");
+  EXPECT_TRUE(panel.Close());
+}
+
+}  // namespace
+}  // namespace korvane::e2e

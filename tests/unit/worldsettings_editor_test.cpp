@@ -1,0 +1,292 @@
+// The editor's behaviour against a view in memory that reacts like the real
+// controls: selecting a row reports the new current row, setting the value
+// box's text reports a text change at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/file_util.h"
+#include "temp_dir.h"
+#include "worldsettings/settings_editor.h"
+
+namespace korvane {
+namespace {
+
+using testing::TempDir;
+
+struct Message {
+  std::string text, caption;
+  unsigned flags;
+};
+
+class FakeEditorView : public SettingsEditorView {
+ public:
+  SettingsEditor* editor = nullptr;
+
+  int SelectedRow() const override { return selected; }
+  void SelectRow(int row) override {
+    selected = row;
+    editor->ShowSettingDetails();
+  }
+  void ShowValue(int row, const std::string& value) override { listValues[row] = value; }
+  void SetKeyCaption(const std::string& text) override { keyCaption = text; }
+  void SetDescription(const std::string& text) override { description = text; }
+  void SetDecimalInput(bool d) override { decimal = d; }
+  void ShowValueBox(bool v) override { valueBoxVisible = v; }
+  void ShowChoiceBox(bool v) override { choiceBoxVisible = v; }
+  std::string ValueText() const override { return valueText; }
+  void SetValueText(const std::string& text) override {
+    valueText = text;
+    editor->StoreEditedValue();
+  }
+  bool ChoiceTicked() const override { return ticked; }
+  void SetChoiceTicked(bool t) override { ticked = t; }
+  int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) override {
+    messages.push_back({text, caption, flags});
+    return kIdOk;
+  }
+  void Close() override { closed = true; }
+
+  // What a user does.
+  void Type(const std::string& text) {
+    for (char c : text) {
+      if (decimal && !DecimalInputAccepts(static_cast<unsigned char>(c))) continue;
+      valueText.push_back(c);
+      editor->StoreEditedValue();
+    }
+  }
+  void Clear() {
+    valueText.clear();
+    editor->StoreEditedValue();
+  }
+  void ClickChoice() {
+    ticked = !ticked;
+    editor->StoreChoiceValue();
+  }
+
+  int selected = -1;
+  std::map<int, std::string> listValues;
+  std::string keyCaption = "<当前选中的值注释文本>";
+  std::string description = "我是项目的注释文本，请看这里~~";
+  bool decimal = false;
+  bool valueBoxVisible = true;
+  bool choiceBoxVisible = false;
+  std::string valueText = "placeholder";
+  bool ticked = false;
+  std::vector<Message> messages;
+  bool closed = false;
+};
+
+class WorldSettingsEditorTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& fileBytes = "") {
+    if (!fileBytes.empty()) {
+      const std::string path = WorldSettingsPath(server);
+      std::filesystem::create_directories(PathFromUtf8(path).parent_path());
+      std::ofstream out(PathFromUtf8(path), std::ios::binary);
+      out << fileBytes;
+    }
+    view.editor = &editor;
+    editor.OnCreated();
+  }
+  int Row(const std::string& key) const { return FindRowByKey(editor.settings().rows, key); }
+  std::string Value(const std::string& key) const {
+    return editor.settings().rows[static_cast<size_t>(Row(key))].value;
+  }
+  std::string FileText() const {
+    std::string bytes;
+    ReadWholeFile(WorldSettingsPath(server), &bytes);
+    return bytes;
+  }
+
+  TempDir tmp;
+  std::string server = tmp.str(true);
+  FakeEditorView view;
+  SettingsEditor editor{view, server};
+};
+
+std::string ListFile(const std::string& elements) {
+  return "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(" + elements + ")";
+}
+
+TEST(WorldSettingsEditorInput, DecimalModeAcceptsDigitsSignsPointsAndControlKeys) {
+  for (char32_t c : {U'0', U'5', U'9', U'-', U'.', U'\b', U'\x01', U'\r', U'\x1F'}) {
+    EXPECT_TRUE(DecimalInputAccepts(c)) << static_cast<unsigned>(c);
+  }
+  for (char32_t c : {U'a', U'E', U'+', U',', U' ', U'/', U':', U'\x7F', U'０', U'。'}) {
+    EXPECT_FALSE(DecimalInputAccepts(c)) << static_cast<unsigned>(c);
+  }
+}
+
+TEST_F(WorldSettingsEditorTest, OpeningShowsRowOneInDecimalMode) {
+  Open();
+  EXPECT_EQ(view.selected, 1);
+  EXPECT_EQ(editor.shownRow(), 1);
+  EXPECT_EQ(view.keyCaption, "DayTimeSpeedRate");
+  EXPECT_EQ(view.description, "更改白天的持续时间，越小越长");
+  EXPECT_EQ(view.valueText, "1.000000");
+  EXPECT_TRUE(view.decimal);
+  EXPECT_TRUE(view.valueBoxVisible);
+  EXPECT_FALSE(view.choiceBoxVisible);
+  // The list shows the file's values.
+  ASSERT_EQ(view.listValues.size(), 79u);
+  EXPECT_EQ(view.listValues[Row("DropItemMaxNum")], "3000");
+  EXPECT_EQ(view.listValues[Row("Region")], "\"\"");
+  EXPECT_EQ(view.listValues[Row("DayTimeSpeedRate")], "1.000000");
+}
+
+TEST_F(WorldSettingsEditorTest, SelectingAnEmptyRowStoresTheFallbackOfItsKind) {
+  Open(ListFile("Difficulty=,ExpRate=,bIsPvP="));
+  view.SelectRow(Row("Difficulty"));
+  EXPECT_FALSE(view.decimal);
+  EXPECT_EQ(Value("Difficulty"), "\"\"");
+  EXPECT_EQ(view.listValues[Row("Difficulty")], "\"\"");
+  view.SelectRow(Row("ExpRate"));
+  EXPECT_TRUE(view.decimal);
+  EXPECT_EQ(Value("ExpRate"), "0.00000");
+  EXPECT_EQ(view.listValues[Row("ExpRate")], "0.00000");
+  // The row shown before keeps its value.
+  EXPECT_EQ(Value("Difficulty"), "\"\"");
+  // A choice row is not touched by selecting it.
+  view.SelectRow(Row("bIsPvP"));
+  EXPECT_EQ(Value("bIsPvP"), "");
+  EXPECT_FALSE(view.ticked);
+}
+
+TEST_F(WorldSettingsEditorTest, ClearingTheBoxStoresTheFallback) {
+  Open();
+  struct Case {
+    const char* key;
+    const char* stored;
+  } cases[] = {{"ServerName", "\"\""}, {"ExpRate", "0.00000"}, {"Region", "\"\""}};
+  for (const Case& c : cases) {
+    view.SelectRow(Row(c.key));
+    view.Clear();
+    EXPECT_EQ(Value(c.key), c.stored) << c.key;
+    EXPECT_EQ(view.listValues[Row(c.key)], c.stored) << c.key;
+  }
+}
+
+TEST_F(WorldSettingsEditorTest, TypingIsStoredAsTypedAndNumberRowsRefuseLetters) {
+  Open();
+  view.SelectRow(Row("ExpRate"));
+  view.Clear();
+  view.Type("2a.b5-x");
+  EXPECT_EQ(view.valueText, "2.5-");
+  EXPECT_EQ(Value("ExpRate"), "2.5-");
+  view.SelectRow(Row("ServerName"));
+  view.Clear();
+  view.Type(" My, server 2 ");
+  EXPECT_EQ(Value("ServerName"), " My, server 2 ");
+}
+
+TEST_F(WorldSettingsEditorTest, ChoiceRowsTickOnTrueAndStoreExactCase) {
+  Open(ListFile("bIsPvP=TRUE,bHardcore=Yes,bPalLost=nottrue,bEnableFastTravel=False"));
+  struct Case {
+    const char* key;
+    bool ticked;
+  } cases[] = {{"bIsPvP", true}, {"bHardcore", false}, {"bPalLost", true},
+               {"bEnableFastTravel", false}};
+  for (const Case& c : cases) {
+    view.SelectRow(Row(c.key));
+    EXPECT_TRUE(view.choiceBoxVisible) << c.key;
+    EXPECT_FALSE(view.valueBoxVisible) << c.key;
+    EXPECT_EQ(view.ticked, c.ticked) << c.key;
+  }
+  EXPECT_EQ(Value("bIsPvP"), "TRUE");  // merely selecting changes nothing
+  view.SelectRow(Row("bIsPvP"));
+  view.ClickChoice();
+  EXPECT_EQ(Value("bIsPvP"), "False");
+  view.ClickChoice();
+  EXPECT_EQ(Value("bIsPvP"), "True");
+  view.SelectRow(Row("bHardcore"));
+  view.ClickChoice();
+  EXPECT_EQ(Value("bHardcore"), "True");
+  EXPECT_EQ(view.listValues[Row("bHardcore")], "True");
+}
+
+TEST_F(WorldSettingsEditorTest, EditsSurviveChangingTheSelection) {
+  Open();
+  view.SelectRow(Row("ServerName"));
+  view.Clear();
+  view.Type("Mine");
+  view.SelectRow(Row("bIsPvP"));
+  view.ClickChoice();
+  view.SelectRow(Row("ExpRate"));
+  view.SelectRow(Row("ServerName"));
+  EXPECT_EQ(view.valueText, "Mine");
+  view.SelectRow(Row("bIsPvP"));
+  EXPECT_TRUE(view.ticked);
+  EXPECT_EQ(Value("ServerName"), "Mine");
+}
+
+TEST_F(WorldSettingsEditorTest, NoSelectionHidesBothEditorsAndKeepsTheShownRow) {
+  Open();
+  view.SelectRow(Row("ExpRate"));
+  view.SelectRow(-1);
+  EXPECT_EQ(view.keyCaption, "未选择项设置目");
+  EXPECT_EQ(view.description, "请选择一个设置项目来查看它的帮助");
+  EXPECT_FALSE(view.valueBoxVisible);
+  EXPECT_FALSE(view.choiceBoxVisible);
+  EXPECT_EQ(editor.shownRow(), Row("ExpRate"));
+}
+
+TEST_F(WorldSettingsEditorTest, EventsBeforeAnySelectionChangeNothing) {
+  view.editor = &editor;
+  editor.StoreEditedValue();
+  editor.StoreChoiceValue();
+  EXPECT_TRUE(view.listValues.empty());
+  EXPECT_EQ(editor.settings().rows[0].value, "None");
+}
+
+TEST_F(WorldSettingsEditorTest, SaveWritesTheEditsConfirmsAndCloses) {
+  Open();
+  view.SelectRow(Row("ServerName"));
+  view.Clear();
+  view.SelectRow(Row("bIsPvP"));
+  view.ClickChoice();
+  view.SelectRow(Row("ServerDescription"));
+  view.Clear();
+  view.Type("a,b");
+  EXPECT_TRUE(editor.Save());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, " 已保存当前设置，需要重启服务端后生效 ");
+  EXPECT_EQ(view.messages[0].caption, " Save");
+  EXPECT_EQ(view.messages[0].flags, kMbOk);
+  EXPECT_TRUE(view.closed);
+  const std::string text = FileText();
+  EXPECT_NE(text.find(",ServerName=\"\","), std::string::npos);
+  EXPECT_NE(text.find(",bIsPvP=True,"), std::string::npos);
+  EXPECT_NE(text.find(",ServerDescription=\"a,b\","), std::string::npos);
+  EXPECT_NE(text.find(",PublicPort=8211,"), std::string::npos);
+}
+
+TEST_F(WorldSettingsEditorTest, AFailedSaveTellsTheUserAndKeepsTheEdits) {
+  Open();
+  view.SelectRow(Row("ExpRate"));
+  view.Clear();
+  view.Type("3");
+  const std::string path = WorldSettingsPath(server);
+  const std::string before = FileText();
+  std::filesystem::create_directories(PathFromUtf8(path + ".korvane-tmp"));
+  EXPECT_FALSE(editor.Save());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].caption, " Error");
+  EXPECT_EQ(view.messages[0].flags, kMbOk | kMbIconError);
+  EXPECT_EQ(view.messages[0].text.find("已保存"), std::string::npos);
+  EXPECT_FALSE(view.closed);
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(Value("ExpRate"), "3");
+  // Once the obstacle is gone the same edits save.
+  std::filesystem::remove(PathFromUtf8(path + ".korvane-tmp"));
+  EXPECT_TRUE(editor.Save());
+  EXPECT_TRUE(view.closed);
+  EXPECT_NE(FileText().find(",ExpRate=3,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane
