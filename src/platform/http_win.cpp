@@ -55,7 +55,9 @@ class InternetHandle {
 // particular is not bounded by it), so a blocking request could hang far
 // longer than asked. The watchdog closes the request handle when its time
 // is up; closing a handle is WinINet's documented way to cancel a blocking
-// call on it from another thread.
+// call on it from another thread. Wine's WinINet does not cancel that way:
+// there its receive timeout ends the wait, and an answer that arrives after
+// the watchdog fired is still refused as late.
 class Watchdog {
  public:
   Watchdog(HINTERNET request, int timeoutMs)
@@ -184,7 +186,9 @@ HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, Watchdog& wa
   if (total > request.maxBodyBytes) {
     return Failure(url, "回应过长 (" + std::to_string(total) + " 字节)");
   }
-  if (total > 0) response.body.reserve(static_cast<size_t>(total));
+  // Room for the announced body plus the last read's spare, so that a big
+  // download is never copied while it grows.
+  if (total > 0) response.body.reserve(static_cast<size_t>(total) + kReadChunk + 1);
 
   for (;;) {
     const size_t at = response.body.size();
