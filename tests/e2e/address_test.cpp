@@ -127,6 +127,7 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
     EXPECT_EQ(box->text, " 已复制到剪辑版 【" + c.expected + "】 ");
     EXPECT_EQ(ClipboardText(CF_UNICODETEXT), c.expected);
     EXPECT_EQ(ClipboardText(CF_TEXT), c.expected);
+    if (&c == &cases[0]) SaveScreenshot("join-address");
     Answer(*box, IDOK);
 
     const std::vector<ReceivedRequest> makerSeen = maker.Requests();
@@ -144,7 +145,6 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
       EXPECT_EQ(echoSeen.back().Header("Accept"), "*/*");
     }
   }
-  SaveScreenshot("join-address");
   ASSERT_TRUE(panel.Close());
   // The service settings stay in the file beside the window's settings.
   const IniDocument ini = IniDocument::FromBytes(run.Read(kSettings));
