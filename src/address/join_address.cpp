@@ -1,0 +1,167 @@
+#include "address/join_address.h"
+
+#include <cstddef>
+
+#include "common/control_ids.h"
+#include "common/helpers.h"
+
+namespace korvane {
+namespace {
+
+// Bounds of one lookup request: a few seconds to connect and to read, a few
+// seconds in all, and a body no echo service needs more than a few KiB for.
+constexpr int kConnectTimeoutMs = 3000;
+constexpr int kReadTimeoutMs = 3000;
+constexpr int kTotalTimeoutMs = 4000;
+constexpr size_t kMaxBodyBytes = 4 * 1024;
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Echo services end their answer with a line break (and a user may pad a
+// setting); ASCII white space only, so UTF-8 bytes are never touched.
+std::string TrimWhiteSpace(const std::string& text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && IsWhiteSpace(text[b])) ++b;
+  while (e > b && IsWhiteSpace(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHex(char c) {
+  return IsDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsIpv4(const std::string& text) {
+  int parts = 0;
+  size_t at = 0;
+  for (;;) {
+    size_t digits = 0;
+    int value = 0;
+    while (at < text.size() && IsDecimal(text[at]) && digits < 4) {
+      value = value * 10 + (text[at] - '0');
+      ++at;
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || value > 255) return false;
+    ++parts;
+    if (at == text.size()) return parts == 4;
+    if (text[at] != '.' || parts == 4) return false;
+    ++at;
+  }
+}
+
+bool IsIpv6(const std::string& text) {
+  if (text.size() < 2 || text.size() > 45) return false;
+  const size_t shortening = text.find("::");
+  if (shortening != std::string::npos && text.find("::", shortening + 1) != std::string::npos) {
+    return false;
+  }
+  // A lone colon may not start or end the text; "::" may.
+  if ((text.front() == ':' && text.compare(0, 2, "::") != 0) ||
+      (text.back() == ':' && text.compare(text.size() - 2, 2, "::") != 0)) {
+    return false;
+  }
+  int groups = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == ':') {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && text[end] != ':') ++end;
+    const std::string group = text.substr(at, end - at);
+    if (end == text.size() && group.find('.') != std::string::npos) {
+      // A trailing IPv4 part stands for the last two groups.
+      if (!IsIpv4(group)) return false;
+      groups += 2;
+    } else {
+      if (group.size() > 4) return false;
+      for (char c : group) {
+        if (!IsHex(c)) return false;
+      }
+      ++groups;
+    }
+    at = end;
+  }
+  return shortening == std::string::npos ? groups == 8 : groups < 8;
+}
+
+// The address in one service's answer after the step's own extraction, or
+// empty when the answer does not hold one.
+std::string AddressFrom(const std::string& candidate) {
+  const std::string address = TrimWhiteSpace(candidate);
+  return IsIpAddress(address) ? address : std::string();
+}
+
+std::string Ask(HttpClient& http, const std::string& url) {
+  if (url.empty()) return std::string();
+  HttpResponse response = http.Get(AddressRequest(url));
+  // The status is not examined: an error page is weeded out by the
+  // address check.
+  return response.ok ? response.body : std::string();
+}
+
+}  // namespace
+
+std::string ServiceUrl(const std::string& hostSetting, int defaultPort, const std::string& path) {
+  std::string host = TrimWhiteSpace(hostSetting);
+  if (host.compare(0, 7, "http://") == 0) host.erase(0, 7);
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  if (host.empty()) return std::string();
+  const size_t colon = host.rfind(':');
+  const size_t bracket = host.rfind(']');
+  bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+  if (hasPort && bracket == std::string::npos && host.find(':') != colon) {
+    // A bare IPv6 address: its colons are not a port.
+    host = "[" + host + "]";
+    hasPort = false;
+  }
+  if (!hasPort) host += ":" + std::to_string(defaultPort);
+  return "http://" + host + path;
+}
+
+bool IsIpAddress(const std::string& text) {
+  return text.find(':') == std::string::npos ? IsIpv4(text) : IsIpv6(text);
+}
+
+HttpRequest AddressRequest(const std::string& url) {
+  HttpRequest request;
+  request.url = url;
+  request.http10 = true;
+  request.noCache = true;
+  request.accept = "*/*";
+  request.connectTimeoutMs = kConnectTimeoutMs;
+  request.readTimeoutMs = kReadTimeoutMs;
+  request.totalTimeoutMs = kTotalTimeoutMs;
+  request.maxBodyBytes = kMaxBodyBytes;
+  return request;
+}
+
+std::string LookUpPublicAddress(HttpClient& http, const AddressServices& services) {
+  const std::string makerBody =
+      Ask(http, ServiceUrl(services.makerHost, kMakerServicePort, kMakerServicePath));
+  std::string address =
+      AddressFrom(TextBetween(makerBody, kAddressStartMarker, kAddressEndMarker, 0, false));
+  if (address.empty()) {
+    address = AddressFrom(
+        Ask(http, ServiceUrl(services.publicHost, kPublicServicePort, kPublicServicePath)));
+  }
+  return address.empty() ? std::string(kAddressPlaceholder) : address;
+}
+
+std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboard,
+                            const AddressServices& services) {
+  const std::string address = LookUpPublicAddress(http, services);
+  // The port is taken as typed; the box's filter keeps it to digits.
+  const std::string joinAddress = address + ":" + view.Text(ids::编辑框_开服游戏端口);
+  clipboard.PutText(joinAddress);
+  view.ShowMessage(" 已复制到剪辑版 【" + joinAddress + "】 ", " Info", kMbIconInformation);
+  return joinAddress;
+}
+
+}  // namespace korvane

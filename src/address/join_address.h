@@ -1,0 +1,65 @@
+// The join address that players type into the game: the host's public
+// address, asked of two address-echo web services in turn, and the game port.
+#pragma once
+
+#include <string>
+
+#include "common/main_view.h"
+#include "platform/clipboard.h"
+#include "platform/http.h"
+
+namespace korvane {
+
+// Stands in for the address when neither service gave one.
+constexpr char kAddressPlaceholder[] = "<获取公网数字地址错误.请手动填写地址>";
+
+// The maker's service answers "/getmeip" on port 240 with the address between
+// these markers; the public one answers "/ip" with the bare address.
+constexpr int kMakerServicePort = 240;
+constexpr char kMakerServicePath[] = "/getmeip";
+constexpr char kAddressStartMarker[] = "[ip/]";
+constexpr char kAddressEndMarker[] = "[/ip]";
+constexpr int kPublicServicePort = 80;
+constexpr char kPublicServicePath[] = "/ip";
+
+// Keys of the tool settings file's program section that name the services'
+// hosts, so a user can point them elsewhere; the maker's defaults to the
+// maker's web address.
+constexpr char kKeyMakerAddressService[] = "IP_Service_Maker";
+constexpr char kKeyPublicAddressService[] = "IP_Service_Public";
+// ifconfig.me answers "/ip" with the bare address.
+constexpr char kDefaultPublicAddressService[] = "ifconfig.me";
+
+// Where the two services live: host names, each optionally with ":port"
+// (the service's usual port otherwise). An empty host skips that service.
+struct AddressServices {
+  std::string makerHost;
+  std::string publicHost;
+};
+
+// "http://<host>:<port><path>" from a host setting: blanks, a leading
+// "http://" and a trailing "/" are dropped; the setting's own port, when it
+// has one, wins over `defaultPort`. Empty when the setting is empty.
+std::string ServiceUrl(const std::string& hostSetting, int defaultPort, const std::string& path);
+
+// True for an IPv4 address in dotted-decimal form or an IPv6 address in its
+// textual forms ("::" shortening, a trailing dotted IPv4 part); nothing
+// around it, not even blanks.
+bool IsIpAddress(const std::string& text);
+
+// The request made of each service: HTTP/1.0, "Accept: */*", no cache, and
+// bounded, so that a dead service holds the window a few seconds at most.
+HttpRequest AddressRequest(const std::string& url);
+
+// The public address, or kAddressPlaceholder. A service's answer counts only
+// when, with surrounding white space removed, it is an IP address; anything
+// else (no answer, an error page, a captive portal) moves on to the next.
+std::string LookUpPublicAddress(HttpClient& http, const AddressServices& services);
+
+// Looks up the address, puts address + ":" + the game port's text on the
+// clipboard and confirms it in a message box (shown even when the clipboard
+// could not be written). Returns the join address.
+std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboard,
+                            const AddressServices& services);
+
+}  // namespace korvane

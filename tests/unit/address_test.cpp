@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "address/join_address.h"
+#include "common/control_ids.h"
+#include "fake_main_view.h"
+
+namespace korvane {
+namespace {
+
+// Answers by URL; an unknown URL fails as an unreachable host does.
+class FakeHttp : public HttpClient {
+ public:
+  HttpResponse Get(const HttpRequest& request) override {
+    requests.push_back(request);
+    auto it = answers.find(request.url);
+    if (it != answers.end()) return it->second;
+    HttpResponse failed;
+    failed.error = "unreachable";
+    return failed;
+  }
+  void Answer(const std::string& url, const std::string& body, int status = 200) {
+    HttpResponse r;
+    r.ok = true;
+    r.status = status;
+    r.body = body;
+    answers[url] = r;
+  }
+  std::vector<std::string> Urls() const {
+    std::vector<std::string> urls;
+    for (const HttpRequest& r : requests) urls.push_back(r.url);
+    return urls;
+  }
+
+  std::map<std::string, HttpResponse> answers;
+  std::vector<HttpRequest> requests;
+};
+
+class FakeClipboard : public Clipboard {
+ public:
+  bool PutText(const std::string& utf8) override {
+    ++puts;
+    if (!works) return false;
+    text = utf8;
+    return true;
+  }
+  bool works = true;
+  int puts = 0;
+  std::string text = "earlier content";
+};
+
+const AddressServices kServices{"maker.example", "public.example"};
+const char kMakerUrl[] = "http://maker.example:240/getmeip";
+const char kPublicUrl[] = "http://public.example:80/ip";
+
+TEST(JoinAddress, LooksUpTheAddressInOrderAndTakesOnlyRealAddresses) {
+  struct Case {
+    const char* name;
+    const char* makerBody;   // nullptr: the maker's service does not answer
+    const char* publicBody;  // nullptr: the public one does not answer
+    std::string expected;
+    bool publicAsked;
+  } cases[] = {
+      {"markers amid text", "<p>your ip [ip/]203.0.113.7[/ip] [ip/]1.1.1.1[/ip]</p>", "9.9.9.9",
+       "203.0.113.7", false},
+      {"blanks and line break inside the markers", "[ip/] 203.0.113.7\r\n[/ip]", "9.9.9.9",
+       "203.0.113.7", false},
+      {"IPv6 between the markers", "[ip/]2001:db8::7[/ip]", "9.9.9.9", "2001:db8::7", false},
+      {"end marker before start marker", "[/ip]203.0.113.7[ip/]", "198.51.100.4",
+       "198.51.100.4", true},
+      {"markers in the wrong letter case", "[IP/]203.0.113.7[/IP]", "198.51.100.4",
+       "198.51.100.4", true},
+      {"empty between the markers", "[ip/][/ip]", "198.51.100.4", "198.51.100.4", true},
+      {"garbage between the markers", "[ip/]<html>error</html>[/ip]", "198.51.100.4",
+       "198.51.100.4", true},
+      {"maker's body without markers", "203.0.113.7", "198.51.100.4", "198.51.100.4", true},
+      {"maker unreachable, public with line break", nullptr, "198.51.100.4\n", "198.51.100.4",
+       true},
+      {"public IPv6 with CRLF", nullptr, "2001:db8:85a3::8a2e:370:7334\r\n",
+       "2001:db8:85a3::8a2e:370:7334", true},
+      {"public answers an error page", nullptr, "<html><body>502 Bad Gateway</body></html>",
+       kAddressPlaceholder, true},
+      {"public answers empty", "", "", kAddressPlaceholder, true},
+      {"public answers blanks only", nullptr, " \r\n", kAddressPlaceholder, true},
+      {"both unreachable", nullptr, nullptr, kAddressPlaceholder, true},
+  };
+  for (const Case& c : cases) {
+    FakeHttp http;
+    if (c.makerBody) http.Answer(kMakerUrl, c.makerBody);
+    if (c.publicBody) http.Answer(kPublicUrl, c.publicBody);
+    EXPECT_EQ(LookUpPublicAddress(http, kServices), c.expected) << c.name;
+    std::vector<std::string> asked{kMakerUrl};
+    if (c.publicAsked) asked.push_back(kPublicUrl);
+    EXPECT_EQ(http.Urls(), asked) << c.name;
+  }
+}
+
+TEST(JoinAddress, TheBodyOfAnErrorStatusStillCounts) {
+  FakeHttp http;
+  http.Answer(kMakerUrl, "[ip/]203.0.113.7[/ip]", 500);
+  EXPECT_EQ(LookUpPublicAddress(http, kServices), "203.0.113.7");
+}
+
+TEST(JoinAddress, EachRequestIsHttp10AcceptingAnythingUncachedAndBounded) {
+  FakeHttp http;
+  LookUpPublicAddress(http, kServices);
+  ASSERT_EQ(http.requests.size(), 2u);
+  for (const HttpRequest& r : http.requests) {
+    EXPECT_TRUE(r.http10);
+    EXPECT_EQ(r.accept, "*/*");
+    EXPECT_TRUE(r.noCache);
+    EXPECT_GT(r.connectTimeoutMs, 0);
+    EXPECT_LE(r.connectTimeoutMs, 5000);
+    EXPECT_GT(r.readTimeoutMs, 0);
+    EXPECT_LE(r.readTimeoutMs, 5000);
+    EXPECT_GT(r.totalTimeoutMs, 0);
+    EXPECT_LE(r.totalTimeoutMs, 5000);
+    EXPECT_LE(r.maxBodyBytes, 8u * 1024);
+    EXPECT_GE(r.maxBodyBytes, 256u);
+  }
+}
+
+TEST(JoinAddress, ServiceUrlsComeFromHostSettings) {
+  struct Case {
+    const char* setting;
+    int defaultPort;
+    const char* path;
+    const char* expected;
+  } cases[] = {
+      {"ifconfig.me", 80, "/ip", "http://ifconfig.me:80/ip"},
+      {"www.vennport.com", 240, "/getmeip", "http://www.vennport.com:240/getmeip"},
+      {"127.0.0.1:54321", 240, "/getmeip", "http://127.0.0.1:54321/getmeip"},
+      {"  http://echo.example/ \r\n", 80, "/ip", "http://echo.example:80/ip"},
+      {"[::1]:8080", 80, "/ip", "http://[::1]:8080/ip"},
+      {"[::1]", 240, "/getmeip", "http://[::1]:240/getmeip"},
+      {"2001:db8::1", 80, "/ip", "http://[2001:db8::1]:80/ip"},
+      {"", 80, "/ip", ""},
+      {"   ", 80, "/ip", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ServiceUrl(c.setting, c.defaultPort, c.path), c.expected) << c.setting;
+  }
+}
+
+TEST(JoinAddress, AnEmptyHostSettingSkipsThatService) {
+  FakeHttp http;
+  http.Answer("http://public.example:80/ip", "198.51.100.4");
+  EXPECT_EQ(LookUpPublicAddress(http, {"", "public.example"}), "198.51.100.4");
+  EXPECT_EQ(http.Urls(), std::vector<std::string>{"http://public.example:80/ip"});
+  FakeHttp none;
+  EXPECT_EQ(LookUpPublicAddress(none, {"", ""}), kAddressPlaceholder);
+  EXPECT_TRUE(none.requests.empty());
+}
+
+TEST(JoinAddress, RecognisesIpAddresses) {
+  const char* valid[] = {"203.0.113.7", "0.0.0.0", "255.255.255.255", "10.0.0.1",
+                         "2001:db8::7", "::1", "::", "fe80::1:2", "1:2:3:4:5:6:7:8",
+                         "2001:DB8:0:0:8:800:200C:417A", "::ffff:192.0.2.128",
+                         "1:2:3:4:5:6:192.0.2.1", "1::"};
+  const char* invalid[] = {"", " 203.0.113.7", "203.0.113.7\n", "203.0.113", "203.0.113.7.1",
+                           "256.1.1.1", "1.2.3.4.", ".1.2.3", "1..2.3", "1234.1.1.1", "a.b.c.d",
+                           "203.0.113.7:8211", "1:2:3:4:5:6:7", "1:2:3:4:5:6:7:8:9",
+                           "1::2::3", ":1:2:3:4:5:6:7", "1:2:3:4:5:6:7:", "12345::1",
+                           "g::1", "::1.2.3", "1.2.3.4::", "<html>", "localhost",
+                           "地址", ":::"};
+  for (const char* text : valid) EXPECT_TRUE(IsIpAddress(text)) << text;
+  for (const char* text : invalid) EXPECT_FALSE(IsIpAddress(text)) << text;
+}
+
+TEST(JoinAddress, CopiesAddressAndPortAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* makerBody;
+    std::string port;
+    bool clipboardWorks;
+    std::string expected;
+  } cases[] = {
+      {"address found", "[ip/]203.0.113.7\n[/ip]", "8211", true, "203.0.113.7:8211"},
+      {"empty port box", "[ip/]203.0.113.7[/ip]", "", true, "203.0.113.7:"},
+      {"nothing found", nullptr, "8211", true, std::string(kAddressPlaceholder) + ":8211"},
+      {"clipboard busy", "[ip/]2001:db8::7[/ip]", "27000", false, "2001:db8::7:27000"},
+  };
+  for (const Case& c : cases) {
+    FakeHttp http;
+    if (c.makerBody) http.Answer(kMakerUrl, c.makerBody);
+    testing::FakeMainView view;
+    view.texts[ids::编辑框_开服游戏端口] = c.port;
+    FakeClipboard clipboard;
+    clipboard.works = c.clipboardWorks;
+
+    EXPECT_EQ(CopyJoinAddress(view, http, clipboard, kServices), c.expected) << c.name;
+    EXPECT_EQ(clipboard.puts, 1) << c.name;
+    EXPECT_EQ(clipboard.text, c.clipboardWorks ? c.expected : "earlier content") << c.name;
+    ASSERT_EQ(view.messages.size(), 1u) << c.name;
+    EXPECT_EQ(view.messages[0].text, " 已复制到剪辑版 【" + c.expected + "】 ") << c.name;
+    EXPECT_EQ(view.messages[0].caption, " Info") << c.name;
+    EXPECT_EQ(view.messages[0].flags, kMbIconInformation) << c.name;
+    EXPECT_TRUE(view.messages[0].owned) << c.name;
+    EXPECT_TRUE(view.textWrites.empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace korvane
