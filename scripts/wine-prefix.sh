@@ -16,6 +16,9 @@ font="WenQuanYi Micro Hei"
   for name in "Microsoft YaHei" "微软雅黑" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "SimSun" "宋体"; do
     printf '"%s"="%s"\r\n' "$name" "$font"
   done
+  # No window manager runs in Xvfb: unmanaged windows (Wine draws their
+  # frames) spare the wait for a manager's answer when a window closes.
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n'
   printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n' "$dpi"
   printf '\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]\r\n"LogPixels"=dword:%08x\r\n' "$dpi"
 } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } > "$reg"
