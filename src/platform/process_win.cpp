@@ -91,13 +91,11 @@ uint32_t WinProcessControl::RunProcess(const std::string& exePath, const std::st
 }
 
 bool WinProcessControl::IsProcessAlive(uint32_t pid) {
-  if (pid == 0) return false;
+  // The kept handle answers for any number of processes on the system, and
+  // an id this program did not start says nothing about its server.
   auto it = started_.find(pid);
-  if (it != started_.end()) {
-    return WaitForSingleObject(it->second.process.get(), 0) == WAIT_TIMEOUT;
-  }
-  UniqueHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
-  return p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
+  return it != started_.end() &&
+         WaitForSingleObject(it->second.process.get(), 0) == WAIT_TIMEOUT;
 }
 
 void WinProcessControl::EndProcessTree(uint32_t pid) {

@@ -366,5 +366,26 @@ TEST(ServerControl, AnOlderServerWithoutVersionIsShownWithItsConsoleLeftVisible)
   EXPECT_TRUE(panel.Close());
 }
 
+TEST(ServerControl, ClosingThePanelDuringTheRestartWaitStartsNothingAndKeepsTheSettings) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_崩溃自动重启, true);
+  panel.SetText(ids::编辑框_开服游戏端口, "9100");
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
+  // The tick that notices the crash shows the start caption, then waits 2 s.
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端", 15000));
+  ASSERT_TRUE(panel.Close());
+  EXPECT_EQ(Starts(run).size(), 1u);
+  const IniDocument ini = IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"));
+  EXPECT_EQ(ini.Get("服务器启动参数", "Port_Game", ""), "9100");
+  EXPECT_EQ(ini.Get("服务器启动参数", "Max_Player", ""), "88");
+  EXPECT_NE(ini.Get("服务器启动参数", "Server_Name", ""), "");
+}
+
 }  // namespace
 }  // namespace korvane::e2e
