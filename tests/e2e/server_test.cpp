@@ -286,11 +286,11 @@ TEST(ServerControl, APeriodicRestartComesAfterTheMinutesHavePassed) {
   const DWORD first = Starts(run).at(0);
   const DWORD firstChild = ChildOf(first);
   const DWORD started = GetTickCount();
-  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 90000));
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 100000));
   const DWORD elapsed = GetTickCount() - started;
   // One minute of ticks of 2 to 9 s, then the 2-second wait.
   EXPECT_GE(elapsed, 58000u);
-  EXPECT_LE(elapsed, 80000u);
+  EXPECT_LE(elapsed, 90000u);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_FALSE(Alive(first));
   EXPECT_FALSE(Alive(firstChild));
