@@ -130,7 +130,16 @@ void WinProcessControl::EndProcessTree(uint32_t pid) {
 }
 
 uint32_t WinProcessControl::FindServerProcess(uint32_t parentPid) {
-  return FindServerProcessIn(SnapshotProcesses(false), parentPid);
+  auto it = started_.find(parentPid);
+  const uint64_t parentCreatedAt = it == started_.end() ? 0 : it->second.createdAt;
+  std::vector<ProcessEntry> table = SnapshotProcesses(false);
+  // Creation times only for the few candidates: each needs the process opened.
+  for (ProcessEntry& e : table) {
+    if (e.parentPid != parentPid || !IsServerImageName(e.imageName)) continue;
+    UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.pid));
+    if (p) e.createdAt = CreationTime(p.get());
+  }
+  return FindServerProcessIn(table, parentPid, parentCreatedAt);
 }
 
 namespace {

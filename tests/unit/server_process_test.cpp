@@ -48,6 +48,18 @@ TEST(FindServerProcess, TakesOnlyTheChildOfTheGivenLauncher) {
   EXPECT_EQ(FindServerProcessIn({{5, 0, "PalServer-Win64-Test-Cmd.exe"}}, 0), 0u);
 }
 
+TEST(FindServerProcess, PassesOverAProcessOlderThanTheLauncher) {
+  // Id 10 belonged to another process before the launcher (created at 100)
+  // got it; that process's server child is not the launcher's.
+  const std::vector<ProcessEntry> table = {
+      {20, 10, "PalServer-Win64-Test-Cmd.exe", 50},
+      {30, 10, "PalServer-Win64-Shipping-Cmd.exe", 150},
+  };
+  EXPECT_EQ(FindServerProcessIn(table, 10, 100), 30u);
+  EXPECT_EQ(FindServerProcessIn(table, 10, 0), 20u);
+  EXPECT_EQ(FindServerProcessIn({table[0]}, 10, 100), 0u);
+}
+
 TEST(ProcessTree, CollectsDescendantsParentsFirstAndNothingElse) {
   const std::vector<ProcessEntry> table = {
       {1, 0, "init", 5},
