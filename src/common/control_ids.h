@@ -47,5 +47,11 @@ constexpr int 时钟_定时保存玩家存档 = 2;
 
 // World-settings editor (窗口_世界属性设置): 2000..2999.
 // Backup manager (窗口_数据存档管理): 3000..3999.
+constexpr int 数据存档管理_分组框1 = 3000;  // 分组框1 of the manager window
+constexpr int 备份列表框 = 3001;
+constexpr int 按钮_创建现在备份 = 3002;
+constexpr int 按钮_删除备份 = 3003;
+constexpr int 按钮_还原到备份点 = 3004;
+constexpr int 数据存档管理窗口_时钟_读取备份点列表 = 3010;  // a timer of the manager window
 
 }  // namespace korvane::ids
