@@ -1,12 +1,10 @@
 #include "backups/backup_manager.h"
 
-#include <climits>
-#include <cstdint>
-
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
 #include "common/control_ids.h"
 #include "common/message_box.h"
+#include "server/server_control.h"
 
 namespace korvane {
 
@@ -41,13 +39,6 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime) 
 }
 
 }  // namespace backup_text
-
-int BackupTimerPeriod(const std::string& minutesText) {
-  const int64_t minutes = TextToNumber(minutesText);
-  if (minutes <= 0) return 0;
-  if (minutes > INT_MAX / 60000) return INT_MAX;
-  return static_cast<int>(minutes * 60000);
-}
 
 void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store) {
   if (view.Checked(ids::选择_定时保存玩家存档) && serverRunning) {

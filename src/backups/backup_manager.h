@@ -30,14 +30,10 @@ class BackupListView {
   virtual bool ProcessPendingEvents() = 0;
 };
 
-// The periodic timer's period for the minutes in `minutesText`: minutes ×
-// 60000, 0 for none or a negative number, and at most the longest period a
-// timer takes (about 24.8 days) instead of wrapping around.
-int BackupTimerPeriod(const std::string& minutesText);
-
 // One tick of 时钟_定时保存玩家存档: with the box ticked and the server
 // running a point is made (silently, whatever the outcome); otherwise the
-// timer is re-armed from the minutes box.
+// timer is re-armed from the minutes box with the same rule as the start
+// (BackupTimerPeriod of server/server_control.h).
 void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store);
 
 // Message texts, shared with the tests.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <fstream>
 #include <map>
@@ -159,6 +160,49 @@ class Manager {
  private:
   Panel& panel_;
 };
+
+// The launcher and server stand-ins, installed where the program starts the
+// server; every stand-in is ended when the test ends.
+const wchar_t kLauncher[] = L"PalServer.exe";
+const wchar_t kServerProcess[] = L"PalServer-Win64-Shipping-Cmd.exe";
+
+struct StandIns {
+  explicit StandIns(const RunDir& run) {
+    fs::create_directories(run.serverDir());
+    for (const wchar_t* name : {kLauncher, kServerProcess}) {
+      fs::copy_file(FixturePath(Utf8(name)), run.serverDir() / name,
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  ~StandIns() {
+    for (const wchar_t* name : {kLauncher, kServerProcess}) KillProcessesNamed(name);
+  }
+};
+
+int CountProcessesNamed(const std::wstring& name) {
+  int count = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof e;
+  for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
+    if (lstrcmpiW(e.szExeFile, name.c_str()) == 0) ++count;
+  }
+  CloseHandle(snap);
+  return count;
+}
+
+// Starts the server from the panel (without the pre-start update, which
+// would run SteamCMD) and waits until it runs.
+bool StartServer(Panel& panel) {
+  if (panel.Checked(ids::选择_自动更新服务端)) {
+    panel.Click(ids::选择_自动更新服务端);
+    if (!WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); })) return false;
+  }
+  panel.Click(ids::按钮_启动服务端);
+  return WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == "停止运行"; }, 20000) &&
+         WaitUntil([&] { return CountProcessesNamed(kServerProcess) == 1; });
+}
 
 std::optional<MessageBoxInfo> Box(Panel& panel, const std::string& caption) {
   return WaitForMessageBox(panel.pid(), 20000, caption);
@@ -352,6 +396,62 @@ TEST(Backups, ManagerWindowDpiScalesLikeTheMainWindow) {
   EXPECT_EQ(GetWindow(manager.window, GW_OWNER), panel.main());
   EXPECT_TRUE(IsWindowEnabled(panel.main()));
   SaveScreenshot("backup-manager-" + std::to_string(dpi) + "dpi");
+  panel.Close();
+}
+
+TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) {
+  RunDir run;
+  StandIns standIns(run);
+  WriteLiveSave(run, "running");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(1));
+  manager.Click(ids::按钮_还原到备份点);
+  auto box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 还原完成 - 时间: 2023年11月15日 - 06时:13分:20秒");
+  // By the time the restore is reported the whole tree is gone.
+  EXPECT_EQ(CountProcessesNamed(kServerProcess), 0);
+  EXPECT_EQ(CountProcessesNamed(kLauncher), 0);
+  Answer(*box, IDOK);
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1700000000\\Saved")));
+  // The server stays stopped.
+  EXPECT_FALSE(WaitUntil([&] { return CountProcessesNamed(kLauncher) > 0; }, 3000));
+  panel.Close();
+}
+
+TEST(BackupsWithServer, APeriodicPointIsMadeSilentlyAfterOneMinuteWhileTheServerRuns) {
+  RunDir run;
+  StandIns standIns(run);
+  WriteLiveSave(run, "periodic");
+  Panel panel(run);
+  ASSERT_TRUE(panel.Checked(ids::选择_定时保存玩家存档));
+  panel.SetText(ids::选择_定时保存玩家存档_分钟, "1");
+  ASSERT_TRUE(StartServer(panel));
+  // Listed points only: a folder with its info file.
+  auto points = [&] {
+    std::vector<std::string> listed;
+    for (const std::string& name : StoreFolders(run)) {
+      if (run.Exists(std::string(kStore) + "\\" + name + "\\BackUP_Info.Dat")) {
+        listed.push_back(name);
+      }
+    }
+    return listed;
+  };
+  EXPECT_FALSE(WaitUntil([&] { return !points().empty(); }, 50000));  // not before the minute
+  ASSERT_TRUE(WaitUntil([&] { return !points().empty(); }, 30000));
+  const std::vector<std::string> made = points();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(Tree(run.At(std::string(kStore) + "\\" + made[0] + "\\Saved")), Tree(run.At(kLive)));
+  EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());  // no message
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "停止运行");
   panel.Close();
 }
 
