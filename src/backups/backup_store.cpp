@@ -159,7 +159,16 @@ bool BackupStore::DeleteBackupPoint(const std::string& name) {
   if (folder_platform::KindOf(pointDir) == folder_platform::EntryKind::kDirectory) {
     const std::string info = JoinName(pointDir, kBackupInfoFile);
     std::error_code ec;
-    if (Exists(info) && !fs::remove(PathFromUtf8(info), ec)) return false;
+    switch (folder_platform::KindOf(info)) {
+      case folder_platform::EntryKind::kMissing:
+        break;
+      case folder_platform::EntryKind::kLink:
+        if (!folder_platform::RemoveLink(info)) return false;
+        break;
+      default:
+        if (!fs::remove(PathFromUtf8(info), ec)) return false;
+        break;
+    }
   }
   return RemoveDirectoryTree(pointDir);
 }

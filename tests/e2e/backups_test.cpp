@@ -204,6 +204,39 @@ bool StartServer(Panel& panel) {
          WaitUntil([&] { return CountProcessesNamed(kServerProcess) == 1; });
 }
 
+// Makes a Unix symbolic link to a folder from the Linux side (Wine runs
+// Linux programs started with CreateProcess); false when this is not Wine.
+bool MakeUnixLink(const fs::path& target, const fs::path& link) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  // Through void*: a FARPROC cast straight to another function type warns.
+  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return false;
+  auto name = [&](const fs::path& p) {
+    char* n = unixName(p.wstring().c_str());
+    std::string s = n ? n : "";
+    if (n) HeapFree(GetProcessHeap(), 0, n);
+    return s;
+  };
+  fs::create_directories(link.parent_path());
+  std::wstring cmd = L"Z:\\bin\\ln -s \"" + Wide(name(target)) + L"\" \"" +
+                     Wide(name(link.parent_path()) + "/" + link.filename().u8string()) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return false;
+  }
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  // The link shows as a reparse point once it is there.
+  return WaitUntil([&] {
+    const DWORD a = GetFileAttributesW(link.wstring().c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+  }, 5000);
+}
+
 std::optional<MessageBoxInfo> Box(Panel& panel, const std::string& caption) {
   return WaitForMessageBox(panel.pid(), 20000, caption);
 }
@@ -351,6 +384,49 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
     beside.push_back(e.path().filename().u8string());
   }
   EXPECT_EQ(beside, std::vector<std::string>{"Saved"});
+  panel.Close();
+}
+
+TEST(Backups, DeleteAndRestoreNeverReachThroughLinksOutOfTheTree) {
+  RunDir run;
+  const fs::path outside = run.path().parent_path() / "outside";
+  run.Write("..\\outside\\keep.txt", "outside file");
+  run.Write("..\\outside\\dir\\deep.txt", "outside folder");
+  const auto outsideBefore = Tree(outside);
+  WritePoint(run, "1600000000", "2020年9月13日20时26分40秒");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  const fs::path point = run.At(std::string(kStore) + "\\1700000000\\Saved");
+  if (!MakeUnixLink(outside / "dir", point / "SaveGames" / "dir-link")) {
+    GTEST_SKIP() << "needs Wine to make a Unix link";
+  }
+  // Folder links only: Wine 8 shows a Unix link to a file as the file
+  // itself (no reparse attribute), so no Windows program running on Wine
+  // can tell it from a file. On Windows a file link is a reparse point and
+  // is removed as a link like a folder link.
+  WriteLiveSave(run, "live");
+  ASSERT_TRUE(MakeUnixLink(outside / "dir", run.At(kLive) / "dir-link"));
+
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(2));
+  manager.Click(ids::按钮_删除备份);  // the newest point, with the links
+  auto box = Box(panel, " Delete");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(manager.WaitForCount(1));
+  EXPECT_EQ(Tree(outside), outsideBefore);
+  EXPECT_EQ(manager.Rows()[0].name, "1600000000");
+
+  manager.Click(ids::按钮_还原到备份点);
+  box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  EXPECT_EQ(Tree(outside), outsideBefore);
+  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1600000000\\Saved")));
   panel.Close();
 }
 
