@@ -28,10 +28,13 @@ bool IsServerImageName(const std::string& imageName) {
   return false;
 }
 
-uint32_t FindServerProcessIn(const std::vector<ProcessEntry>& table, uint32_t parentPid) {
+uint32_t FindServerProcessIn(const std::vector<ProcessEntry>& table, uint32_t parentPid,
+                             uint64_t parentCreatedAt) {
   if (parentPid == 0) return 0;
   for (const ProcessEntry& e : table) {
-    if (e.parentPid == parentPid && e.pid != 0 && IsServerImageName(e.imageName)) return e.pid;
+    if (e.parentPid != parentPid || e.pid == 0 || !IsServerImageName(e.imageName)) continue;
+    if (parentCreatedAt != 0 && e.createdAt != 0 && e.createdAt < parentCreatedAt) continue;
+    return e.pid;
   }
   return 0;
 }

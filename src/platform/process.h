@@ -26,8 +26,11 @@ extern const char* const kServerImageNames[2];
 bool IsServerImageName(const std::string& imageName);
 
 // The first process in the table with a server image name whose parent is
-// `parentPid`; 0 when there is none or `parentPid` is 0.
-uint32_t FindServerProcessIn(const std::vector<ProcessEntry>& table, uint32_t parentPid);
+// `parentPid`; 0 when there is none or `parentPid` is 0. A process created
+// before the parent (`parentCreatedAt`, 0 when unknown) names an earlier
+// owner of that id and is passed over.
+uint32_t FindServerProcessIn(const std::vector<ProcessEntry>& table, uint32_t parentPid,
+                             uint64_t parentCreatedAt = 0);
 
 // The processes of the table that descend from `rootPid` (the root itself
 // included when it is listed), parents before their children. A process only

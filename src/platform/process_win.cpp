@@ -91,13 +91,11 @@ uint32_t WinProcessControl::RunProcess(const std::string& exePath, const std::st
 }
 
 bool WinProcessControl::IsProcessAlive(uint32_t pid) {
-  if (pid == 0) return false;
+  // The kept handle answers for any number of processes on the system, and
+  // an id this program did not start says nothing about its server.
   auto it = started_.find(pid);
-  if (it != started_.end()) {
-    return WaitForSingleObject(it->second.process.get(), 0) == WAIT_TIMEOUT;
-  }
-  UniqueHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
-  return p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT;
+  return it != started_.end() &&
+         WaitForSingleObject(it->second.process.get(), 0) == WAIT_TIMEOUT;
 }
 
 void WinProcessControl::EndProcessTree(uint32_t pid) {
@@ -132,7 +130,16 @@ void WinProcessControl::EndProcessTree(uint32_t pid) {
 }
 
 uint32_t WinProcessControl::FindServerProcess(uint32_t parentPid) {
-  return FindServerProcessIn(SnapshotProcesses(false), parentPid);
+  auto it = started_.find(parentPid);
+  const uint64_t parentCreatedAt = it == started_.end() ? 0 : it->second.createdAt;
+  std::vector<ProcessEntry> table = SnapshotProcesses(false);
+  // Creation times only for the few candidates: each needs the process opened.
+  for (ProcessEntry& e : table) {
+    if (e.parentPid != parentPid || !IsServerImageName(e.imageName)) continue;
+    UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.pid));
+    if (p) e.createdAt = CreationTime(p.get());
+  }
+  return FindServerProcessIn(table, parentPid, parentCreatedAt);
 }
 
 namespace {

@@ -100,9 +100,15 @@ DWORD ChildOf(DWORD launcher, const std::wstring& name = kShipping) {
   return child;
 }
 
+// The stand-in server's own window, once it is up.
 HWND ServerWindow(DWORD pid) {
-  auto windows = TopWindows(pid, L"PalServerStandIn");
-  return windows.empty() ? nullptr : windows.front();
+  HWND window = nullptr;
+  WaitUntil([&] {
+    auto windows = TopWindows(pid, L"PalServerStandIn");
+    window = windows.empty() ? nullptr : windows.front();
+    return window != nullptr;
+  });
+  return window;
 }
 
 // The panel with the pre-start update off (it would run SteamCMD).
@@ -177,6 +183,208 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
   EXPECT_TRUE(ProcessesNamed(kShipping).empty());
   EXPECT_EQ(Starts(run).size(), 1u);
   EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, BlanksAreQuotedAndADoubleQuoteIsRefused) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_社区公开服务器, false);
+  SetCheck(panel, ids::选择_使用四核优化参数, true);
+  panel.SetText(ids::编辑框_服务器列表名字, "好友 服\\");
+  panel.SetText(ids::编辑框_服务器进入密码, "a b -adminpassword=x");
+  panel.SetText(ids::编辑框_管理员密码, "adm");
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
+            "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
+            "-servername=\"好友 服\\\\\" -serverpassword=\"a b -adminpassword=x\" "
+            "-adminpassword=adm -useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
+  panel.Click(ids::按钮_启动服务端);
+  auto box = WaitForMessageBox(panel.pid());
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端"));
+
+  panel.SetText(ids::编辑框_服务器列表名字, "X\" -adminpassword=\"mine");
+  panel.Click(ids::按钮_启动服务端);
+  box = WaitForMessageBox(panel.pid());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, " Error");
+  EXPECT_NE(box->text.find("双引号"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(Starts(run).size(), 1u);
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, AMissingLauncherShowsTheStartErrorAndChangesNothing) {
+  RunDir run;
+  Panel panel(run);
+  PreparePanel(panel);
+  panel.Click(ids::按钮_启动服务端);
+  auto box = WaitForMessageBox(panel.pid());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, " Error");
+  EXPECT_EQ(box->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
+  Answer(*box, IDOK);
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "等待服务端启动");
+  // No status tick follows: nothing changes over a few seconds.
+  EXPECT_FALSE(WaitUntil([&] {
+    return panel.Text(ids::按钮_启动服务端) != "启动服务端" ||
+           !TopWindows(panel.pid(), L"#32770").empty();
+  }, 3000));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, ACrashRestartsTheServerOnlyWhenAsked) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_崩溃自动重启, true);
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  const DWORD first = Starts(run).at(0);
+  const DWORD firstChild = ChildOf(first);
+  ASSERT_NE(firstChild, 0u);
+
+  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
+  // Noticed at the next tick (at most 9 s), restarted 2 s later.
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 20000));
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  const DWORD second = Starts(run).at(1);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(Alive(firstChild));
+  EXPECT_NE(ChildOf(second), 0u);
+  EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());
+
+  // Unticked: the stopped look with the last start's status line.
+  SetCheck(panel, ids::选择_崩溃自动重启, false);
+  const std::string status = panel.Text(ids::标签_服务端版本);
+  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端", 15000));
+  EXPECT_EQ(panel.Text(ids::标签_服务端版本), status);
+  EXPECT_FALSE(WaitUntil([&] { return Starts(run).size() > 2; }, 4000));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, APeriodicRestartComesAfterTheMinutesHavePassed) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_定时间隔重启, true);
+  panel.SetText(ids::编辑框_定时重启_分钟, "1");
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  const DWORD first = Starts(run).at(0);
+  const DWORD firstChild = ChildOf(first);
+  const DWORD started = GetTickCount();
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 100000));
+  const DWORD elapsed = GetTickCount() - started;
+  // One minute of ticks of 2 to 9 s, then the 2-second wait.
+  EXPECT_GE(elapsed, 58000u);
+  EXPECT_LE(elapsed, 90000u);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  EXPECT_FALSE(Alive(first));
+  EXPECT_FALSE(Alive(firstChild));
+  EXPECT_NE(ChildOf(Starts(run).at(1)), 0u);
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  // A server process of the same name that no launcher of ours started.
+  std::filesystem::create_directories(run.At("stray"));
+  std::filesystem::copy_file(FixturePath(Utf8(kShipping)), run.At("stray") / kShipping);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring strayCmd = L"\"" + (run.At("stray") / kShipping).wstring() + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, strayCmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  HWND stray = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (stray = ServerWindow(pi.dwProcessId)) != nullptr; }));
+
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_隐藏原版控制台, true);
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  const DWORD child = ChildOf(Starts(run).at(0));
+  HWND console = ServerWindow(child);
+  ASSERT_TRUE(console);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
+  EXPECT_TRUE(IsWindowVisible(stray));
+
+  panel.Click(ids::选择_隐藏原版控制台);
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console); }));
+  panel.Click(ids::选择_隐藏原版控制台);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
+  EXPECT_TRUE(IsWindowVisible(stray));
+
+  // Stopping ends only the launcher's tree.
+  panel.Click(ids::按钮_启动服务端);
+  auto box = WaitForMessageBox(panel.pid());
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端"));
+  EXPECT_FALSE(Alive(child));
+  EXPECT_TRUE(Alive(pi.dwProcessId));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, AnOlderServerWithoutVersionIsShownWithItsConsoleLeftVisible) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run, kTestCmd, "PalServer-NoVersion.exe");
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_隐藏原版控制台, false);
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  EXPECT_TRUE(std::regex_match(panel.Text(ids::标签_服务端版本), std::regex(Pattern("Unknown"))))
+      << panel.Text(ids::标签_服务端版本);
+  const DWORD child = ChildOf(Starts(run).at(0), kTestCmd);
+  ASSERT_NE(child, 0u);
+  HWND console = ServerWindow(child);
+  ASSERT_TRUE(console);
+  EXPECT_TRUE(IsWindowVisible(console));
+  // The older name is found too.
+  panel.Click(ids::选择_隐藏原版控制台);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, ClosingThePanelDuringTheRestartWaitStartsNothingAndKeepsTheSettings) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_崩溃自动重启, true);
+  panel.SetText(ids::编辑框_开服游戏端口, "9100");
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
+  // The tick that notices the crash shows the start caption, then waits 2 s.
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端", 15000));
+  ASSERT_TRUE(panel.Close());
+  EXPECT_EQ(Starts(run).size(), 1u);
+  const IniDocument ini = IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"));
+  EXPECT_EQ(ini.Get("服务器启动参数", "Port_Game", ""), "9100");
+  EXPECT_EQ(ini.Get("服务器启动参数", "Max_Player", ""), "88");
+  EXPECT_NE(ini.Get("服务器启动参数", "Server_Name", ""), "");
 }
 
 }  // namespace
