@@ -54,5 +54,11 @@ constexpr int 编辑框_设置值_参数 = 2004;
 constexpr int 编辑框_设置值_选项 = 2005;  // a checkbox, despite its name
 constexpr int 按钮_保存设置 = 2006;
 // Backup manager (窗口_数据存档管理): 3000..3999.
+constexpr int 数据存档管理_分组框1 = 3000;  // 分组框1 of the manager window
+constexpr int 备份列表框 = 3001;
+constexpr int 按钮_创建现在备份 = 3002;
+constexpr int 按钮_删除备份 = 3003;
+constexpr int 按钮_还原到备份点 = 3004;
+constexpr int 数据存档管理窗口_时钟_读取备份点列表 = 3010;  // a timer of the manager window
 
 }  // namespace korvane::ids

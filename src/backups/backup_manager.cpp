@@ -1,0 +1,152 @@
+#include "backups/backup_manager.h"
+
+#include "backups/backup_time.h"
+#include "backups/folder_tree.h"
+#include "common/control_ids.h"
+#include "common/message_box.h"
+#include "server/server_control.h"
+
+namespace korvane {
+
+namespace backup_text {
+
+std::string RestoreQuestion(const std::string& displayTime) {
+  return " 是否还原存档至备份点 《 " + displayTime +
+         " 》 \r\n ————————————\r\n 操作过程将会自动关闭服务端运行! ";
+}
+
+std::string RestoreDone(const std::string& displayTime) {
+  return " 还原完成 - 时间: " + displayTime;
+}
+
+std::string DeleteQuestion(const std::string& displayTime) {
+  return " 是否删除选定备份点《 " + displayTime + " 》 ";
+}
+
+std::string RestoreFailed(RestoreResult result, const std::string& displayTime) {
+  switch (result) {
+    case RestoreResult::kInvalidPoint:
+      return " 备份点《 " + displayTime + " 》中没有存档数据, 无法还原, 现行存档未作任何改动 ";
+    case RestoreResult::kCopyFailed:
+      return " 还原失败: 备份点《 " + displayTime +
+             " 》的数据未能完整复制, 现行存档未作任何改动 ";
+    case RestoreResult::kSwapFailed:
+      return " 还原失败: 现行存档目录正被占用, 无法替换, 现行存档未作任何改动 ";
+    case RestoreResult::kRestored:
+      break;
+  }
+  return std::string();
+}
+
+}  // namespace backup_text
+
+void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store) {
+  if (view.Checked(ids::选择_定时保存玩家存档) && serverRunning) {
+    // Periodic points are silent; a failed one leaves no listed point.
+    store.CreateBackupPoint();
+    return;
+  }
+  view.SetTimerPeriod(ids::时钟_定时保存玩家存档,
+                      BackupTimerPeriod(view.Text(ids::选择_定时保存玩家存档_分钟)));
+}
+
+BackupManager::BackupManager(BackupStore& store, MainView& mainView, Shell& shell,
+                             BackupListView& list, BackupServerControl server)
+    : store_(store), main_(mainView), shell_(shell), list_(list), server_(std::move(server)) {}
+
+void BackupManager::FillBackupList() {
+  if (filling_) {
+    refillAsked_ = true;
+    return;
+  }
+  filling_ = true;
+  bool open = true;
+  do {
+    refillAsked_ = false;
+    list_.DeleteAllRows();
+    // Events are handled while the store is listed; a closed window ends
+    // the fill at once.
+    auto pump = [&] {
+      if (open) open = list_.ProcessPendingEvents();
+    };
+    const std::vector<BackupPoint> points = store_.ListBackupPoints(pump);
+    if (!open) break;
+    if (refillAsked_) continue;  // the store changed while it was listed
+    for (const BackupPoint& point : points) {
+      list_.InsertRowAtTop(point.name, BackupDisplayTime(point.time));
+    }
+    list_.SelectFirstRow();
+  } while (refillAsked_ && open);
+  filling_ = false;
+}
+
+void BackupManager::MakeBackupNow() {
+  switch (store_.CreateBackupPoint()) {
+    case CreateResult::kCreated:
+      main_.ShowMessage(backup_text::kCreated, backup_text::kBackUpCaption, kMbOk);
+      break;
+    case CreateResult::kNoLiveSave:
+      main_.ShowMessage(backup_text::kNoLiveSave, backup_text::kBackUpCaption, kMbIconError);
+      break;
+    case CreateResult::kCopyFailed:
+    case CreateResult::kStoreFailed:
+      main_.ShowMessage(backup_text::kCreateFailed, backup_text::kBackUpCaption, kMbIconError);
+      break;
+  }
+  FillBackupList();
+}
+
+void BackupManager::RestoreSelectedPoint() {
+  const int sel = list_.Selection();
+  if (sel < 0) return;
+  const std::string name = list_.Cell(sel, 0);
+  const std::string shown = list_.Cell(sel, 1);
+  if (main_.ShowMessage(backup_text::RestoreQuestion(shown), backup_text::kRevertCaption,
+                        kMbYesNo | kMbIconExclamation) != kIdYes) {
+    return;
+  }
+  // A point without its copy is refused before anything is stopped or
+  // touched.
+  if (!store_.HasBackupCopy(name)) {
+    main_.ShowMessage(backup_text::RestoreFailed(RestoreResult::kInvalidPoint, shown),
+                      backup_text::kRevertCaption, kMbIconError);
+    return;
+  }
+  // The server must be gone before its save directory is touched.
+  if (server_.stop) server_.stop();
+  if (server_.running && server_.running()) {
+    main_.ShowMessage(backup_text::kServerStillRunning, backup_text::kRevertCaption, kMbIconError);
+    return;
+  }
+  const RestoreResult result = store_.RestoreBackupPoint(name);
+  if (result == RestoreResult::kRestored) {
+    main_.ShowMessage(backup_text::RestoreDone(shown), backup_text::kSuccessCaption,
+                      kMbIconInformation);
+  } else {
+    main_.ShowMessage(backup_text::RestoreFailed(result, shown), backup_text::kRevertCaption,
+                      kMbIconError);
+  }
+}
+
+void BackupManager::DeleteSelectedPoint() {
+  const int sel = list_.Selection();
+  if (sel < 0) return;
+  const std::string name = list_.Cell(sel, 0);
+  if (main_.ShowMessage(backup_text::DeleteQuestion(list_.Cell(sel, 1)),
+                        backup_text::kDeleteCaption, kMbYesNo | kMbIconExclamation) != kIdYes) {
+    return;
+  }
+  store_.DeleteBackupPoint(name);
+  FillBackupList();
+}
+
+void BackupManager::ShowSelectedInExplorer() {
+  const int sel = list_.Selection();
+  if (sel < 0) return;
+  const std::string name = list_.Cell(sel, 0);
+  if (!BackupStore::IsPointName(name)) return;
+  const std::string info = JoinName(JoinName(store_.paths().backupRoot, name), kBackupInfoFile);
+  shell_.RunCommandLine(ExplorerSelectCommand(info), "", ShowMode::kNormal, WaitMode::kInputIdle);
+}
+
+}  // namespace korvane

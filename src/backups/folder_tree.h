@@ -1,0 +1,65 @@
+// Folder walks of the backup store: listing subfolders, copying a tree and
+// removing one. Paths are UTF-8 texts. Removal never follows a link: a
+// symbolic link or junction inside a tree is removed as a link, and nothing
+// it points to is touched.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// Orders names the way NTFS keeps them: UTF-16 code units compared after
+// folding 'a'..'z' to upper case (so "A_" sorts after "AB"). Names that
+// differ only in case fall back to plain byte order, so the result is total.
+bool NameLessIgnoringCase(const std::string& a, const std::string& b);
+
+// The names (no paths) of the immediate subfolders of `folder`, hidden ones
+// included, in ascending NameLessIgnoringCase order whatever order the file
+// system yields them in. A link to a folder counts as a subfolder. A missing
+// folder gives none. `pump`, when given, runs after each entry (to keep a
+// window responsive while a large store is listed).
+std::vector<std::string> ListSubfolderNames(const std::string& folder,
+                                            const std::function<void()>& pump = {});
+
+// Copies the contents of `source` into `destination`: a missing destination
+// folder is created (its parent must exist), an existing one receives the
+// tree merged into it, files of the same name overwritten. Links inside the
+// source are followed, so the copy holds real files. Stops at the first
+// error and keeps what was copied so far. Returns true only when every
+// folder and file was copied; false for a missing source, an unreadable
+// folder, a failed file copy, an entry that is neither file nor folder (a
+// dangling link, a pipe) or a tree nested deeper than any real save (a link
+// loop).
+bool CopyFolderTree(const std::string& source, const std::string& destination);
+
+// Removes a folder and everything below it. Leading blanks are skipped; an
+// empty path, a drive root ("X:", "X:\") or any other file-system root is
+// refused. A link (at the top or inside) is removed as a link. Errors on
+// single entries are ignored and the walk goes on; the result is whether
+// the folder itself is gone at the end. A plain file is refused.
+bool RemoveDirectoryTree(const std::string& path);
+
+// Joins a folder and a name with the platform's separator, adding one only
+// when the folder does not end with a separator. The name is not altered.
+std::string JoinName(const std::string& folder, const std::string& name);
+
+// The pieces that differ between platforms (folder_tree_posix.cpp,
+// folder_tree_win.cpp).
+namespace folder_platform {
+
+enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
+
+// What is at `path` itself, without following a link. A symbolic link, and
+// on Windows a junction (mount point), is kLink.
+EntryKind KindOf(const std::string& path);
+// Removes a link itself, never its target.
+bool RemoveLink(const std::string& path);
+// Copies one file's contents over `to` (created or replaced), keeping its
+// modification time.
+bool CopyFileOver(const std::string& from, const std::string& to);
+
+}  // namespace folder_platform
+
+}  // namespace korvane

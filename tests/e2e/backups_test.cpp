@@ -1,0 +1,535 @@
+// Save backups through the real program: the manager window, make now,
+// delete, restore, Explorer, and the periodic backup.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "common/control_ids.h"
+#include "common/text.h"
+#include "driver.h"
+
+namespace korvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kLive[] = "PaLWorld_Data\\steamapps\\common\\PalServer\\Pal\\Saved";
+const char kStore[] = "PaLWorld_Saved_Backups";
+const wchar_t kManagerClass[] = L"KorvaneBackupManager";
+
+// A small save: a world file, player files and the world settings.
+void WriteLiveSave(const RunDir& run, const std::string& tag) {
+  const std::string live = std::string(kLive) + "\\";
+  run.Write(live + "SaveGames\\0\\ABC\\Level.sav", "world " + tag);
+  run.Write(live + "SaveGames\\0\\ABC\\Players\\0001.sav", "player " + tag);
+  run.Write(live + "Config\\WindowsServer\\PalWorldSettings.ini", "[/Script] " + tag);
+}
+
+// A point as an earlier run of the program left it.
+void WritePoint(const RunDir& run, const std::string& name, const std::string& time,
+                bool withCopy = true) {
+  const std::string dir = std::string(kStore) + "\\" + name + "\\";
+  run.Write(dir + "BackUP_Info.Dat", Utf8ToGbk("[INFO]\r\nTime=" + time + "\r\n"));
+  if (withCopy) run.Write(dir + "Saved\\SaveGames\\0\\ABC\\Level.sav", "world of " + name);
+}
+
+// Relative path -> content (or "<dir>") of a tree.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  if (!fs::exists(root, ec)) return tree;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).generic_u8string();
+    if (e.is_directory()) {
+      tree[rel] = "<dir>";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      tree[rel].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return tree;
+}
+
+std::vector<std::string> StoreFolders(const RunDir& run) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(run.At(kStore), ec)) {
+    names.push_back(e.path().filename().u8string());
+  }
+  return names;
+}
+
+// Memory inside the program, for list-view messages that carry pointers.
+class RemoteBuffer {
+ public:
+  RemoteBuffer(DWORD pid, size_t size) : size_(size) {
+    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process_) {
+      remote_ = static_cast<char*>(
+          VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+  }
+  ~RemoteBuffer() {
+    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  char* at(size_t offset) const { return remote_ + offset; }
+  void Write(size_t offset, const void* data, size_t n) const {
+    WriteProcessMemory(process_, remote_ + offset, data, n, nullptr);
+  }
+  void Read(size_t offset, void* data, size_t n) const {
+    ReadProcessMemory(process_, remote_ + offset, data, n, nullptr);
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  char* remote_ = nullptr;
+  size_t size_;
+};
+
+struct Row {
+  std::string name, time;
+  bool operator==(const Row& o) const { return name == o.name && time == o.time; }
+};
+
+// The open manager window and its list.
+class Manager {
+ public:
+  explicit Manager(Panel& panel) : panel_(panel) {}
+
+  // Presses 标签12 and waits for the window and its first fill.
+  bool Open() {
+    panel_.PressLabel(ids::标签12);
+    window = WaitForWindow(panel_.pid(), "数据存档管理", kManagerClass);
+    list = Child(window, ids::备份列表框);
+    return window && list;
+  }
+  int Count() const { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+  int Selection() const {
+    return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                         LVNI_SELECTED));
+  }
+  bool WaitForCount(int n) { return WaitUntil([&] { return Count() == n; }); }
+  std::vector<Row> Rows() const {
+    std::vector<Row> rows;
+    RemoteBuffer buffer(panel_.pid(), 4096);
+    for (int row = 0; row < Count(); ++row) {
+      Row r;
+      for (int column = 0; column < 2; ++column) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = reinterpret_cast<wchar_t*>(buffer.at(512));
+        item.cchTextMax = 1000;
+        buffer.Write(0, &item, sizeof item);
+        const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                       reinterpret_cast<LPARAM>(buffer.at(0)));
+        std::wstring text(static_cast<size_t>(n), L'\0');
+        buffer.Read(512, text.data(), text.size() * sizeof(wchar_t));
+        (column == 0 ? r.name : r.time) = Utf8(text);
+      }
+      rows.push_back(r);
+    }
+    return rows;
+  }
+  void Select(int row) {
+    RemoteBuffer buffer(panel_.pid(), 512);
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    buffer.Write(0, &item, sizeof item);
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(buffer.at(0)));
+  }
+  void Click(int id) { e2e::Click(window, id); }
+  // Mouse messages at the middle of row 0's first visible column.
+  void MouseOnFirstRow(UINT down, UINT up, WPARAM keys) {
+    const LPARAM at = MAKELPARAM(40, 6);
+    PostMessageW(list, down, keys, at);
+    PostMessageW(list, up, 0, at);
+  }
+
+  HWND window = nullptr;
+  HWND list = nullptr;
+
+ private:
+  Panel& panel_;
+};
+
+// The launcher and server stand-ins, installed where the program starts the
+// server; every stand-in is ended when the test ends.
+const wchar_t kLauncher[] = L"PalServer.exe";
+const wchar_t kServerProcess[] = L"PalServer-Win64-Shipping-Cmd.exe";
+
+struct StandIns {
+  explicit StandIns(const RunDir& run) {
+    fs::create_directories(run.serverDir());
+    for (const wchar_t* name : {kLauncher, kServerProcess}) {
+      fs::copy_file(FixturePath(Utf8(name)), run.serverDir() / name,
+                    fs::copy_options::overwrite_existing);
+    }
+  }
+  ~StandIns() {
+    for (const wchar_t* name : {kLauncher, kServerProcess}) KillProcessesNamed(name);
+  }
+};
+
+int CountProcessesNamed(const std::wstring& name) {
+  int count = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof e;
+  for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
+    if (lstrcmpiW(e.szExeFile, name.c_str()) == 0) ++count;
+  }
+  CloseHandle(snap);
+  return count;
+}
+
+// Starts the server from the panel (without the pre-start update, which
+// would run SteamCMD) and waits until it runs.
+bool StartServer(Panel& panel) {
+  if (panel.Checked(ids::选择_自动更新服务端)) {
+    panel.Click(ids::选择_自动更新服务端);
+    if (!WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); })) return false;
+  }
+  panel.Click(ids::按钮_启动服务端);
+  return WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == "停止运行"; }, 20000) &&
+         WaitUntil([&] { return CountProcessesNamed(kServerProcess) == 1; });
+}
+
+// Makes a Unix symbolic link to a folder from the Linux side (Wine runs
+// Linux programs started with CreateProcess); false when this is not Wine.
+bool MakeUnixLink(const fs::path& target, const fs::path& link) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  // Through void*: a FARPROC cast straight to another function type warns.
+  auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return false;
+  auto name = [&](const fs::path& p) {
+    char* n = unixName(p.wstring().c_str());
+    std::string s = n ? n : "";
+    if (n) HeapFree(GetProcessHeap(), 0, n);
+    return s;
+  };
+  fs::create_directories(link.parent_path());
+  std::wstring cmd = L"Z:\\bin\\ln -s \"" + Wide(name(target)) + L"\" \"" +
+                     Wide(name(link.parent_path()) + "/" + link.filename().u8string()) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return false;
+  }
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  // The link shows as a reparse point once it is there.
+  return WaitUntil([&] {
+    const DWORD a = GetFileAttributesW(link.wstring().c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+  }, 5000);
+}
+
+std::optional<MessageBoxInfo> Box(Panel& panel, const std::string& caption) {
+  return WaitForMessageBox(panel.pid(), 20000, caption);
+}
+
+std::string ShellLogText(const RunDir& run) {
+  std::ifstream in(run.ShellLog(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Backups, ManagerListsNewestFirstAndMakesAPointNow) {
+  RunDir run;
+  WriteLiveSave(run, "now");
+  WritePoint(run, "1600000000", "2020年9月13日20时26分40秒");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  WritePoint(run, "by hand", "");  // no Time: not a point
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(2));
+  EXPECT_EQ(manager.Rows(), (std::vector<Row>{{"1700000000", "2023年11月15日 - 06时:13分:20秒"},
+                                              {"1600000000", "2020年9月13日 - 20时:26分:40秒"}}));
+  EXPECT_EQ(manager.Selection(), 0);
+  RECT outer{};
+  GetWindowRect(manager.window, &outer);
+  SaveScreenshot("backup-manager");
+
+  manager.Click(ids::按钮_创建现在备份);
+  auto box = Box(panel, " BackUp");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 已创建现行备份点数据 ");
+  Answer(*box, IDOK);
+  ASSERT_TRUE(manager.WaitForCount(3));
+  const std::vector<Row> rows = manager.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(std::regex_match(rows[0].name, std::regex("1[7-9][0-9]{8}"))) << rows[0].name;
+  EXPECT_TRUE(std::regex_match(rows[0].time,
+                               std::regex("20[0-9]{2}年[0-9]+月[0-9]+日 - [0-9]{2}时:[0-9]{2}分:"
+                                          "[0-9]{2}秒")))
+      << rows[0].time;
+  EXPECT_EQ(manager.Selection(), 0);
+  // The point on disk: a complete copy and its info file, nothing beside.
+  const fs::path point = run.At(std::string(kStore) + "\\" + rows[0].name);
+  EXPECT_EQ(Tree(point / "Saved"), Tree(run.At(kLive)));
+  EXPECT_TRUE(fs::exists(point / "BackUP_Info.Dat"));
+  EXPECT_EQ(StoreFolders(run).size(), 4u);
+
+  // A second press brings the open window forward instead of opening another.
+  ShowWindow(manager.window, SW_MINIMIZE);
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(manager.window) != 0; }));
+  panel.PressLabel(ids::标签12);
+  EXPECT_TRUE(WaitUntil([&] { return !IsIconic(manager.window); }));
+  EXPECT_EQ(TopWindows(panel.pid(), kManagerClass).size(), 1u);
+  EXPECT_EQ(manager.Count(), 3);
+  panel.Close();
+}
+
+TEST(Backups, MakeNowWithoutASaveDirectoryTellsTheUserAndListsNothing) {
+  RunDir run;
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  manager.Click(ids::按钮_创建现在备份);
+  auto box = Box(panel, " BackUp");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("创建备份失败"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  EXPECT_EQ(manager.Count(), 0);
+  EXPECT_EQ(manager.Selection(), -1);
+  EXPECT_TRUE(StoreFolders(run).empty());
+  // With nothing selected, restore and delete ask nothing.
+  manager.Click(ids::按钮_还原到备份点);
+  manager.Click(ids::按钮_删除备份);
+  EXPECT_FALSE(WaitForMessageBox(panel.pid(), 1500));
+  panel.Close();
+}
+
+TEST(Backups, DeleteAsksAndRemovesThePointOnlyOnYes) {
+  RunDir run;
+  WritePoint(run, "1600000000", "2020年9月13日20时26分40秒");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(2));
+  manager.Select(1);
+  manager.Click(ids::按钮_删除备份);
+  auto box = Box(panel, " Delete");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 是否删除选定备份点《 2020年9月13日 - 20时:26分:40秒 》 ");
+  Answer(*box, IDNO);
+  EXPECT_TRUE(run.Exists(std::string(kStore) + "\\1600000000"));
+
+  manager.Click(ids::按钮_删除备份);
+  box = Box(panel, " Delete");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(manager.WaitForCount(1));
+  EXPECT_FALSE(run.Exists(std::string(kStore) + "\\1600000000"));
+  EXPECT_EQ(manager.Rows(), (std::vector<Row>{{"1700000000", "2023年11月15日 - 06时:13分:20秒"}}));
+  EXPECT_EQ(manager.Selection(), 0);
+  EXPECT_FALSE(WaitForMessageBox(panel.pid(), 1000));  // no further message
+  panel.Close();
+}
+
+TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
+  RunDir run;
+  WriteLiveSave(run, "today");
+  run.Write(std::string(kLive) + "\\SaveGames\\0\\ABC\\Players\\0002.sav", "joined today");
+  WritePoint(run, "1600000000", "2020年9月13日20时26分40秒");
+  WritePoint(run, "1700000000", "2023年11月15日", /*withCopy=*/false);
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(2));
+
+  // The newest point, selected after the fill, has no copy: refused, and
+  // the live save stays as it is.
+  const auto before = Tree(run.At(kLive));
+  manager.Click(ids::按钮_还原到备份点);
+  auto box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 是否还原存档至备份点 《 2023年11月15日 - 00时:00分:00秒 》 \r\n"
+                       " ————————————\r\n 操作过程将会自动关闭服务端运行! ");
+  Answer(*box, IDYES);
+  box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("没有存档数据"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  EXPECT_EQ(Tree(run.At(kLive)), before);
+
+  manager.Select(1);
+  manager.Click(ids::按钮_还原到备份点);
+  box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 还原完成 - 时间: 2020年9月13日 - 20时:26分:40秒");
+  Answer(*box, IDOK);
+  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1600000000\\Saved")));
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  // Nothing left beside the live save.
+  std::vector<std::string> beside;
+  for (auto& e : fs::directory_iterator(run.At(kLive).parent_path())) {
+    beside.push_back(e.path().filename().u8string());
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"Saved"});
+  panel.Close();
+}
+
+TEST(Backups, DeleteAndRestoreNeverReachThroughLinksOutOfTheTree) {
+  RunDir run;
+  const fs::path outside = run.path().parent_path() / "outside";
+  run.Write("..\\outside\\keep.txt", "outside file");
+  run.Write("..\\outside\\dir\\deep.txt", "outside folder");
+  const auto outsideBefore = Tree(outside);
+  WritePoint(run, "1600000000", "2020年9月13日20时26分40秒");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  const fs::path point = run.At(std::string(kStore) + "\\1700000000\\Saved");
+  if (!MakeUnixLink(outside / "dir", point / "SaveGames" / "dir-link")) {
+    GTEST_SKIP() << "needs Wine to make a Unix link";
+  }
+  // Folder links only: Wine 8 shows a Unix link to a file as the file
+  // itself (no reparse attribute), so no Windows program running on Wine
+  // can tell it from a file. On Windows a file link is a reparse point and
+  // is removed as a link like a folder link.
+  WriteLiveSave(run, "live");
+  ASSERT_TRUE(MakeUnixLink(outside / "dir", run.At(kLive) / "dir-link"));
+
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(2));
+  manager.Click(ids::按钮_删除备份);  // the newest point, with the links
+  auto box = Box(panel, " Delete");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(manager.WaitForCount(1));
+  EXPECT_EQ(Tree(outside), outsideBefore);
+  EXPECT_EQ(manager.Rows()[0].name, "1600000000");
+
+  manager.Click(ids::按钮_还原到备份点);
+  box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  EXPECT_EQ(Tree(outside), outsideBefore);
+  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1600000000\\Saved")));
+  panel.Close();
+}
+
+TEST(Backups, DoubleAndRightClickShowThePointInExplorer) {
+  RunDir run;
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(1));
+  const std::string expected = "run||explorer.exe /select,\"" + Utf8(run.path().wstring()) +
+                               "\\PaLWorld_Saved_Backups\\1700000000\\BackUP_Info.Dat\"";
+  manager.MouseOnFirstRow(WM_LBUTTONDBLCLK, WM_LBUTTONUP, MK_LBUTTON);
+  ASSERT_TRUE(WaitUntil([&] { return ShellLogText(run).find(expected) != std::string::npos; }))
+      << ShellLogText(run);
+  manager.MouseOnFirstRow(WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON);
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string log = ShellLogText(run);
+    return log.find(expected) != log.rfind(expected);  // a second line
+  })) << ShellLogText(run);
+  panel.Close();
+}
+
+TEST(Backups, ManagerWindowDpiScalesLikeTheMainWindow) {
+  char buffer[16] = {};
+  const int dpi = GetEnvironmentVariableA("KORVANE_DPI", buffer, sizeof buffer) ? atoi(buffer) : 96;
+  RunDir run;
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  RECT window{}, list{}, button{};
+  GetWindowRect(manager.window, &window);
+  GetWindowRect(manager.list, &list);
+  GetWindowRect(Child(manager.window, ids::按钮_还原到备份点), &button);
+  EXPECT_EQ(window.right - window.left, MulDiv(340, dpi, 96));
+  EXPECT_EQ(window.bottom - window.top, MulDiv(502, dpi, 96));
+  EXPECT_EQ(list.right - list.left, MulDiv(300, dpi, 96));
+  EXPECT_EQ(button.right - button.left, MulDiv(116, dpi, 96));
+  EXPECT_EQ(button.bottom - button.top, MulDiv(24, dpi, 96));
+  EXPECT_EQ(WindowText(Child(manager.window, ids::按钮_创建现在备份)), "立刻创建现行备份");
+  EXPECT_EQ(WindowText(Child(manager.window, ids::数据存档管理_分组框1)), "备份点列表");
+  // Owned by the main window, which stays usable.
+  EXPECT_EQ(GetWindow(manager.window, GW_OWNER), panel.main());
+  EXPECT_TRUE(IsWindowEnabled(panel.main()));
+  SaveScreenshot("backup-manager-" + std::to_string(dpi) + "dpi");
+  panel.Close();
+}
+
+TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) {
+  RunDir run;
+  StandIns standIns(run);
+  WriteLiveSave(run, "running");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(1));
+  manager.Click(ids::按钮_还原到备份点);
+  auto box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 还原完成 - 时间: 2023年11月15日 - 06时:13分:20秒");
+  // By the time the restore is reported the whole tree is gone.
+  EXPECT_EQ(CountProcessesNamed(kServerProcess), 0);
+  EXPECT_EQ(CountProcessesNamed(kLauncher), 0);
+  Answer(*box, IDOK);
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1700000000\\Saved")));
+  // The server stays stopped.
+  EXPECT_FALSE(WaitUntil([&] { return CountProcessesNamed(kLauncher) > 0; }, 3000));
+  panel.Close();
+}
+
+TEST(BackupsWithServer, APeriodicPointIsMadeSilentlyAfterOneMinuteWhileTheServerRuns) {
+  RunDir run;
+  StandIns standIns(run);
+  WriteLiveSave(run, "periodic");
+  Panel panel(run);
+  ASSERT_TRUE(panel.Checked(ids::选择_定时保存玩家存档));
+  panel.SetText(ids::选择_定时保存玩家存档_分钟, "1");
+  ASSERT_TRUE(StartServer(panel));
+  // Listed points only: a folder with its info file.
+  auto points = [&] {
+    std::vector<std::string> listed;
+    for (const std::string& name : StoreFolders(run)) {
+      if (run.Exists(std::string(kStore) + "\\" + name + "\\BackUP_Info.Dat")) {
+        listed.push_back(name);
+      }
+    }
+    return listed;
+  };
+  EXPECT_FALSE(WaitUntil([&] { return !points().empty(); }, 50000));  // not before the minute
+  ASSERT_TRUE(WaitUntil([&] { return !points().empty(); }, 30000));
+  const std::vector<std::string> made = points();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(Tree(run.At(std::string(kStore) + "\\" + made[0] + "\\Saved")), Tree(run.At(kLive)));
+  EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());  // no message
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "停止运行");
+  panel.Close();
+}
+
+}  // namespace
+}  // namespace korvane::e2e

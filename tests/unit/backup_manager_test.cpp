@@ -1,0 +1,329 @@
+// The manager window's behaviour and the periodic backup against fakes, on a
+// real temporary store.
+#include "backups/backup_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "backup_fixture.h"
+#include "common/control_ids.h"
+#include "fake_main_view.h"
+
+namespace korvane::testing {
+namespace {
+
+class FakeListView : public BackupListView {
+ public:
+  void DeleteAllRows() override {
+    rows.clear();
+    selection = -1;
+  }
+  void InsertRowAtTop(const std::string& name, const std::string& time) override {
+    rows.insert(rows.begin(), {name, time});
+  }
+  void SelectFirstRow() override { selection = rows.empty() ? -1 : 0; }
+  int Selection() const override { return selection; }
+  std::string Cell(int row, int column) const override {
+    return column == 0 ? rows.at(row).first : rows.at(row).second;
+  }
+  bool ProcessPendingEvents() override {
+    ++pumped;
+    if (onPump) {
+      auto hook = std::move(onPump);  // once
+      onPump = nullptr;
+      hook();
+    }
+    return open;
+  }
+
+  std::vector<std::pair<std::string, std::string>> rows;
+  int selection = -1;
+  int pumped = 0;
+  bool open = true;
+  std::function<void()> onPump;
+};
+
+class FakeShell : public Shell {
+ public:
+  bool RunCommandLine(const std::string& commandLine, const std::string& workDir, ShowMode show,
+                      WaitMode wait) override {
+    runs.push_back(commandLine);
+    EXPECT_EQ(workDir, "");
+    EXPECT_EQ(show, ShowMode::kNormal);
+    EXPECT_EQ(wait, WaitMode::kInputIdle);
+    return true;
+  }
+  bool Open(const std::string&, const std::string&, const std::string&, ShowMode) override {
+    ADD_FAILURE() << "nothing is opened";
+    return false;
+  }
+  std::vector<std::string> runs;
+};
+
+struct ManagerFixture : BackupFixture {
+  ManagerFixture()
+      : manager(store, view, shell, list,
+                BackupServerControl{[this] { Stop(); }, [this] { return running; }}) {
+    view.texts[ids::按钮_启动服务端] = "停止运行";
+  }
+  void Stop() {
+    ++stops;
+    // What the save looked like when the server was told to stop: nothing
+    // may have been touched yet.
+    liveAtStop = Snapshot(Live());
+    if (stopWorks) {
+      running = false;
+      view.texts[ids::按钮_启动服务端] = "启动服务端";
+    }
+  }
+  std::vector<std::string> RowNames() const {
+    std::vector<std::string> names;
+    for (auto& row : list.rows) names.push_back(row.first);
+    return names;
+  }
+
+  FakeMainView view;
+  FakeShell shell;
+  FakeListView list;
+  bool running = true;
+  bool stopWorks = true;
+  int stops = 0;
+  std::map<std::string, std::string> liveAtStop;
+  BackupManager manager;
+};
+
+TEST(BackupManager, FillPutsTheNewestPointOnTopAndSelectsIt) {
+  ManagerFixture f;
+  f.MakePointByHand("1706162415", "[INFO]\r\nTime=2024年1月25日14时0分15秒\r\n");
+  f.MakePointByHand("1706169999", "[INFO]\r\nTime=2024年1月25日16时6分39秒\r\n");
+  f.MakePointByHand("1600000000", "[INFO]\r\nTime=2020年9月13日20时26分40秒\r\n");
+  f.MakePointByHand("notes", "[INFO]\r\nTime=edited by hand\r\n");
+  f.MakePointByHand("1706160000", "");  // not a point
+  f.list.rows = {{"stale", "row"}};
+  f.manager.FillBackupList();
+  EXPECT_EQ(f.list.rows, (std::vector<std::pair<std::string, std::string>>{
+                             {"notes", "edited by hand"},
+                             {"1706169999", "2024年1月25日 - 16时:06分:39秒"},
+                             {"1706162415", "2024年1月25日 - 14时:00分:15秒"},
+                             {"1600000000", "2020年9月13日 - 20时:26分:40秒"}}));
+  EXPECT_EQ(f.list.selection, 0);
+  EXPECT_GE(f.list.pumped, 5);  // events handled between folders
+}
+
+TEST(BackupManager, EmptyStoreSelectsNothingAndEveryActionDoesNothing) {
+  ManagerFixture f;
+  f.MakeLiveSave();
+  f.manager.FillBackupList();
+  EXPECT_TRUE(f.list.rows.empty());
+  EXPECT_EQ(f.list.selection, -1);
+  const auto live = Snapshot(f.Live());
+  f.manager.RestoreSelectedPoint();
+  f.manager.DeleteSelectedPoint();
+  f.manager.ShowSelectedInExplorer();
+  EXPECT_TRUE(f.view.messages.empty());
+  EXPECT_TRUE(f.shell.runs.empty());
+  EXPECT_EQ(f.stops, 0);
+  EXPECT_EQ(Snapshot(f.Live()), live);
+}
+
+TEST(BackupManager, MakeNowTellsTheOutcomeAndRefills) {
+  ManagerFixture f;
+  f.MakeLiveSave();
+  f.manager.MakeBackupNow();
+  ASSERT_EQ(f.view.messages.size(), 1u);
+  EXPECT_EQ(f.view.messages[0].text, " 已创建现行备份点数据 ");
+  EXPECT_EQ(f.view.messages[0].caption, " BackUp");
+  EXPECT_EQ(f.view.messages[0].flags, 0u);
+  EXPECT_TRUE(f.view.messages[0].owned);
+  EXPECT_EQ(f.RowNames(), std::vector<std::string>{"1706162415"});
+  EXPECT_EQ(f.list.selection, 0);
+
+  // A failing copy is reported, not praised, and lists nothing new.
+  f.now.minute = 5;
+  ASSERT_EQ(mkfifo((f.Live() / "Config/zz.pipe").c_str(), 0600), 0);
+  f.manager.MakeBackupNow();
+  ASSERT_EQ(f.view.messages.size(), 2u);
+  EXPECT_EQ(f.view.messages[1].text, backup_text::kCreateFailed);
+  EXPECT_EQ(f.view.messages[1].caption, " BackUp");
+  EXPECT_EQ(f.view.messages[1].flags, kMbIconError);
+  EXPECT_EQ(f.RowNames(), std::vector<std::string>{"1706162415"});
+
+  // No save directory at all.
+  fs::remove_all(f.Live());
+  f.manager.MakeBackupNow();
+  ASSERT_EQ(f.view.messages.size(), 3u);
+  EXPECT_EQ(f.view.messages[2].text, backup_text::kNoLiveSave);
+  EXPECT_EQ(f.view.messages[2].flags, kMbIconError);
+}
+
+TEST(BackupManager, RestoreAsksStopsTheServerFirstAndPutsThePointBack) {
+  ManagerFixture f;
+  f.MakeLiveSave("old");
+  ASSERT_EQ(f.store.CreateBackupPoint(), CreateResult::kCreated);
+  const auto pointTree = Snapshot(f.Point("1706162415") / "Saved");
+  f.MakeLiveSave("new");
+  const auto liveBefore = Snapshot(f.Live());
+  f.manager.FillBackupList();
+
+  f.view.answers = {kIdNo};
+  f.manager.RestoreSelectedPoint();
+  EXPECT_EQ(f.stops, 0);
+  EXPECT_EQ(Snapshot(f.Live()), liveBefore);
+
+  f.view.answers = {kIdYes};
+  f.manager.RestoreSelectedPoint();
+  ASSERT_EQ(f.view.messages.size(), 3u);
+  const std::string shown = "2024年1月25日 - 14时:00分:15秒";
+  EXPECT_EQ(f.view.messages[1].text, " 是否还原存档至备份点 《 " + shown +
+                                         " 》 \r\n ————————————\r\n 操作过程将会自动关闭服务端运行! ");
+  EXPECT_EQ(f.view.messages[1].caption, " Revert");
+  EXPECT_EQ(f.view.messages[1].flags, 52u);
+  EXPECT_EQ(f.view.messages[2].text, " 还原完成 - 时间: " + shown);
+  EXPECT_EQ(f.view.messages[2].caption, " Success");
+  EXPECT_EQ(f.view.messages[2].flags, 64u);
+  EXPECT_EQ(f.stops, 1);
+  EXPECT_EQ(f.liveAtStop, liveBefore);  // stopped before any file was touched
+  EXPECT_EQ(Snapshot(f.Live()), pointTree);
+  EXPECT_EQ(f.view.Text(ids::按钮_启动服务端), "启动服务端");
+}
+
+TEST(BackupManager, RestoreThatCannotBeDoneIsReportedAndKeepsTheLiveSave) {
+  struct Case {
+    const char* what;
+    bool withCopy;
+    bool stopWorks;
+    int expectedStops;
+    std::string expectedText;
+  } cases[] = {
+      {"point without its copy: the server is not even stopped", false, true, 0,
+       backup_text::RestoreFailed(RestoreResult::kInvalidPoint, "2023年5月1日 - 00时:00分:00秒")},
+      {"the server does not stop", true, false, 1, backup_text::kServerStillRunning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManagerFixture f;
+    f.stopWorks = c.stopWorks;
+    f.MakeLiveSave("live");
+    f.MakePointByHand("1682870400", "[INFO]\r\nTime=2023年5月1日\r\n", c.withCopy);
+    const auto live = Snapshot(f.Live());
+    f.manager.FillBackupList();
+    f.view.answers = {kIdYes};
+    f.manager.RestoreSelectedPoint();
+    EXPECT_EQ(f.stops, c.expectedStops);
+    ASSERT_EQ(f.view.messages.size(), 2u);
+    EXPECT_EQ(f.view.messages[1].text, c.expectedText);
+    EXPECT_EQ(f.view.messages[1].caption, " Revert");
+    EXPECT_EQ(f.view.messages[1].flags, kMbIconError);
+    EXPECT_EQ(Snapshot(f.Live()), live);
+  }
+}
+
+TEST(BackupManager, DeleteAsksThenRemovesAndRefills) {
+  ManagerFixture f;
+  f.MakePointByHand("1706162415", "[INFO]\r\nTime=2024年1月25日14时0分15秒\r\n");
+  f.MakePointByHand("1706169999", "[INFO]\r\nTime=2024年1月25日16时6分39秒\r\n");
+  f.manager.FillBackupList();
+  f.view.answers = {kIdNo};
+  f.manager.DeleteSelectedPoint();
+  EXPECT_TRUE(fs::exists(f.Point("1706169999")));
+  ASSERT_EQ(f.view.messages.size(), 1u);
+  EXPECT_EQ(f.view.messages[0].text, " 是否删除选定备份点《 2024年1月25日 - 16时:06分:39秒 》 ");
+  EXPECT_EQ(f.view.messages[0].caption, " Delete");
+  EXPECT_EQ(f.view.messages[0].flags, 52u);
+
+  f.view.answers = {kIdYes};
+  f.manager.DeleteSelectedPoint();
+  EXPECT_FALSE(fs::exists(f.Point("1706169999")));
+  EXPECT_EQ(f.view.messages.size(), 2u);  // no further message
+  EXPECT_EQ(f.RowNames(), std::vector<std::string>{"1706162415"});
+  EXPECT_EQ(f.list.selection, 0);
+}
+
+TEST(BackupManager, ExplorerShowsTheSelectedPointsInfoFile) {
+  ManagerFixture f;
+  f.MakePointByHand("1706162415", "[INFO]\r\nTime=2024年1月25日\r\n");
+  f.MakePointByHand("1706169999", "[INFO]\r\nTime=2024年1月26日\r\n");
+  f.manager.FillBackupList();
+  f.list.selection = 1;
+  f.manager.ShowSelectedInExplorer();
+  ASSERT_EQ(f.shell.runs.size(), 1u);
+  EXPECT_EQ(f.shell.runs[0], "explorer.exe /select,\"" + f.paths.backupRoot +
+                                 "1706162415/BackUP_Info.Dat\"");
+}
+
+TEST(BackupManager, AFillAskedForDuringAFillDoesNotDoubleTheRows) {
+  ManagerFixture f;
+  f.MakeLiveSave();
+  f.MakePointByHand("1700000000", "[INFO]\r\nTime=2023年11月15日\r\n");
+  // While the list is being filled, a click makes a point (which refills).
+  f.list.onPump = [&] { f.manager.MakeBackupNow(); };
+  f.manager.FillBackupList();
+  EXPECT_EQ(f.RowNames(), (std::vector<std::string>{"1706162415", "1700000000"}));
+  EXPECT_EQ(f.list.selection, 0);
+}
+
+TEST(BackupManager, AFillStopsWhenTheWindowClosesMeanwhile) {
+  ManagerFixture f;
+  for (const char* n : {"1700000000", "1700000001", "1700000002"}) {
+    f.MakePointByHand(n, "[INFO]\r\nTime=2023年11月15日\r\n");
+  }
+  f.list.onPump = [&] { f.list.open = false; };
+  f.manager.FillBackupList();
+  EXPECT_EQ(f.list.pumped, 1);
+  EXPECT_TRUE(f.list.rows.empty());
+}
+
+TEST(PeriodicBackup, TickMakesAPointOnlyWhenTickedAndRunningElseReArms) {
+  struct Case {
+    const char* what;
+    bool ticked;
+    bool running;
+    const char* minutes;
+    int periodBefore;
+    int expectedPoints;
+    int expectedPeriod;
+    int expectedRestarts;
+  } cases[] = {
+      {"ticked and running: a point, period unchanged", true, true, "5", 600000, 1, 600000, 0},
+      {"unticked while running: re-armed from the box", false, true, "10", 600000, 0, 600000, 0},
+      {"ticked but stopped: same minutes keep the countdown", true, false, "10", 600000, 0, 600000,
+       0},
+      {"stopped, minutes changed: restarted", true, false, "3", 600000, 0, 180000, 1},
+      {"stopped, zero minutes: timer stops", true, false, "0", 600000, 0, 0, 0},
+      {"stopped, negative minutes: timer stops", false, false, "-4", 600000, 0, 0, 0},
+      {"stopped, no digits: timer stops", false, false, "abc", 600000, 0, 0, 0},
+      {"full-width digits are read", false, false, "２", 600000, 0, 120000, 1},
+      {"too many minutes for a 32-bit period: the longest one", false, false, "99999", 600000, 0,
+       2147483647, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BackupFixture f;
+    f.MakeLiveSave();
+    FakeMainView view;
+    view.checks[ids::选择_定时保存玩家存档] = c.ticked;
+    view.texts[ids::选择_定时保存玩家存档_分钟] = c.minutes;
+    view.timers[ids::时钟_定时保存玩家存档] = c.periodBefore;
+    PeriodicBackupTick(view, c.running, f.store);
+    EXPECT_EQ(f.store.ListBackupPoints().size(), static_cast<size_t>(c.expectedPoints));
+    EXPECT_EQ(view.TimerPeriod(ids::时钟_定时保存玩家存档), c.expectedPeriod);
+    EXPECT_EQ(view.timerStarts[ids::时钟_定时保存玩家存档], c.expectedRestarts);
+    EXPECT_TRUE(view.messages.empty());
+  }
+}
+
+TEST(PeriodicBackup, AFailedPeriodicPointIsSilentAndLeavesNoPoint) {
+  BackupFixture f;
+  FakeMainView view;
+  view.checks[ids::选择_定时保存玩家存档] = true;
+  view.timers[ids::时钟_定时保存玩家存档] = 60000;
+  PeriodicBackupTick(view, true, f.store);  // no save directory yet
+  f.MakeLiveSave();
+  ASSERT_EQ(mkfifo((f.Live() / "zz.pipe").c_str(), 0600), 0);
+  PeriodicBackupTick(view, true, f.store);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(Entries(f.Root()).empty());
+  EXPECT_EQ(view.TimerPeriod(ids::时钟_定时保存玩家存档), 60000);
+}
+
+}  // namespace
+}  // namespace korvane::testing
