@@ -49,23 +49,14 @@ int64_t TextToNumber(const std::string& utf8) {
   return negative ? -value : value;
 }
 
-namespace {
-std::string FoldAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-}  // namespace
-
 std::string TextBetween(const std::string& text, std::string startMarker, std::string endMarker,
                         size_t startPosition, bool ignoreCase) {
   startMarker = ReplaceAll(startMarker, "#引号", "\"");
   endMarker = ReplaceAll(endMarker, "#引号", "\"");
-  const std::string hay = ignoreCase ? FoldAscii(text) : text;
+  const std::string hay = ignoreCase ? LowerAscii(text) : text;
   if (ignoreCase) {
-    startMarker = FoldAscii(startMarker);
-    endMarker = FoldAscii(endMarker);
+    startMarker = LowerAscii(startMarker);
+    endMarker = LowerAscii(endMarker);
   }
   if (startPosition > hay.size()) return std::string();
   size_t s = hay.find(startMarker, startPosition);

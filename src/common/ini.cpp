@@ -10,17 +10,6 @@
 namespace korvane {
 namespace {
 
-bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // "[name]" with optional blanks around; returns false for other lines.
 bool ParseSection(const std::string& line, std::string* name) {
   std::string t = TrimBlanks(line);
@@ -91,7 +80,7 @@ IniDocument IniDocument::Load(const std::string& path) {
 
 size_t IniDocument::FindSection(const std::string& section) const {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].isSection && EqualsIgnoreAsciiCase(lines_[i].section, section)) return i;
+    if (lines_[i].isSection && EqualsIgnoringAsciiCase(lines_[i].section, section)) return i;
   }
   return std::string::npos;
 }
@@ -106,7 +95,7 @@ size_t IniDocument::FindKey(size_t sectionLine, const std::string& key) const {
   size_t end = SectionEnd(sectionLine);
   for (size_t i = sectionLine + 1; i < end; ++i) {
     std::string k;
-    if (ParseKey(lines_[i].text, &k, nullptr) && EqualsIgnoreAsciiCase(k, key)) return i;
+    if (ParseKey(lines_[i].text, &k, nullptr) && EqualsIgnoringAsciiCase(k, key)) return i;
   }
   return std::string::npos;
 }

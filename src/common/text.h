@@ -25,4 +25,11 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 // Blanks and tabs removed from both ends.
 std::string TrimBlanks(const std::string& text);
 
+// ASCII letters folded to lower case; every other byte stays as it is, so
+// the multi-byte characters of UTF-8 and GBK are never touched.
+inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string LowerAscii(std::string text);
+// Equal when ASCII letters are compared without regard to case.
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
+
 }  // namespace korvane

@@ -2,28 +2,17 @@
 
 #include <map>
 
+#include "common/text.h"
+
 namespace korvane {
 
 const char* const kServerImageNames[2] = {"PalServer-Win64-Shipping-Cmd.exe",
                                           "PalServer-Win64-Test-Cmd.exe"};
 
-namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool IsServerImageName(const std::string& imageName) {
   for (const char* name : kServerImageNames) {
-    if (EqualIgnoringAsciiCase(imageName, name)) return true;
+    if (EqualsIgnoringAsciiCase(imageName, name)) return true;
   }
   return false;
 }

@@ -1,18 +1,9 @@
 #include "worldsettings/settings_catalog.h"
 
+#include "common/text.h"
+
 namespace korvane {
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Catalog order is the order of the list and of a saved file.
 const std::array<CatalogRow, kCatalogSize> kCatalog = {{
@@ -202,7 +193,7 @@ std::vector<SettingRow> CatalogRows() {
 int FindRowByKey(const std::vector<SettingRow>& rows, const std::string& key) {
   if (key.empty()) return -1;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (SameIgnoringCase(rows[i].key, key)) return static_cast<int>(i);
+    if (EqualsIgnoringAsciiCase(rows[i].key, key)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -2,20 +2,13 @@
 
 #include <utility>
 
+#include "common/text.h"
+
 namespace korvane {
 namespace {
 
 bool ContainsTrue(const std::string& value) {
-  for (size_t i = 0; i + 4 <= value.size(); ++i) {
-    bool match = true;
-    for (size_t k = 0; k < 4 && match; ++k) {
-      char c = value[i + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      match = c == "true"[k];
-    }
-    if (match) return true;
-  }
-  return false;
+  return LowerAscii(value).find("true") != std::string::npos;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/app_paths.h"
 #include "common/file_util.h"
+#include "common/text.h"
 
 namespace korvane {
 namespace {
@@ -48,8 +49,6 @@ constexpr char kDefaultElementsTail[] =
     "ChatPostLimitPerMinute=10,AllowConnectPlatform=Steam,bIsUseBackupSaveData=True,"
     "LogFormatType=Text,SupplyDropSpan=180,EnablePredatorBossPal=True,"
     "MaxBuildingLimitNum=0,ServerReplicatePawnCullDistance=15000.000000";
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 size_t FindIgnoringCase(const std::string& text, const std::string& needle) {
   auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
