@@ -106,6 +106,8 @@ bool FindSteamCmdPackage(const KeyValues& manifest, SteamCmdPackage* package, st
   return true;
 }
 
+bool SteamCmdInPlace(const std::string& dataDir) { return FileExists(dataDir + kSteamCmdFile); }
+
 std::string PackageUrl(const std::string& manifestUrl, const std::string& file) {
   const std::string base = manifestUrl.substr(0, manifestUrl.find_first_of("?#"));
   const size_t scheme = base.find("://");
@@ -118,7 +120,7 @@ std::string PackageUrl(const std::string& manifestUrl, const std::string& file) 
 SteamCmdFetchResult EnsureSteamCmd(const std::string& dataDir, const std::string& manifestUrl,
                                    HttpClient& http, const SteamCmdProgress& progress) {
   const std::string target = dataDir + kSteamCmdFile;
-  if (FileExists(target)) {
+  if (SteamCmdInPlace(dataDir)) {
     SteamCmdFetchResult result;
     result.present = true;
     return result;

@@ -48,7 +48,11 @@ struct SteamCmdFetchResult {
 using SteamCmdProgress =
     std::function<bool(SteamCmdStage stage, uint64_t received, uint64_t total)>;
 
-// If `dataDir` (ending with a separator) has no Steamcmd.exe: fetches the
+// Whether `dataDir` (ending with a separator) holds anything named
+// Steamcmd.exe (yes when that cannot be told: it is never replaced).
+bool SteamCmdInPlace(const std::string& dataDir);
+
+// If `dataDir` has no Steamcmd.exe: fetches the
 // manifest at `manifestUrl`, the package it names, checks size and
 // SHA-256, extracts steamcmd.exe and writes it as Steamcmd.exe through a
 // temporary file and a rename. An existing file is never touched.
