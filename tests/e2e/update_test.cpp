@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "common/control_ids.h"
@@ -78,6 +80,8 @@ TEST(Update, ManualUpdateAnsweredYesStopsAndOpensTheScriptInTheDataDirectory) {
   // SteamCMD ran once, in the data directory, with the fixed command line.
   const std::string calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
   EXPECT_EQ(calls, dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe"); }));
   EXPECT_EQ(panel.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
   EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
   EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmdBefore);
@@ -103,6 +107,80 @@ TEST(Update, ManualUpdateWithoutSteamCmdTellsHowToPlaceItAndRunsNothing) {
   Answer(*error, IDOK);
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
   EXPECT_EQ(ReadFile(run.ShellLog()), "");
+  EXPECT_TRUE(panel.Close());
+}
+
+// ---- The automatic update before a start --------------------------------
+
+const char kManifestPath[] = "/client/steam_cmd_win32";
+
+// Ends the server stand-ins and SteamCMD consoles a test has left.
+struct ProcessesGuard {
+  ~ProcessesGuard() {
+    for (const wchar_t* name : {L"PalServer.exe", L"PalServer-Win64-Test-Cmd.exe",
+                                L"PalServer-Win64-Shipping-Cmd.exe"}) {
+      KillProcessesNamed(name);
+    }
+    EndScriptConsoles();
+  }
+};
+
+bool WaitForCaption(Panel& panel, const std::string& caption, int timeoutMs) {
+  return WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == caption; }, timeoutMs);
+}
+
+std::vector<std::string> ShellRuns(const RunDir& run) {
+  std::vector<std::string> runs;
+  std::istringstream in(ReadFile(run.ShellLog()));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("run|", 0) == 0) runs.push_back(line);
+  }
+  return runs;
+}
+
+TEST(Update, UntickedStartWritesAndRunsNothing) {
+  ProcessesGuard guard;
+  RunDir run;
+  Panel panel(run);
+  panel.Click(ids::选择_自动更新服务端);
+  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
+  panel.Click(ids::按钮_启动服务端);
+  // No server is installed: the start reports that, and nothing else happened.
+  auto box = WaitForMessageBox(panel.pid(), 20000, " Error");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
+  Answer(*box, IDOK);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Updata_Server_Auto.bat"));
+  EXPECT_TRUE(ShellRuns(run).empty());
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
+  ProcessesGuard guard;
+  RunDir run;
+  SetManifestAddress(run, std::string("http://127.0.0.1:1") + kManifestPath);
+  PlaceSteamCmd(run);
+  // A SteamCMD that updated itself has other bytes than any download.
+  std::filesystem::resize_file(run.dataDir() / "Steamcmd.exe",
+                               std::filesystem::file_size(run.dataDir() / "Steamcmd.exe") + 3);
+  const std::string steamcmd = ReadFile(run.dataDir() / "Steamcmd.exe");
+  run.Write("PaLWorld_Data\\Updata_Server_Auto.bat", "@echo old script\r\n");
+  Panel panel(run);
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
+  EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmd);
+  EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server_Auto.bat"), AutoUpdateScript());
+  const std::string dataDir = DataDirText(run);
+  EXPECT_EQ(ShellRuns(run), std::vector<std::string>{"run||\"" + dataDir + "Updata_Server_Auto.bat\""});
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+  // The start waited for the script: the server it started is the one
+  // SteamCMD installed.
+  EXPECT_TRUE(WaitUntil([&] {
+    return run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log");
+  }));
   EXPECT_TRUE(panel.Close());
 }
 
