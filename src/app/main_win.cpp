@@ -10,6 +10,7 @@
 #include "app/main_window_win.h"
 #include "app/ui_win.h"
 #include "platform/clock_win.h"
+#include "platform/http_win.h"
 #include "platform/shell_win.h"
 #include "platform/win_util.h"
 
@@ -51,10 +52,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   if (!window.Create(instance)) return 1;
   WinShell shell(window.handle());
   WinClock clock;
+  WinInetHttpClient http;
   app.mainWindow = window.handle();
   app.view = &window;
   app.shell = &shell;
   app.clock = &clock;
+  app.http = &http;
   app.OnCreated();
   window.Show(showCommand);
 

@@ -12,6 +12,7 @@ struct HttpRequest {
   std::string url;                // http:// or https:// address
   int connectTimeoutMs = 5000;    // to connect
   int readTimeoutMs = 5000;       // for each read
+  int totalTimeoutMs = 0;         // the whole request; 0: only the limits above
   size_t maxBodyBytes = 8 * 1024; // a longer body fails the request
   bool http10 = false;            // send an HTTP/1.0 request
   bool noCache = true;            // never answer from a cache

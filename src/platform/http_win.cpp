@@ -1,0 +1,279 @@
+#include "platform/http_win.h"
+
+#include <windows.h>
+
+#include <wininet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/win_util.h"
+
+namespace korvane {
+namespace {
+
+// Big reads: a multi-megabyte download is a few dozen calls, not thousands.
+constexpr DWORD kReadChunk = 64 * 1024;
+// Extra time the watchdog grants beyond WinINet's own limits before it
+// pulls the plug itself.
+constexpr int kWatchdogSlackMs = 1000;
+
+// Owns an HINTERNET (session, connection or request).
+class InternetHandle {
+ public:
+  InternetHandle() = default;
+  explicit InternetHandle(HINTERNET h) : h_(h) {}
+  ~InternetHandle() { reset(); }
+  InternetHandle(InternetHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+  InternetHandle& operator=(InternetHandle&& o) noexcept {
+    if (this != &o) {
+      reset();
+      h_ = std::exchange(o.h_, nullptr);
+    }
+    return *this;
+  }
+  InternetHandle(const InternetHandle&) = delete;
+  InternetHandle& operator=(const InternetHandle&) = delete;
+
+  HINTERNET get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+  HINTERNET release() { return std::exchange(h_, nullptr); }
+  void reset() {
+    if (h_) InternetCloseHandle(h_);
+    h_ = nullptr;
+  }
+
+ private:
+  HINTERNET h_ = nullptr;
+};
+
+// WinINet's connect timeout is not honoured everywhere (name resolution in
+// particular is not bounded by it), so a blocking request could hang far
+// longer than asked. The watchdog closes the request handle when its time
+// is up; closing a handle is WinINet's documented way to cancel a blocking
+// call on it from another thread.
+class Watchdog {
+ public:
+  Watchdog(HINTERNET request, int timeoutMs)
+      : thread_([this, request, timeoutMs] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return stop_; })) {
+            fired_ = true;
+            InternetCloseHandle(request);
+          }
+        }) {}
+  ~Watchdog() { Stop(); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  // Ends the watch; true when the watchdog had already closed the handle.
+  bool Stop() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+      }
+      wake_.notify_all();
+      thread_.join();
+    }
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+std::string ErrorDescription(DWORD code) {
+  switch (code) {
+    case ERROR_INTERNET_TIMEOUT: return "等待回应超时";
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return "无法解析服务器名称";
+    case ERROR_INTERNET_CANNOT_CONNECT: return "无法连接到服务器";
+    case ERROR_INTERNET_CONNECTION_ABORTED: return "连接被中断";
+    case ERROR_INTERNET_CONNECTION_RESET: return "连接被重置";
+    case ERROR_INTERNET_INVALID_URL:
+    case ERROR_INTERNET_UNRECOGNIZED_SCHEME: return "网址无效";
+    case ERROR_INTERNET_OPERATION_CANCELLED: return "请求已取消";
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE: return "服务器的回应无效";
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR: return "安全连接失败";
+    default: break;
+  }
+  // Texts of WinINet's own codes live in wininet.dll, not in the system table.
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                               FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           GetModuleHandleW(L"wininet.dll"), code, 0,
+                           reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (n > 0 && buffer) {
+    text = Narrow(std::wstring(buffer, n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '.')) {
+      text.pop_back();
+    }
+  }
+  if (buffer) LocalFree(buffer);
+  return text.empty() ? "网络错误" : text;
+}
+
+HttpResponse Failure(const std::string& url, const std::string& why) {
+  HttpResponse response;
+  response.error = "访问 " + url + " 失败: " + why;
+  return response;
+}
+
+HttpResponse Failure(const std::string& url, DWORD code) {
+  return Failure(url, ErrorDescription(code) + " (错误 " + std::to_string(code) + ")");
+}
+
+void SetTimeouts(HINTERNET h, const HttpRequest& request) {
+  DWORD connect = static_cast<DWORD>(std::max(request.connectTimeoutMs, 1));
+  DWORD receive = static_cast<DWORD>(std::max(request.readTimeoutMs, 1));
+  // Failures are ignored: a handle kind that does not take an option keeps
+  // the one inherited from its parent.
+  InternetSetOptionW(h, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
+  InternetSetOptionW(h, INTERNET_OPTION_SEND_TIMEOUT, &receive, sizeof receive);
+  InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
+  InternetSetOptionW(h, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receive, sizeof receive);
+}
+
+// The Content-Length header, or 0 when absent or unreadable.
+uint64_t ContentLength(HINTERNET request) {
+  wchar_t buffer[32] = {};
+  DWORD size = sizeof buffer;
+  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, buffer, &size, nullptr)) return 0;
+  uint64_t value = 0;
+  for (const wchar_t* p = buffer; *p >= L'0' && *p <= L'9'; ++p) {
+    if (value > (UINT64_MAX - 9) / 10) return 0;
+    value = value * 10 + static_cast<uint64_t>(*p - L'0');
+  }
+  return value;
+}
+
+// Sends the request and reads the answer. A failure here may be the
+// watchdog's doing; the caller asks it.
+HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, Watchdog& watchdog) {
+  const std::string& url = request.url;
+  const BOOL sent = HttpSendRequestW(handle, nullptr, 0, nullptr, 0);
+  const DWORD sendError = sent ? 0 : GetLastError();
+  if (request.totalTimeoutMs <= 0) watchdog.Stop();
+  if (!sent) return Failure(url, sendError);
+
+  HttpResponse response;
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  // A connection closed before any status line is no answer (Wine's WinINet
+  // lets such a request "succeed" without a status).
+  if (!HttpQueryInfoW(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                      nullptr) ||
+      status == 0) {
+    return Failure(url, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+  }
+  response.status = static_cast<int>(status);
+  const uint64_t total = ContentLength(handle);
+  if (total > request.maxBodyBytes) {
+    return Failure(url, "回应过长 (" + std::to_string(total) + " 字节)");
+  }
+  if (total > 0) response.body.reserve(static_cast<size_t>(total));
+
+  for (;;) {
+    const size_t at = response.body.size();
+    // One byte beyond the limit is enough to know the body is too long.
+    const size_t left = request.maxBodyBytes - at;
+    const DWORD want = left < kReadChunk ? static_cast<DWORD>(left + 1) : kReadChunk;
+    response.body.resize(at + want);
+    DWORD got = 0;
+    const BOOL read = InternetReadFile(handle, &response.body[at], want, &got);
+    const DWORD readError = read ? 0 : GetLastError();
+    response.body.resize(at + got);
+    if (!read) return Failure(url, readError);
+    if (got == 0) break;
+    if (response.body.size() > request.maxBodyBytes) {
+      return Failure(url, "回应过长 (超过 " + std::to_string(request.maxBodyBytes) + " 字节)");
+    }
+    if (request.progress && !request.progress(response.body.size(), total)) {
+      return Failure(url, ErrorDescription(ERROR_INTERNET_OPERATION_CANCELLED));
+    }
+  }
+  if (total > 0 && response.body.size() < total) {
+    return Failure(url, "回应不完整 (" + std::to_string(response.body.size()) + " / " +
+                            std::to_string(total) + " 字节)");
+  }
+  response.ok = true;
+  return response;
+}
+
+}  // namespace
+
+WinInetHttpClient::WinInetHttpClient(std::string userAgent) : userAgent_(std::move(userAgent)) {}
+
+HttpResponse WinInetHttpClient::Get(const HttpRequest& request) {
+  const std::string& url = request.url;
+  const std::wstring wideUrl = Wide(url);
+
+  URL_COMPONENTSW parts{};
+  parts.dwStructSize = sizeof parts;
+  // Non-zero lengths with null buffers: the parts point into wideUrl.
+  parts.dwSchemeLength = 1;
+  parts.dwHostNameLength = 1;
+  parts.dwUrlPathLength = 1;
+  parts.dwExtraInfoLength = 1;
+  if (!InternetCrackUrlW(wideUrl.c_str(), static_cast<DWORD>(wideUrl.size()), 0, &parts)) {
+    return Failure(url, "网址无效");
+  }
+  const bool https = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  if ((!https && parts.nScheme != INTERNET_SCHEME_HTTP) || parts.dwHostNameLength == 0) {
+    return Failure(url, "网址无效");
+  }
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring path(parts.lpszUrlPath ? parts.lpszUrlPath : L"", parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo) path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (path.empty()) path = L"/";
+
+  InternetHandle session(
+      InternetOpenW(Wide(userAgent_).c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session) return Failure(url, GetLastError());
+  SetTimeouts(session.get(), request);
+
+  InternetHandle connection(InternetConnectW(session.get(), host.c_str(), parts.nPort, nullptr,
+                                             nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return Failure(url, GetLastError());
+  SetTimeouts(connection.get(), request);
+
+  DWORD flags = INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
+  if (request.noCache) flags |= INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+  if (https) flags |= INTERNET_FLAG_SECURE;
+  const std::wstring accept = Wide(request.accept);
+  const wchar_t* acceptTypes[] = {accept.c_str(), nullptr};
+  InternetHandle handle(HttpOpenRequestW(connection.get(), L"GET", path.c_str(),
+                                         request.http10 ? L"HTTP/1.0" : nullptr, nullptr,
+                                         request.accept.empty() ? nullptr : acceptTypes, flags, 0));
+  if (!handle) return Failure(url, GetLastError());
+  SetTimeouts(handle.get(), request);
+
+  // Until the headers are in, only the watchdog bounds name resolution and
+  // connecting; with a total limit it also bounds the body.
+  const int watchMs = request.totalTimeoutMs > 0
+                          ? request.totalTimeoutMs
+                          : std::max(request.connectTimeoutMs, 1) +
+                                std::max(request.readTimeoutMs, 1) + kWatchdogSlackMs;
+  Watchdog watchdog(handle.get(), watchMs);
+  HttpResponse response = Exchange(handle.get(), request, watchdog);
+  if (watchdog.Stop()) {
+    handle.release();  // the watchdog has closed it
+    return Failure(url, ErrorDescription(ERROR_INTERNET_TIMEOUT));
+  }
+  return response;
+}
+
+}  // namespace korvane
