@@ -182,7 +182,7 @@ SteamCmdFetchResult DownloadSteamCmdWithProgress(HINSTANCE instance, HWND owner,
   }
   if (owner) SetForegroundWindow(owner);
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
-  if (!result.present && progress.cancelled && result.error.empty()) result.error = "下载已取消";
+  if (!result.present && progress.cancelled) result.error = "下载已被取消";
   return result;
 }
 

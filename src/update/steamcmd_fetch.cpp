@@ -152,6 +152,10 @@ SteamCmdFetchResult EnsureSteamCmd(const std::string& dataDir, const std::string
 
   request.url = PackageUrl(manifestUrl, package.file);
   if (request.url.empty()) return Failure("SteamCMD 清单地址无效");
+  // The package stage begins now, before its first byte arrives.
+  if (progress && !progress(SteamCmdStage::kPackage, 0, package.size)) {
+    return Failure("下载已被取消");
+  }
   request.maxBodyBytes = static_cast<size_t>(package.size);
   if (progress) {
     request.progress = [&](uint64_t received, uint64_t total) {

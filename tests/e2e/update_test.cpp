@@ -11,6 +11,9 @@
 #include "common/control_ids.h"
 #include "common/text.h"
 #include "driver.h"
+#include "http_server.h"
+#include "update/sha256.h"
+#include "../unit/zip_builder.h"
 #include "update/update_scripts.h"
 
 namespace korvane::e2e {
@@ -159,8 +162,9 @@ TEST(Update, UntickedStartWritesAndRunsNothing) {
 
 TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
   ProcessesGuard guard;
+  HttpServer server;  // serves nothing: it must not even be asked
   RunDir run;
-  SetManifestAddress(run, std::string("http://127.0.0.1:1") + kManifestPath);
+  SetManifestAddress(run, server.Url(kManifestPath));
   PlaceSteamCmd(run);
   // A SteamCMD that updated itself has other bytes than any download.
   std::filesystem::resize_file(run.dataDir() / "Steamcmd.exe",
@@ -171,6 +175,7 @@ TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
   panel.Click(ids::按钮_启动服务端);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
   EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmd);
+  EXPECT_TRUE(server.Requests().empty());
   EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server_Auto.bat"), AutoUpdateScript());
   const std::string dataDir = DataDirText(run);
   EXPECT_EQ(ShellRuns(run), std::vector<std::string>{"run||\"" + dataDir + "Updata_Server_Auto.bat\""});
@@ -181,6 +186,170 @@ TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
   EXPECT_TRUE(WaitUntil([&] {
     return run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log");
   }));
+  EXPECT_TRUE(panel.Close());
+}
+
+// ---- Obtaining SteamCMD from a manifest and package served on the loopback
+
+const char kPackageFile[] = "steamcmd_win32.zip.e2e0a1b2";
+const wchar_t kProgressClass[] = L"KorvaneSteamCmdProgress";
+
+// Valve's package: the stand-in SteamCMD zipped, behind a short header.
+std::string Package() {
+  return testing::BuildZip({{"package\\readme.txt", "stand-in", false},
+                            {"steamcmd.exe", ReadFile(FixturePath("Steamcmd.exe")), true}},
+                           std::string("VZ\x01\x00\x10\x20", 6));
+}
+
+std::string Manifest(const std::string& package, const std::string& digest = "") {
+  return "\"win32\"\r\n{\r\n\t\"version\"\t\t\"1700000000\"\r\n\t\"steamcmd_win32\"\r\n\t{\r\n"
+         "\t\t\"file\"\t\t\"" + std::string(kPackageFile) + "\"\r\n"
+         "\t\t\"size\"\t\t\"" + std::to_string(package.size()) + "\"\r\n"
+         "\t\t\"sha2\"\t\t\"" + (digest.empty() ? Sha256Hex(package) : digest) + "\"\r\n"
+         "\t}\r\n}\r\n";
+}
+
+void ServeSteamCmd(HttpServer& server, const std::string& manifest, const CannedResponse& package) {
+  CannedResponse m;
+  m.body = manifest;
+  server.Serve(kManifestPath, m);
+  server.Serve(std::string("/client/") + kPackageFile, package);
+}
+
+CannedResponse Body(const std::string& bytes) {
+  CannedResponse r;
+  r.body = bytes;
+  r.contentType = "application/octet-stream";
+  return r;
+}
+
+TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServer) {
+  ProcessesGuard guard;
+  HttpServer server;
+  ASSERT_TRUE(server.listening());
+  const std::string package = Package();
+  CannedResponse slow = Body(package);
+  slow.delayMs = 3000;  // long enough to look at the window while it downloads
+  ServeSteamCmd(server, Manifest(package), slow);
+  RunDir run;
+  SetManifestAddress(run, server.Url(kManifestPath));
+  Panel panel(run);
+  ASSERT_TRUE(panel.Checked(ids::选择_自动更新服务端));
+  panel.Click(ids::按钮_启动服务端);
+
+  // While it downloads a progress window is up, the main window is disabled
+  // (no second action can start) and still answers messages.
+  HWND progress = WaitForWindow(panel.pid(), " SteamCMD", kProgressClass);
+  ASSERT_TRUE(progress);
+  EXPECT_FALSE(IsWindowEnabled(panel.main()));
+  DWORD_PTR ignored = 0;
+  EXPECT_NE(SendMessageTimeoutW(panel.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0);
+  SaveScreenshot("update-steamcmd-download");
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
+  EXPECT_FALSE(IsWindow(progress));
+  EXPECT_TRUE(IsWindowEnabled(panel.main()));
+
+  // SteamCMD came from the package, checked, under its own name.
+  EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), ReadFile(FixturePath("Steamcmd.exe")));
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
+  EXPECT_EQ(server.RequestCount(kManifestPath), 1u);
+  EXPECT_EQ(server.RequestCount(std::string("/client/") + kPackageFile), 1u);
+  // The script was written byte for byte and run as one quoted command line
+  // without a directory of its own, through cmd, to its end before the start.
+  EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server_Auto.bat"), AutoUpdateScript());
+  const std::string dataDir = DataDirText(run);
+  ASSERT_EQ(ShellRuns(run).size(), 1u);
+  EXPECT_EQ(ShellRuns(run)[0], "run||\"" + dataDir + "Updata_Server_Auto.bat\"");
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+  EXPECT_TRUE(run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe"));
+  // The server was started from what SteamCMD installed.
+  EXPECT_TRUE(WaitUntil([&] {
+    return run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log");
+  }));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
+  const std::string package = Package();
+  const std::string truncatedZip = package.substr(0, package.size() - 40);
+  std::string otherDigest = Sha256Hex(package);
+  otherDigest[10] = otherDigest[10] == 'a' ? 'b' : 'a';
+  CannedResponse cutTransfer = Body(package);
+  cutTransfer.contentLength = static_cast<long long>(package.size()) + 1000;
+  cutTransfer.body = package.substr(0, package.size() / 2);
+  CannedResponse notFound;
+  notFound.status = 404;
+  notFound.body = "not here";
+
+  struct Case {
+    const char* what;
+    bool serve;  // false: the manifest address is refused
+    std::string manifest;
+    CannedResponse packageAnswer;
+    const char* reason;
+  } cases[] = {
+      {"wrong digest", true, Manifest(package, otherDigest), Body(package), "SHA-256"},
+      {"manifest 404", true, "", notFound, "HTTP 404"},
+      {"package 404", true, Manifest(package), notFound, "HTTP 404"},
+      {"refused connection", false, "", notFound, "清单"},
+      {"truncated zip", true, Manifest(truncatedZip), Body(truncatedZip), "无法解压"},
+      {"transfer cut short", true, Manifest(package), cutTransfer, "安装包"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessesGuard guard;
+    HttpServer server;
+    if (c.serve && !c.manifest.empty()) ServeSteamCmd(server, c.manifest, c.packageAnswer);
+    if (c.serve && c.manifest.empty()) server.Serve(kManifestPath, c.packageAnswer);
+    RunDir run;
+    SetManifestAddress(run, c.serve ? server.Url(kManifestPath)
+                                    : std::string("http://127.0.0.1:1") + kManifestPath);
+    Panel panel(run);
+    panel.Click(ids::按钮_启动服务端);
+    auto box = WaitForMessageBox(panel.pid(), 30000, " Error");
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find(c.reason), std::string::npos) << box->text;
+    EXPECT_NE(box->text.find("Steamcmd.exe"), std::string::npos) << box->text;
+    EXPECT_NE(box->text.find(DataDirText(run)), std::string::npos) << box->text;
+    Answer(*box, IDOK);
+    // The start goes on and finds no server.
+    auto start = WaitForMessageBox(panel.pid(), 20000, " Error");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
+    Answer(*start, IDOK);
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\steamcmd-calls.txt"));
+    EXPECT_TRUE(ShellRuns(run).empty());
+    EXPECT_TRUE(panel.Close());
+  }
+}
+TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
+  ProcessesGuard guard;
+  HttpServer server;
+  const std::string package = Package();
+  CannedResponse slow = Body(package);
+  slow.delayMs = 4000;
+  ServeSteamCmd(server, Manifest(package), slow);
+  RunDir run;
+  SetManifestAddress(run, server.Url(kManifestPath));
+  Panel panel(run);
+  panel.Click(ids::按钮_启动服务端);
+  HWND progress = WaitForWindow(panel.pid(), " SteamCMD", kProgressClass);
+  ASSERT_TRUE(progress);
+  e2e::Click(progress, IDCANCEL);
+  auto box = WaitForMessageBox(panel.pid(), 30000, " Error");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("取消"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  auto start = WaitForMessageBox(panel.pid(), 20000, " Error");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
+  Answer(*start, IDOK);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
+  EXPECT_TRUE(ShellRuns(run).empty());
   EXPECT_TRUE(panel.Close());
 }
 

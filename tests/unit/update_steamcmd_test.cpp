@@ -93,7 +93,8 @@ TEST(UpdateSteamCmd, DownloadsChecksAndWritesSteamCmd) {
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"Steamcmd.exe"});  // no temporary left
   ASSERT_EQ(http.requests.size(), 2u);
   EXPECT_EQ(http.requests[1].maxBodyBytes, package.size());
-  EXPECT_EQ(stages, (std::vector<SteamCmdStage>{SteamCmdStage::kManifest, SteamCmdStage::kPackage}));
+  EXPECT_EQ(stages, (std::vector<SteamCmdStage>{SteamCmdStage::kManifest, SteamCmdStage::kPackage,
+                                                SteamCmdStage::kPackage}));
 }
 
 TEST(UpdateSteamCmd, AnExistingSteamCmdIsNeverTouched) {
@@ -169,7 +170,18 @@ TEST(UpdateSteamCmd, CancellingTheDownloadWritesNothing) {
       dir.str(true), kManifestUrl, http,
       [](SteamCmdStage stage, uint64_t, uint64_t) { return stage != SteamCmdStage::kPackage; });
   EXPECT_FALSE(result.present);
-  EXPECT_NE(result.error.find("cancelled"), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find("取消"), std::string::npos) << result.error;
+  EXPECT_TRUE(Listing(dir).empty());
+  EXPECT_EQ(http.requests.size(), 1u);  // the package was never asked for
+
+  // Cancelled while the package arrives: the client's failure is reported.
+  int packageCalls = 0;
+  const SteamCmdFetchResult late = EnsureSteamCmd(
+      dir.str(true), kManifestUrl, http, [&](SteamCmdStage stage, uint64_t, uint64_t) {
+        return stage != SteamCmdStage::kPackage || ++packageCalls < 2;
+      });
+  EXPECT_FALSE(late.present);
+  EXPECT_NE(late.error.find("cancelled"), std::string::npos) << late.error;
   EXPECT_TRUE(Listing(dir).empty());
 }
 
