@@ -47,77 +47,10 @@ void EndScriptConsoles() {
   KillProcessesNamed(L"Steamcmd.exe");
 }
 
-TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
-  RunDir run;
-  PlaceSteamCmd(run);
-  Panel panel(run);
-  const std::string status = panel.Text(ids::标签_服务端版本);
-  panel.PressLabel(ids::标签6);
-  auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
-  ASSERT_TRUE(box);
-  EXPECT_EQ(box->text, " 现在开始更新游戏服务端.会终止现在的运行? ");
-  Answer(*box, IDNO);
-  // Give a wrong turn time to show, then look: nothing written or opened.
-  EXPECT_FALSE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\Updata_Server.bat"); }, 1500));
-  EXPECT_EQ(ReadFile(run.ShellLog()), "");
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), status);
-  EXPECT_FALSE(run.Exists("PaLWorld_Data\\steamcmd-calls.txt"));
-  EXPECT_TRUE(panel.Close());
-}
-
-TEST(Update, ManualUpdateAnsweredYesStopsAndOpensTheScriptInTheDataDirectory) {
-  RunDir run;
-  PlaceSteamCmd(run);
-  const std::string steamcmdBefore = ReadFile(run.dataDir() / "Steamcmd.exe");
-  Panel panel(run);
-  panel.PressLabel(ids::标签6);
-  auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
-  ASSERT_TRUE(box);
-  Answer(*box, IDYES);
-
-  // The script is written byte for byte and opened in the data directory.
-  ASSERT_TRUE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\steamcmd-calls.txt"); }, 20000));
-  EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server.bat"), ManualUpdateScript());
-  const std::string dataDir = DataDirText(run);
-  EXPECT_EQ(ReadFile(run.ShellLog()), "open|" + dataDir + "|" + dataDir + "Updata_Server.bat|\r\n");
-  // SteamCMD ran once, in the data directory, with the fixed command line.
-  const std::string calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
-  EXPECT_EQ(calls, dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
-  EXPECT_TRUE(WaitUntil(
-      [&] { return run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe"); }));
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
-  EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmdBefore);
-  // The panel is not waiting for the console: it answers at once.
-  EXPECT_TRUE(panel.Close());
-  EndScriptConsoles();
-}
-
-TEST(Update, ManualUpdateWithoutSteamCmdTellsHowToPlaceItAndRunsNothing) {
-  RunDir run;
-  // Nothing listens on port 1 of the loopback: the connection is refused.
-  SetManifestAddress(run, "http://127.0.0.1:1/client/steam_cmd_win32");
-  Panel panel(run);
-  panel.PressLabel(ids::标签6);
-  auto quiz = WaitForMessageBox(panel.pid(), 10000, " Quiz");
-  ASSERT_TRUE(quiz);
-  Answer(*quiz, IDYES);
-  auto error = WaitForMessageBox(panel.pid(), 30000, " Error");
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->text.find("Steamcmd.exe"), std::string::npos) << error->text;
-  EXPECT_NE(error->text.find(DataDirText(run)), std::string::npos) << error->text;
-  SaveScreenshot("update-steamcmd-missing");
-  Answer(*error, IDOK);
-  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
-  EXPECT_EQ(ReadFile(run.ShellLog()), "");
-  EXPECT_TRUE(panel.Close());
-}
-
-// ---- The automatic update before a start --------------------------------
-
 const char kManifestPath[] = "/client/steam_cmd_win32";
 
-// Ends the server stand-ins and SteamCMD consoles a test has left.
+// Ends the server stand-ins and SteamCMD consoles a test has left; declared
+// after the run directory, so they are gone before it is removed.
 struct ProcessesGuard {
   ~ProcessesGuard() {
     for (const wchar_t* name : {L"PalServer.exe", L"PalServer-Win64-Test-Cmd.exe",
@@ -142,9 +75,93 @@ std::vector<std::string> ShellRuns(const RunDir& run) {
   return runs;
 }
 
-TEST(Update, UntickedStartWritesAndRunsNothing) {
-  ProcessesGuard guard;
+TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
   RunDir run;
+  PlaceSteamCmd(run);
+  Panel panel(run);
+  const std::string status = panel.Text(ids::标签_服务端版本);
+  panel.PressLabel(ids::标签6);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 现在开始更新游戏服务端.会终止现在的运行? ");
+  Answer(*box, IDNO);
+  // Give a wrong turn time to show, then look: nothing written or opened.
+  EXPECT_FALSE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\Updata_Server.bat"); }, 1500));
+  EXPECT_EQ(ReadFile(run.ShellLog()), "");
+  EXPECT_EQ(panel.Text(ids::标签_服务端版本), status);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\steamcmd-calls.txt"));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, ManualUpdateAnsweredYesStopsTheServerAndOpensTheScriptInTheDataDirectory) {
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  PlaceSteamCmd(run);
+  std::filesystem::create_directories(run.serverDir());
+  std::filesystem::copy_file(FixturePath("PalServer.exe"), run.serverDir() / "PalServer.exe");
+  const std::string steamcmdBefore = ReadFile(run.dataDir() / "Steamcmd.exe");
+  Panel panel(run);
+  // A running server, started without the automatic update.
+  panel.Click(ids::选择_自动更新服务端);
+  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 20000));
+  const DWORD launcher = static_cast<DWORD>(
+      std::stoul(run.Read("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log")));
+  HANDLE launcherHandle = OpenProcess(SYNCHRONIZE, FALSE, launcher);
+  ASSERT_TRUE(launcherHandle);
+
+  panel.PressLabel(ids::标签6);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+
+  // The server is stopped before SteamCMD runs over its files.
+  ASSERT_TRUE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\steamcmd-calls.txt"); }, 20000));
+  EXPECT_EQ(WaitForSingleObject(launcherHandle, 0), WAIT_OBJECT_0);
+  CloseHandle(launcherHandle);
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
+  // The script is written byte for byte and opened in the data directory.
+  EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server.bat"), ManualUpdateScript());
+  const std::string dataDir = DataDirText(run);
+  const std::string log = ReadFile(run.ShellLog());
+  EXPECT_NE(log.find("open|" + dataDir + "|" + dataDir + "Updata_Server.bat|\r\n"), std::string::npos)
+      << log;
+  // SteamCMD ran once, in the data directory, with the fixed command line,
+  // and "installed" the server.
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+  EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmdBefore);
+  // The panel is not waiting for the console, which waits for a key.
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, ManualUpdateWithoutSteamCmdTellsHowToPlaceItAndRunsNothing) {
+  RunDir run;
+  // Nothing listens on port 1 of the loopback: the connection is refused.
+  SetManifestAddress(run, "http://127.0.0.1:1/client/steam_cmd_win32");
+  Panel panel(run);
+  panel.PressLabel(ids::标签6);
+  auto quiz = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(quiz);
+  Answer(*quiz, IDYES);
+  auto error = WaitForMessageBox(panel.pid(), 30000, " Error");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->text.find("Steamcmd.exe"), std::string::npos) << error->text;
+  EXPECT_NE(error->text.find(DataDirText(run)), std::string::npos) << error->text;
+  SaveScreenshot("update-steamcmd-missing");
+  Answer(*error, IDOK);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+  EXPECT_EQ(ReadFile(run.ShellLog()), "");
+  EXPECT_TRUE(panel.Close());
+}
+
+// ---- The automatic update before a start -------------------------------
+
+TEST(Update, UntickedStartWritesAndRunsNothing) {
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
   Panel panel(run);
   panel.Click(ids::选择_自动更新服务端);
   ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
@@ -161,9 +178,9 @@ TEST(Update, UntickedStartWritesAndRunsNothing) {
 }
 
 TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
-  ProcessesGuard guard;
   HttpServer server;  // serves nothing: it must not even be asked
   RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
   SetManifestAddress(run, server.Url(kManifestPath));
   PlaceSteamCmd(run);
   // A SteamCMD that updated itself has other bytes than any download.
@@ -224,7 +241,6 @@ CannedResponse Body(const std::string& bytes) {
 }
 
 TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServer) {
-  ProcessesGuard guard;
   HttpServer server;
   ASSERT_TRUE(server.listening());
   const std::string package = Package();
@@ -232,6 +248,7 @@ TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServ
   slow.delayMs = 3000;  // long enough to look at the window while it downloads
   ServeSteamCmd(server, Manifest(package), slow);
   RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
   SetManifestAddress(run, server.Url(kManifestPath));
   Panel panel(run);
   ASSERT_TRUE(panel.Checked(ids::选择_自动更新服务端));
@@ -298,11 +315,11 @@ TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ProcessesGuard guard;
     HttpServer server;
     if (c.serve && !c.manifest.empty()) ServeSteamCmd(server, c.manifest, c.packageAnswer);
     if (c.serve && c.manifest.empty()) server.Serve(kManifestPath, c.packageAnswer);
     RunDir run;
+    ProcessesGuard guard;
     SetManifestAddress(run, c.serve ? server.Url(kManifestPath)
                                     : std::string("http://127.0.0.1:1") + kManifestPath);
     Panel panel(run);
@@ -326,13 +343,13 @@ TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
   }
 }
 TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
-  ProcessesGuard guard;
   HttpServer server;
   const std::string package = Package();
   CannedResponse slow = Body(package);
   slow.delayMs = 4000;
   ServeSteamCmd(server, Manifest(package), slow);
   RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
   SetManifestAddress(run, server.Url(kManifestPath));
   Panel panel(run);
   panel.Click(ids::按钮_启动服务端);
