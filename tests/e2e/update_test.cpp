@@ -1,0 +1,374 @@
+// Installing and updating the server through SteamCMD, driven through the
+// real program: the manual update label, the automatic update before a
+// start, and obtaining SteamCMD itself.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+#include <string>
+
+#include "common/control_ids.h"
+#include "common/text.h"
+#include "driver.h"
+#include "http_server.h"
+#include "update/sha256.h"
+#include "../unit/zip_builder.h"
+#include "update/update_scripts.h"
+
+namespace korvane::e2e {
+namespace {
+
+const char kCommandArgs[] = "+login anonymous +app_update 2394010 validate +quit";
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The tool settings with the SteamCMD manifest address set (GBK file).
+void SetManifestAddress(const RunDir& run, const std::string& url) {
+  run.Write("PaLWorld_Data\\PaLWorld_Tools.ini",
+            Utf8ToGbk("[主程序设置]\r\nSteamCMD_Manifest=" + url + "\r\n"));
+}
+
+// The stand-in SteamCMD placed by hand into the data directory.
+void PlaceSteamCmd(const RunDir& run) {
+  std::filesystem::create_directories(run.dataDir());
+  std::filesystem::copy_file(FixturePath("Steamcmd.exe"), run.dataDir() / "Steamcmd.exe");
+}
+
+std::string DataDirText(const RunDir& run) { return Utf8(run.dataDir().wstring()) + "\\"; }
+
+// A script ending in "pause" keeps its console waiting under Wine.
+void EndScriptConsoles() {
+  KillProcessesNamed(L"cmd.exe");
+  KillProcessesNamed(L"conhost.exe");
+  KillProcessesNamed(L"Steamcmd.exe");
+}
+
+const char kManifestPath[] = "/client/steam_cmd_win32";
+
+// Ends the server stand-ins and SteamCMD consoles a test has left; declared
+// after the run directory, so they are gone before it is removed.
+struct ProcessesGuard {
+  ~ProcessesGuard() {
+    for (const wchar_t* name : {L"PalServer.exe", L"PalServer-Win64-Test-Cmd.exe",
+                                L"PalServer-Win64-Shipping-Cmd.exe"}) {
+      KillProcessesNamed(name);
+    }
+    EndScriptConsoles();
+  }
+};
+
+bool WaitForCaption(Panel& panel, const std::string& caption, int timeoutMs) {
+  return WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == caption; }, timeoutMs);
+}
+
+std::vector<std::string> ShellRuns(const RunDir& run) {
+  std::vector<std::string> runs;
+  std::istringstream in(ReadFile(run.ShellLog()));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("run|", 0) == 0) runs.push_back(line);
+  }
+  return runs;
+}
+
+TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
+  RunDir run;
+  PlaceSteamCmd(run);
+  Panel panel(run);
+  const std::string status = panel.Text(ids::标签_服务端版本);
+  panel.PressLabel(ids::标签6);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 现在开始更新游戏服务端.会终止现在的运行? ");
+  Answer(*box, IDNO);
+  // Give a wrong turn time to show, then look: nothing written or opened.
+  EXPECT_FALSE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\Updata_Server.bat"); }, 1500));
+  EXPECT_EQ(ReadFile(run.ShellLog()), "");
+  EXPECT_EQ(panel.Text(ids::标签_服务端版本), status);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\steamcmd-calls.txt"));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, ManualUpdateAnsweredYesStopsTheServerAndOpensTheScriptInTheDataDirectory) {
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  PlaceSteamCmd(run);
+  std::filesystem::create_directories(run.serverDir());
+  std::filesystem::copy_file(FixturePath("PalServer.exe"), run.serverDir() / "PalServer.exe");
+  const std::string steamcmdBefore = ReadFile(run.dataDir() / "Steamcmd.exe");
+  Panel panel(run);
+  // A running server, started without the automatic update.
+  panel.Click(ids::选择_自动更新服务端);
+  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 20000));
+  const DWORD launcher = static_cast<DWORD>(
+      std::stoul(run.Read("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log")));
+  HANDLE launcherHandle = OpenProcess(SYNCHRONIZE, FALSE, launcher);
+  ASSERT_TRUE(launcherHandle);
+
+  panel.PressLabel(ids::标签6);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+
+  // The server is stopped before SteamCMD runs over its files.
+  ASSERT_TRUE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\steamcmd-calls.txt"); }, 20000));
+  EXPECT_EQ(WaitForSingleObject(launcherHandle, 0), WAIT_OBJECT_0);
+  CloseHandle(launcherHandle);
+  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
+  // The script is written byte for byte and opened in the data directory.
+  EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server.bat"), ManualUpdateScript());
+  const std::string dataDir = DataDirText(run);
+  const std::string log = ReadFile(run.ShellLog());
+  EXPECT_NE(log.find("open|" + dataDir + "|" + dataDir + "Updata_Server.bat|\r\n"), std::string::npos)
+      << log;
+  // SteamCMD ran once, in the data directory, with the fixed command line,
+  // and "installed" the server.
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+  EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmdBefore);
+  // The panel is not waiting for the console, which waits for a key.
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, ManualUpdateWithoutSteamCmdTellsHowToPlaceItAndRunsNothing) {
+  RunDir run;
+  // Nothing listens on port 1 of the loopback: the connection is refused.
+  SetManifestAddress(run, "http://127.0.0.1:1/client/steam_cmd_win32");
+  Panel panel(run);
+  panel.PressLabel(ids::标签6);
+  auto quiz = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(quiz);
+  Answer(*quiz, IDYES);
+  auto error = WaitForMessageBox(panel.pid(), 30000, " Error");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->text.find("Steamcmd.exe"), std::string::npos) << error->text;
+  EXPECT_NE(error->text.find(DataDirText(run)), std::string::npos) << error->text;
+  SaveScreenshot("update-steamcmd-missing");
+  Answer(*error, IDOK);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+  EXPECT_EQ(ReadFile(run.ShellLog()), "");
+  EXPECT_TRUE(panel.Close());
+}
+
+// ---- The automatic update before a start -------------------------------
+
+TEST(Update, UntickedStartWritesAndRunsNothing) {
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  Panel panel(run);
+  panel.Click(ids::选择_自动更新服务端);
+  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
+  panel.Click(ids::按钮_启动服务端);
+  // No server is installed: the start reports that, and nothing else happened.
+  auto box = WaitForMessageBox(panel.pid(), 20000, " Error");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
+  Answer(*box, IDOK);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Updata_Server_Auto.bat"));
+  EXPECT_TRUE(ShellRuns(run).empty());
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
+  HttpServer server;  // serves nothing: it must not even be asked
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  SetManifestAddress(run, server.Url(kManifestPath));
+  PlaceSteamCmd(run);
+  // A SteamCMD that updated itself has other bytes than any download.
+  std::filesystem::resize_file(run.dataDir() / "Steamcmd.exe",
+                               std::filesystem::file_size(run.dataDir() / "Steamcmd.exe") + 3);
+  const std::string steamcmd = ReadFile(run.dataDir() / "Steamcmd.exe");
+  run.Write("PaLWorld_Data\\Updata_Server_Auto.bat", "@echo old script\r\n");
+  Panel panel(run);
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
+  EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmd);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server_Auto.bat"), AutoUpdateScript());
+  const std::string dataDir = DataDirText(run);
+  EXPECT_EQ(ShellRuns(run), std::vector<std::string>{"run||\"" + dataDir + "Updata_Server_Auto.bat\""});
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+  // The start waited for the script: the server it started is the one
+  // SteamCMD installed.
+  EXPECT_TRUE(WaitUntil([&] {
+    return run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log");
+  }));
+  EXPECT_TRUE(panel.Close());
+}
+
+// ---- Obtaining SteamCMD from a manifest and package served on the loopback
+
+const char kPackageFile[] = "steamcmd_win32.zip.e2e0a1b2";
+const wchar_t kProgressClass[] = L"KorvaneSteamCmdProgress";
+
+// Valve's package: the stand-in SteamCMD zipped, behind a short header.
+std::string Package() {
+  return testing::BuildZip({{"package\\readme.txt", "stand-in", false},
+                            {"steamcmd.exe", ReadFile(FixturePath("Steamcmd.exe")), true}},
+                           std::string("VZ\x01\x00\x10\x20", 6));
+}
+
+std::string Manifest(const std::string& package, const std::string& digest = "") {
+  return "\"win32\"\r\n{\r\n\t\"version\"\t\t\"1700000000\"\r\n\t\"steamcmd_win32\"\r\n\t{\r\n"
+         "\t\t\"file\"\t\t\"" + std::string(kPackageFile) + "\"\r\n"
+         "\t\t\"size\"\t\t\"" + std::to_string(package.size()) + "\"\r\n"
+         "\t\t\"sha2\"\t\t\"" + (digest.empty() ? Sha256Hex(package) : digest) + "\"\r\n"
+         "\t}\r\n}\r\n";
+}
+
+void ServeSteamCmd(HttpServer& server, const std::string& manifest, const CannedResponse& package) {
+  CannedResponse m;
+  m.body = manifest;
+  server.Serve(kManifestPath, m);
+  server.Serve(std::string("/client/") + kPackageFile, package);
+}
+
+CannedResponse Body(const std::string& bytes) {
+  CannedResponse r;
+  r.body = bytes;
+  r.contentType = "application/octet-stream";
+  return r;
+}
+
+TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServer) {
+  HttpServer server;
+  ASSERT_TRUE(server.listening());
+  const std::string package = Package();
+  CannedResponse slow = Body(package);
+  slow.delayMs = 3000;  // long enough to look at the window while it downloads
+  ServeSteamCmd(server, Manifest(package), slow);
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  SetManifestAddress(run, server.Url(kManifestPath));
+  Panel panel(run);
+  ASSERT_TRUE(panel.Checked(ids::选择_自动更新服务端));
+  panel.Click(ids::按钮_启动服务端);
+
+  // While it downloads a progress window is up, the main window is disabled
+  // (no second action can start) and still answers messages.
+  HWND progress = WaitForWindow(panel.pid(), " SteamCMD", kProgressClass);
+  ASSERT_TRUE(progress);
+  EXPECT_FALSE(IsWindowEnabled(panel.main()));
+  DWORD_PTR ignored = 0;
+  EXPECT_NE(SendMessageTimeoutW(panel.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0);
+  SaveScreenshot("update-steamcmd-download");
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
+  EXPECT_FALSE(IsWindow(progress));
+  EXPECT_TRUE(IsWindowEnabled(panel.main()));
+
+  // SteamCMD came from the package, checked, under its own name.
+  EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), ReadFile(FixturePath("Steamcmd.exe")));
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
+  EXPECT_EQ(server.RequestCount(kManifestPath), 1u);
+  EXPECT_EQ(server.RequestCount(std::string("/client/") + kPackageFile), 1u);
+  // The script was written byte for byte and run as one quoted command line
+  // without a directory of its own, through cmd, to its end before the start.
+  EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server_Auto.bat"), AutoUpdateScript());
+  const std::string dataDir = DataDirText(run);
+  ASSERT_EQ(ShellRuns(run).size(), 1u);
+  EXPECT_EQ(ShellRuns(run)[0], "run||\"" + dataDir + "Updata_Server_Auto.bat\"");
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+  EXPECT_TRUE(run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe"));
+  // The server was started from what SteamCMD installed.
+  EXPECT_TRUE(WaitUntil([&] {
+    return run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log");
+  }));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
+  const std::string package = Package();
+  const std::string truncatedZip = package.substr(0, package.size() - 40);
+  std::string otherDigest = Sha256Hex(package);
+  otherDigest[10] = otherDigest[10] == 'a' ? 'b' : 'a';
+  CannedResponse cutTransfer = Body(package);
+  cutTransfer.contentLength = static_cast<long long>(package.size()) + 1000;
+  cutTransfer.body = package.substr(0, package.size() / 2);
+  CannedResponse notFound;
+  notFound.status = 404;
+  notFound.body = "not here";
+
+  struct Case {
+    const char* what;
+    bool serve;  // false: the manifest address is refused
+    std::string manifest;
+    CannedResponse packageAnswer;
+    const char* reason;
+  } cases[] = {
+      {"wrong digest", true, Manifest(package, otherDigest), Body(package), "SHA-256"},
+      {"manifest 404", true, "", notFound, "HTTP 404"},
+      {"package 404", true, Manifest(package), notFound, "HTTP 404"},
+      {"refused connection", false, "", notFound, "清单"},
+      {"truncated zip", true, Manifest(truncatedZip), Body(truncatedZip), "无法解压"},
+      {"transfer cut short", true, Manifest(package), cutTransfer, "安装包"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpServer server;
+    if (c.serve && !c.manifest.empty()) ServeSteamCmd(server, c.manifest, c.packageAnswer);
+    if (c.serve && c.manifest.empty()) server.Serve(kManifestPath, c.packageAnswer);
+    RunDir run;
+    ProcessesGuard guard;
+    SetManifestAddress(run, c.serve ? server.Url(kManifestPath)
+                                    : std::string("http://127.0.0.1:1") + kManifestPath);
+    Panel panel(run);
+    panel.Click(ids::按钮_启动服务端);
+    auto box = WaitForMessageBox(panel.pid(), 30000, " Error");
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find(c.reason), std::string::npos) << box->text;
+    EXPECT_NE(box->text.find("Steamcmd.exe"), std::string::npos) << box->text;
+    EXPECT_NE(box->text.find(DataDirText(run)), std::string::npos) << box->text;
+    Answer(*box, IDOK);
+    // The start goes on and finds no server.
+    auto start = WaitForMessageBox(panel.pid(), 20000, " Error");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
+    Answer(*start, IDOK);
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\steamcmd-calls.txt"));
+    EXPECT_TRUE(ShellRuns(run).empty());
+    EXPECT_TRUE(panel.Close());
+  }
+}
+TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
+  HttpServer server;
+  const std::string package = Package();
+  CannedResponse slow = Body(package);
+  slow.delayMs = 4000;
+  ServeSteamCmd(server, Manifest(package), slow);
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  SetManifestAddress(run, server.Url(kManifestPath));
+  Panel panel(run);
+  panel.Click(ids::按钮_启动服务端);
+  HWND progress = WaitForWindow(panel.pid(), " SteamCMD", kProgressClass);
+  ASSERT_TRUE(progress);
+  e2e::Click(progress, IDCANCEL);
+  auto box = WaitForMessageBox(panel.pid(), 30000, " Error");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("取消"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  auto start = WaitForMessageBox(panel.pid(), 20000, " Error");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
+  Answer(*start, IDOK);
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
+  EXPECT_TRUE(ShellRuns(run).empty());
+  EXPECT_TRUE(panel.Close());
+}
+
+}  // namespace
+}  // namespace korvane::e2e

@@ -1,0 +1,159 @@
+// The automatic update before a start and the manual update of the label,
+// against a fake window, a recording shell and a SteamCMD step that
+// succeeds or fails on demand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/control_ids.h"
+#include "common/file_util.h"
+#include "fake_main_view.h"
+#include "temp_dir.h"
+#include "update/server_update.h"
+#include "update/update_scripts.h"
+
+namespace korvane {
+namespace {
+
+using testing::FakeMainView;
+using testing::TempDir;
+
+struct ShellCall {
+  std::string kind, commandOrFile, parameters, directory;
+  ShowMode show;
+  WaitMode wait;
+};
+
+class RecordingShell : public Shell {
+ public:
+  bool RunCommandLine(const std::string& commandLine, const std::string& workDir, ShowMode show,
+                      WaitMode wait) override {
+    calls.push_back({"run", commandLine, "", workDir, show, wait});
+    return true;
+  }
+  bool Open(const std::string& file, const std::string& parameters, const std::string& directory,
+            ShowMode show) override {
+    calls.push_back({"open", file, parameters, directory, show, WaitMode::kNone});
+    return true;
+  }
+  std::vector<ShellCall> calls;
+};
+
+class UpdateFlow : public ::testing::Test {
+ protected:
+  UpdateFlow() {
+    paths.runDir = dir.str();
+    paths.dataDir = dir.str(true);
+    paths.serverDir = dir.str(true) + "steamapps/common/PalServer/";
+  }
+  ServerUpdater Updater() {
+    return ServerUpdater(
+        paths, view, shell,
+        [this] {
+          ++ensureCalls;
+          return steamcmd;
+        },
+        [this] { ++stops; });
+  }
+  std::string Read(const std::string& name) {
+    std::string bytes;
+    return ReadWholeFile(paths.dataDir + name, &bytes) ? bytes : "<missing>";
+  }
+
+  TempDir dir;
+  AppPaths paths;
+  FakeMainView view;
+  RecordingShell shell;
+  SteamCmdFetchResult steamcmd{true, false, ""};
+  int ensureCalls = 0;
+  int stops = 0;
+};
+
+TEST_F(UpdateFlow, UntickedDoesNothing) {
+  view.checks[ids::选择_自动更新服务端] = false;
+  Updater().AutoUpdateBeforeStart();
+  EXPECT_EQ(ensureCalls, 0);
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_EQ(Read(kAutoScriptFile), "<missing>");
+  EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(UpdateFlow, TickedWritesTheScriptAndWaitsForIt) {
+  view.checks[ids::选择_自动更新服务端] = true;
+  ASSERT_TRUE(WriteFileAtomically(paths.dataDir + kAutoScriptFile, "old script"));
+  Updater().AutoUpdateBeforeStart();
+  EXPECT_EQ(ensureCalls, 1);
+  EXPECT_EQ(Read(kAutoScriptFile), AutoUpdateScript());
+  ASSERT_EQ(shell.calls.size(), 1u);
+  const ShellCall& call = shell.calls[0];
+  EXPECT_EQ(call.kind, "run");
+  EXPECT_EQ(call.commandOrFile, "\"" + paths.dataDir + kAutoScriptFile + "\"");
+  EXPECT_EQ(call.directory, "");  // inherits the run directory
+  EXPECT_EQ(call.show, ShowMode::kNormal);
+  EXPECT_EQ(call.wait, WaitMode::kExit);
+  EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(UpdateFlow, WithoutSteamCmdTheUserIsToldAndNoScriptRuns) {
+  steamcmd = SteamCmdFetchResult{false, false, "下载 SteamCMD 清单失败 (HTTP 404)"};
+  struct Case {
+    const char* what;
+    bool manual;
+  } cases[] = {{"automatic", false}, {"manual", true}};
+  for (const Case& c : cases) {
+    view.messages.clear();
+    view.checks[ids::选择_自动更新服务端] = true;
+    view.answers = {kIdYes};
+    shell.calls.clear();
+    if (c.manual) {
+      Updater().ManualUpdate();
+    } else {
+      Updater().AutoUpdateBeforeStart();
+    }
+    EXPECT_TRUE(shell.calls.empty()) << c.what;
+    ASSERT_EQ(view.messages.size(), c.manual ? 2u : 1u) << c.what;
+    const auto& box = view.messages.back();
+    EXPECT_EQ(box.caption, " Error") << c.what;
+    EXPECT_EQ(box.flags, kMbIconError) << c.what;
+    EXPECT_TRUE(box.owned) << c.what;
+    EXPECT_NE(box.text.find("HTTP 404"), std::string::npos) << c.what;
+    EXPECT_NE(box.text.find(paths.dataDir), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(UpdateFlow, ManualUpdateAnsweredNoChangesNothing) {
+  view.answers = {kIdNo};
+  view.texts[ids::标签_服务端版本] = "running text";
+  Updater().ManualUpdate();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, " 现在开始更新游戏服务端.会终止现在的运行? ");
+  EXPECT_EQ(view.messages[0].caption, " Quiz");
+  EXPECT_EQ(MessageBoxFlags(view.messages[0].flags), 36u | kMbTaskModal);
+  EXPECT_TRUE(view.messages[0].owned);
+  EXPECT_EQ(stops, 0);
+  EXPECT_EQ(ensureCalls, 0);
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_EQ(view.texts[ids::标签_服务端版本], "running text");
+  EXPECT_EQ(Read(kManualScriptFile), "<missing>");
+}
+
+TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
+  view.answers = {kIdYes};
+  Updater().ManualUpdate();
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(view.texts[ids::标签_服务端版本], "游戏服务端版本 (等待服务端启动)");
+  EXPECT_EQ(ensureCalls, 1);
+  EXPECT_EQ(Read(kManualScriptFile), ManualUpdateScript());
+  ASSERT_EQ(shell.calls.size(), 1u);
+  const ShellCall& call = shell.calls[0];
+  EXPECT_EQ(call.kind, "open");
+  EXPECT_EQ(call.commandOrFile, paths.dataDir + kManualScriptFile);
+  EXPECT_EQ(call.parameters, "");
+  EXPECT_EQ(call.directory, paths.dataDir);
+  EXPECT_EQ(call.show, ShowMode::kNormal);
+  EXPECT_EQ(view.messages.size(), 1u);  // only the question
+}
+
+}  // namespace
+}  // namespace korvane
