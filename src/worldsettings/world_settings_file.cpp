@@ -64,9 +64,24 @@ bool Blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// Which "(" open a nesting level that only its matching ")" closes.
+enum class Nesting {
+  kEveryParenthesis,  // also "(EU)" inside a bare text
+  kValueOpenings,     // only a "(" that starts a value (after "=", "(" or ",")
+};
+
+// Whether the last character before `at` that is not a blank is one after
+// which a parenthesised value starts.
+bool StartsValue(const std::string& text, size_t from, size_t at) {
+  while (at > from && (text[at - 1] == ' ' || text[at - 1] == '\t')) --at;
+  if (at == from) return true;
+  const char before = text[at - 1];
+  return before == '=' || before == '(' || before == ',';
+}
+
 // Cuts the list that starts at `from` into element spans; false when its
 // closing ")" is never reached.
-bool CutList(const std::string& text, size_t from, bool honourQuotes,
+bool CutList(const std::string& text, size_t from, bool honourQuotes, Nesting nesting,
              std::vector<std::pair<size_t, size_t>>* spans) {
   spans->clear();
   size_t start = from;
@@ -85,7 +100,7 @@ bool CutList(const std::string& text, size_t from, bool honourQuotes,
     if (c == '"' && honourQuotes) {
       quoted = true;
     } else if (c == '(') {
-      ++depth;
+      if (nesting == Nesting::kEveryParenthesis || StartsValue(text, from, i)) ++depth;
     } else if (c == ')') {
       if (depth == 0) {
         spans->push_back({start, i});
@@ -188,7 +203,15 @@ bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* ele
   if (marker == std::string::npos) return false;
   const size_t from = marker + sizeof kListMarker - 1;
   std::vector<std::pair<size_t, size_t>> spans;
-  if (!CutList(text, from, true, &spans) && !CutList(text, from, false, &spans)) return false;
+  // A lone "(" inside a bare text (a name ending in ":(") would hide the
+  // list's end from the first two readings; the third counts only the
+  // parentheses that open a value, so such a text does not cost every
+  // setting of the file.
+  if (!CutList(text, from, true, Nesting::kEveryParenthesis, &spans) &&
+      !CutList(text, from, false, Nesting::kEveryParenthesis, &spans) &&
+      !CutList(text, from, true, Nesting::kValueOpenings, &spans)) {
+    return false;
+  }
   for (const auto& [begin, end] : spans) {
     OptionElement e;
     e.raw = text.substr(begin, end - begin);

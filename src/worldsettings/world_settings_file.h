@@ -40,7 +40,9 @@ struct OptionElement {
 // (a backslash inside it escapes the next character) and a parenthesised
 // value runs to its matching ")", so commas and parentheses inside values do
 // not end an element or the list. Should the quotes not pair up, the list is
-// read once more taking quotes as plain characters. Elements that are empty
+// read once more taking quotes as plain characters; should a "(" inside a
+// bare text stay unclosed, once more counting only the "(" that start a
+// value (after "=", "(" or ","). Elements that are empty
 // or blank are skipped. False, with no elements, when the marker or the
 // list's closing ")" is missing.
 bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* elements);

@@ -265,6 +265,29 @@ TEST_F(WorldSettingsEditorTest, SaveWritesTheEditsConfirmsAndCloses) {
   EXPECT_NE(text.find(",PublicPort=8211,"), std::string::npos);
 }
 
+// A name typed without quotes is saved bare; a lone "(" in it must not hide
+// the settings from the next opening, whose save would write them over.
+TEST_F(WorldSettingsEditorTest, ABareNameWithAParenthesisSurvivesSaveAndReopening) {
+  Open(ListFile("ExpRate=2,CrossplayPlatforms=(Steam,Xbox),LogFormatType=Json"));
+  view.SelectRow(Row("ServerName"));
+  view.Clear();
+  view.Type("Chill :(");
+  ASSERT_TRUE(editor.Save());
+  ASSERT_NE(FileText().find(",ServerName=Chill :(,"), std::string::npos);
+
+  FakeEditorView again;
+  SettingsEditor reopened{again, server};
+  again.editor = &reopened;
+  reopened.OnCreated();
+  const auto& rows = reopened.settings().rows;
+  auto value = [&](const char* key) { return rows[static_cast<size_t>(Row(key))].value; };
+  EXPECT_EQ(value("ServerName"), "Chill :(");
+  EXPECT_EQ(value("ExpRate"), "2");
+  EXPECT_EQ(value("LogFormatType"), "Json");
+  EXPECT_EQ(reopened.settings().extras,
+            (std::vector<std::string>{"CrossplayPlatforms=(Steam,Xbox)"}));
+}
+
 TEST_F(WorldSettingsEditorTest, AFailedSaveTellsTheUserAndKeepsTheEdits) {
   Open();
   view.SelectRow(Row("ExpRate"));
