@@ -107,6 +107,11 @@ void ServerControl::OnStatusTick() {
   ++statusTicks_;
   if (!processes_.IsProcessAlive(serverPid_)) {
     EnterStoppedState();
+    // The launcher may have gone while the server it started lives on (the
+    // launcher alone was ended or crashed). Left running, that server would
+    // hold the ports against the restart and could no longer be stopped
+    // from here, so what is left of the tree is ended too.
+    processes_.EndProcessTree(serverPid_);
     // A closing program starts nothing: the window and its settings are gone.
     if (view_.Checked(ids::选择_崩溃自动重启) && processes_.ResponsiveWait(2)) StartStopAction();
     return;

@@ -273,6 +273,34 @@ TEST(ServerControl, ACrashRestartsTheServerOnlyWhenAsked) {
   EXPECT_TRUE(panel.Close());
 }
 
+TEST(ServerControl, ALauncherEndedAloneDoesNotLeaveItsServerRunning) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  Panel panel(run);
+  PreparePanel(panel);
+  SetCheck(panel, ids::选择_崩溃自动重启, false);
+  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  const DWORD launcher = Starts(run).at(0);
+  const DWORD child = ChildOf(launcher);
+  ASSERT_NE(child, 0u);
+
+  // Only the launcher goes (ended by hand, say); its server lives on.
+  HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, launcher);
+  ASSERT_TRUE(p);
+  TerminateProcess(p, 1);
+  WaitForSingleObject(p, 5000);
+  CloseHandle(p);
+  ASSERT_TRUE(Alive(child));
+
+  // The next tick shows the stopped look, and the server goes with it.
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端", 15000));
+  EXPECT_TRUE(WaitUntil([&] { return !Alive(child); }, 5000));
+  EXPECT_TRUE(ProcessesNamed(kShipping).empty());
+  EXPECT_TRUE(panel.Close());
+}
+
 TEST(ServerControl, APeriodicRestartComesAfterTheMinutesHavePassed) {
   RunDir run;
   StandInsGuard guard;

@@ -303,7 +303,8 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   EXPECT_EQ(control.statusTicks(), 3);
   EXPECT_TRUE(view.messages.empty());
 
-  // Unticked: the stopped look, the old status line, nothing started.
+  // Unticked: the stopped look, the old status line, nothing started; what
+  // is left of the launcher's tree is ended.
   view.checks[ids::选择_崩溃自动重启] = false;
   processes.alive.clear();
   events.clear();
@@ -311,7 +312,7 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   EXPECT_EQ(StatusPeriod(), 0);
   EXPECT_EQ(Caption(), "启动服务端");
   EXPECT_EQ(view.Text(ids::标签_服务端版本), kRunningText);
-  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"end 100"}));
 
   // Ticked: wait 2 s, then an ordinary start.
   view.checks[ids::选择_崩溃自动重启] = true;
@@ -323,7 +324,8 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   UsePeriod(7);
   clock.now.minute = 30;
   Tick();
-  EXPECT_EQ(events, (std::vector<std::string>{"wait 2", "save", "update", "run"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"end " + std::to_string(second), "wait 2", "save",
+                                              "update", "run"}));
   EXPECT_EQ(Caption(), "停止运行");
   EXPECT_NE(control.serverPid(), second);
   EXPECT_EQ(control.statusTicks(), 0);
@@ -351,7 +353,7 @@ TEST_F(ServerControlTest, NothingRestartsWhenTheProgramClosesDuringTheWait) {
   processes.closing = true;
   events.clear();
   Tick();
-  EXPECT_EQ(events, (std::vector<std::string>{"wait 2"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"end 100", "wait 2"}));
   EXPECT_EQ(Caption(), "启动服务端");
 
   // The same for a due periodic restart: the tree is ended, nothing started.
