@@ -75,24 +75,38 @@ RunDir::RunDir(const std::string& leaf) {
 
 namespace {
 
-// Removes a tree entry by entry; one pass always ends. Not remove_all: under
-// Wine a file still held open by another process (the script of a console
-// left waiting on "pause") stays listed after its deletion, and MinGW's
-// remove_all then loops forever inside a single call.
-void RemoveTree(const std::filesystem::path& dir) {
+std::vector<std::filesystem::path> Entries(const std::filesystem::path& dir) {
   std::error_code ec;
   std::vector<std::filesystem::path> entries;
   for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     entries.push_back(it->path());
   }
-  for (const std::filesystem::path& entry : entries) {
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ec))) {
+  return entries;
+}
+
+// A real folder, not a link to one: never followed out of the tree.
+bool IsRealFolder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  std::error_code ec;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         !std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+}
+
+// Removes a tree entry by entry; one pass always ends. Not remove_all: under
+// Wine a file still held open by another process (the script of a console
+// left waiting on "pause") stays listed after its deletion, and MinGW's
+// remove_all then loops forever inside a single call. (Wine cannot remove a
+// Unix link to a folder at all; such a tree is left behind.)
+void RemoveTree(const std::filesystem::path& dir) {
+  for (const std::filesystem::path& entry : Entries(dir)) {
+    if (IsRealFolder(entry)) {
       RemoveTree(entry);
-    } else {
-      std::filesystem::remove(entry, ec);
+    } else if (!DeleteFileW(entry.c_str())) {
+      RemoveDirectoryW(entry.c_str());  // a link to a folder
     }
   }
-  std::filesystem::remove(dir, ec);
+  RemoveDirectoryW(dir.c_str());
 }
 
 }  // namespace
