@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "common/text.h"
 
@@ -71,13 +73,53 @@ RunDir::RunDir(const std::string& leaf) {
   std::filesystem::copy_file(exe, this->exe(), std::filesystem::copy_options::overwrite_existing);
 }
 
+namespace {
+
+std::vector<std::filesystem::path> Entries(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> entries;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  return entries;
+}
+
+// A real folder, not a link to one: never followed out of the tree.
+bool IsRealFolder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  std::error_code ec;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         !std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+}
+
+// Removes a tree entry by entry; one pass always ends. Not remove_all: under
+// Wine a file still held open by another process (the script of a console
+// left waiting on "pause") stays listed after its deletion, and MinGW's
+// remove_all then loops forever inside a single call. (Wine cannot remove a
+// Unix link to a folder at all; such a tree is left behind.)
+void RemoveTree(const std::filesystem::path& dir) {
+  for (const std::filesystem::path& entry : Entries(dir)) {
+    if (IsRealFolder(entry)) {
+      RemoveTree(entry);
+    } else if (!DeleteFileW(entry.c_str())) {
+      RemoveDirectoryW(entry.c_str());  // a link to a folder
+    }
+  }
+  RemoveDirectoryW(dir.c_str());
+}
+
+}  // namespace
+
 RunDir::~RunDir() {
-  // Processes that just ended may still hold files for a moment.
-  WaitUntil([&] {
+  // Processes that just ended may still hold files for a moment; one that
+  // still runs keeps its files, and the directory is left behind.
+  const bool removed = WaitUntil([&] {
+    RemoveTree(root_);
     std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
     return !std::filesystem::exists(root_, ec);
   }, 5000);
+  if (!removed) fprintf(stderr, "run directory left behind: %s\n", Utf8(root_.wstring()).c_str());
 }
 
 std::filesystem::path RunDir::At(const std::string& relative) const { return Rel(path_, relative); }

@@ -3,10 +3,17 @@
 // start, and obtaining SteamCMD itself.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/control_ids.h"
 #include "common/text.h"
@@ -368,6 +375,36 @@ TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
   EXPECT_TRUE(ShellRuns(run).empty());
   EXPECT_TRUE(panel.Close());
+}
+
+// A console left waiting on "pause" keeps its script open. The run
+// directory it holds must be given up within a bound, not hang the run.
+TEST(Update, ARunDirectoryHeldByAWaitingScriptConsoleIsGivenUpInTime) {
+  auto run = std::make_unique<RunDir>();
+  ProcessesGuard guard;  // ends the console once the check is done
+  run->Write("PaLWorld_Data\\hold.bat", "@echo off\r\necho.>started.txt\r\npause\r\n");
+  const std::wstring script = (run->dataDir() / "hold.bat").wstring();
+  const std::wstring dir = run->dataDir().wstring();
+  ASSERT_GT(reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", script.c_str(), nullptr,
+                                                    dir.c_str(), SW_SHOWNORMAL)),
+            32);
+  ASSERT_TRUE(WaitUntil([&] { return run->Exists("PaLWorld_Data\\started.txt"); }, 20000));
+
+  const std::filesystem::path root = run->path().parent_path();
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> removed = done->get_future();
+  std::thread([held = run.release(), done] {
+    delete held;
+    done->set_value();
+  }).detach();
+  EXPECT_EQ(removed.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  // With the console gone nothing holds the directory any more.
+  EndScriptConsoles();
+  EXPECT_TRUE(WaitUntil([&] {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return !std::filesystem::exists(root, ec);
+  }));
 }
 
 }  // namespace

@@ -23,18 +23,27 @@ struct ShellCall {
   std::string kind, commandOrFile, parameters, directory;
   ShowMode show;
   WaitMode wait;
+  std::string scriptAtCall;  // the bytes of the script run or opened, as they were then
 };
+
+std::string Contents(std::string path) {
+  if (path.size() > 1 && path.front() == '"' && path.back() == '"') {
+    path = path.substr(1, path.size() - 2);
+  }
+  std::string bytes;
+  return ReadWholeFile(path, &bytes) ? bytes : "<missing>";
+}
 
 class RecordingShell : public Shell {
  public:
   bool RunCommandLine(const std::string& commandLine, const std::string& workDir, ShowMode show,
                       WaitMode wait) override {
-    calls.push_back({"run", commandLine, "", workDir, show, wait});
+    calls.push_back({"run", commandLine, "", workDir, show, wait, Contents(commandLine)});
     return true;
   }
   bool Open(const std::string& file, const std::string& parameters, const std::string& directory,
             ShowMode show) override {
-    calls.push_back({"open", file, parameters, directory, show, WaitMode::kNone});
+    calls.push_back({"open", file, parameters, directory, show, WaitMode::kNone, Contents(file)});
     return true;
   }
   std::vector<ShellCall> calls;
@@ -52,9 +61,15 @@ class UpdateFlow : public ::testing::Test {
         paths, view, shell,
         [this] {
           ++ensureCalls;
+          steps.push_back("ensure, script " + Read(scriptName) + ", label " +
+                          view.texts[ids::标签_服务端版本]);
           return steamcmd;
         },
-        [this] { ++stops; });
+        [this] {
+          ++stops;
+          steps.push_back("stop, script " + Read(scriptName) + ", label " +
+                          view.texts[ids::标签_服务端版本]);
+        });
   }
   std::string Read(const std::string& name) {
     std::string bytes;
@@ -68,6 +83,10 @@ class UpdateFlow : public ::testing::Test {
   SteamCmdFetchResult steamcmd{true, false, ""};
   int ensureCalls = 0;
   int stops = 0;
+  // What the stop and the SteamCMD step saw of the script named here when
+  // they ran, in order.
+  std::string scriptName = kAutoScriptFile;
+  std::vector<std::string> steps;
 };
 
 TEST_F(UpdateFlow, UntickedDoesNothing) {
@@ -84,6 +103,8 @@ TEST_F(UpdateFlow, TickedWritesTheScriptAndWaitsForIt) {
   ASSERT_TRUE(WriteFileAtomically(paths.dataDir + kAutoScriptFile, "old script"));
   Updater().AutoUpdateBeforeStart();
   EXPECT_EQ(ensureCalls, 1);
+  // SteamCMD first, then the script is written.
+  EXPECT_EQ(steps, std::vector<std::string>{"ensure, script old script, label "});
   EXPECT_EQ(Read(kAutoScriptFile), AutoUpdateScript());
   ASSERT_EQ(shell.calls.size(), 1u);
   const ShellCall& call = shell.calls[0];
@@ -92,6 +113,7 @@ TEST_F(UpdateFlow, TickedWritesTheScriptAndWaitsForIt) {
   EXPECT_EQ(call.directory, "");  // inherits the run directory
   EXPECT_EQ(call.show, ShowMode::kNormal);
   EXPECT_EQ(call.wait, WaitMode::kExit);
+  EXPECT_EQ(call.scriptAtCall, AutoUpdateScript());
   EXPECT_TRUE(view.messages.empty());
 }
 
@@ -140,8 +162,14 @@ TEST_F(UpdateFlow, ManualUpdateAnsweredNoChangesNothing) {
 
 TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
   view.answers = {kIdYes};
+  view.texts[ids::标签_服务端版本] = "running text";
+  scriptName = kManualScriptFile;
   Updater().ManualUpdate();
   EXPECT_EQ(stops, 1);
+  // In order: the stop, the status line once more, SteamCMD, the script.
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "stop, script <missing>, label running text",
+                       "ensure, script <missing>, label 游戏服务端版本 (等待服务端启动)"}));
   EXPECT_EQ(view.texts[ids::标签_服务端版本], "游戏服务端版本 (等待服务端启动)");
   EXPECT_EQ(ensureCalls, 1);
   EXPECT_EQ(Read(kManualScriptFile), ManualUpdateScript());
@@ -152,6 +180,7 @@ TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
   EXPECT_EQ(call.parameters, "");
   EXPECT_EQ(call.directory, paths.dataDir);
   EXPECT_EQ(call.show, ShowMode::kNormal);
+  EXPECT_EQ(call.scriptAtCall, ManualUpdateScript());
   EXPECT_EQ(view.messages.size(), 1u);  // only the question
 }
 
