@@ -158,6 +158,13 @@ void MainWindow::CreateControls() {
     SetChecked(id, true);
   }
   SetText(ids::编辑框_管理员密码, "PaLWorld-Admin");
+  // The edit boxes take text of any length (the default stops typing at
+  // 32767 characters).
+  for (int id : {ids::编辑框_定时重启_分钟, ids::选择_定时保存玩家存档_分钟, ids::编辑框_开服游戏端口,
+                 ids::编辑框_列表查询端口, ids::编辑框_最大游戏人数, ids::编辑框_管理员密码,
+                 ids::编辑框_服务器列表名字, ids::编辑框_服务器进入密码}) {
+    SendMessageW(GetDlgItem(window_, id), EM_SETLIMITTEXT, 0, 0);
+  }
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,7 @@
 // Start-up, the main window and the tool settings, driven through the real program.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <fstream>
 #include <regex>
 
@@ -236,6 +237,111 @@ TEST(Foundation, DpiScalesTheWindowAndItsControls) {
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   EXPECT_LE(std::abs((window.left + window.right) / 2 - screenWidth / 2), 1);
   SaveScreenshot("main-window-" + std::to_string(dpi) + "dpi", panel.main());
+  panel.Close();
+}
+
+TEST(Foundation, MainWindowControlsHaveTheirKindPlaceAndLook) {
+  char buffer[16] = {};
+  const int dpi = GetEnvironmentVariableA("KORVANE_DPI", buffer, sizeof buffer) ? atoi(buffer) : 96;
+  const auto scale = [dpi](int design) { return MulDiv(design, dpi, 96); };
+  RunDir run;
+  Panel panel(run);
+  HWND main = panel.main();
+  ASSERT_TRUE(main);
+
+  // Fixed border, system menu, a minimise button and no maximise button; no owner.
+  const LONG style = GetWindowLongW(main, GWL_STYLE);
+  EXPECT_TRUE(style & WS_CAPTION);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
+
+  enum Look { kButton, kCheckbox, kLabel, kEdit, kLine };
+  constexpr COLORREF kNone = CLR_INVALID;
+  struct Case {
+    int id;
+    Look look;
+    int x, y, width, height;  // in the client area, design pixels
+    COLORREF background;      // sampled inside the control's corner
+  } cases[] = {
+      {ids::标签10, kLabel, 8, 410, 664, 28, RGB(255, 255, 255)},
+      {ids::按钮_启动服务端, kButton, 8 + 16, 8 + 26, 150, 30, kNone},
+      {ids::选择_使用四核优化参数, kCheckbox, 8 + 182, 8 + 26, 176, 30, kNone},
+      {ids::选择_隐藏原版控制台, kCheckbox, 8 + 376, 8 + 26, 118, 30, kNone},
+      {ids::选择_自动更新服务端, kCheckbox, 8 + 512, 8 + 26, 118, 30, kNone},
+      {ids::分割线1, kLine, 8 + 16, 8 + 68, 632, 1, RGB(0xC0, 0xC0, 0xC0)},
+      {ids::标签_服务端版本, kLabel, 8 + 16, 8 + 76, 632, 30, RGB(255, 255, 255)},
+      {ids::选择_崩溃自动重启, kCheckbox, 8 + 22, 128 + 18, 104, 30, kNone},
+      {ids::选择_定时间隔重启, kCheckbox, 8 + 142, 128 + 18, 178, 30, kNone},
+      {ids::编辑框_定时重启_分钟, kEdit, 8 + 230, 128 + 22, 32, 20, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::选择_定时保存玩家存档, kCheckbox, 8 + 336, 128 + 18, 226, 30, kNone},
+      {ids::选择_定时保存玩家存档_分钟, kEdit, 8 + 424, 128 + 22, 32, 20, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::标签12, kLabel, 8 + 569, 128 + 18, 86, 30, RGB(255, 255, 255)},
+      {ids::标签1, kLabel, 8 + 16, 192 + 22, 96, 16, RGB(255, 255, 255)},
+      {ids::编辑框_开服游戏端口, kEdit, 8 + 16, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::标签2, kLabel, 8 + 136, 192 + 22, 96, 16, kNone},
+      {ids::编辑框_列表查询端口, kEdit, 8 + 136, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::标签4, kLabel, 8 + 256, 192 + 22, 96, 16, kNone},
+      {ids::编辑框_最大游戏人数, kEdit, 8 + 256, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::标签5, kLabel, 8 + 376, 192 + 22, 96, 16, kNone},
+      {ids::编辑框_管理员密码, kEdit, 8 + 376, 192 + 40, 270, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::标签3, kLabel, 8 + 16, 192 + 71, 96, 16, kNone},
+      {ids::选择_社区公开服务器, kCheckbox, 8 + 223, 192 + 72, 144, 16, kNone},
+      {ids::标签11, kLabel, 8 + 376, 192 + 71, 96, 16, kNone},
+      {ids::编辑框_服务器列表名字, kEdit, 8 + 16, 192 + 89, 351, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::编辑框_服务器进入密码, kEdit, 8 + 376, 192 + 89, 270, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::标签7, kLabel, 8 + 16, 332 + 28, 220, 24, RGB(0x80, 0x80, 0xFF)},
+      {ids::标签8, kLabel, 8 + 244, 332 + 28, 110, 24, RGB(0x00, 0x80, 0x80)},
+      {ids::标签9, kLabel, 8 + 362, 332 + 28, 110, 24, RGB(0xC0, 0x60, 0x00)},
+      {ids::标签6, kLabel, 8 + 480, 332 + 28, 124, 24, RGB(0x80, 0x00, 0x00)},
+  };
+  POINT client{0, 0};
+  ClientToScreen(main, &client);
+  HDC screen = GetDC(nullptr);
+  for (const Case& c : cases) {
+    HWND control = Child(main, c.id);
+    ASSERT_TRUE(control) << c.id;
+    RECT r{};
+    GetWindowRect(control, &r);
+    EXPECT_EQ(r.left - client.x, scale(c.x)) << c.id;
+    EXPECT_EQ(r.top - client.y, scale(c.y)) << c.id;
+    EXPECT_EQ(r.right - r.left, scale(c.width)) << c.id;
+    EXPECT_EQ(r.bottom - r.top, scale(c.height)) << c.id;
+    EXPECT_TRUE(IsWindowVisible(control) && IsWindowEnabled(control)) << c.id;
+    const LONG s = GetWindowLongW(control, GWL_STYLE);
+    const std::wstring cls = ClassName(control);
+    switch (c.look) {
+      case kButton:
+        EXPECT_EQ(_wcsicmp(cls.c_str(), L"Button"), 0) << c.id;
+        EXPECT_EQ(s & BS_TYPEMASK, BS_PUSHBUTTON) << c.id;
+        break;
+      case kCheckbox:
+        EXPECT_EQ(_wcsicmp(cls.c_str(), L"Button"), 0) << c.id;
+        EXPECT_EQ(s & BS_TYPEMASK, BS_AUTOCHECKBOX) << c.id;
+        EXPECT_TRUE(s & BS_FLAT) << c.id;
+        break;
+      case kLabel:
+      case kLine:
+        EXPECT_EQ(_wcsicmp(cls.c_str(), L"Static"), 0) << c.id;
+        break;
+      case kEdit:
+        EXPECT_EQ(_wcsicmp(cls.c_str(), L"Edit"), 0) << c.id;
+        EXPECT_EQ(s & (ES_CENTER | ES_RIGHT), ES_CENTER) << c.id;
+        EXPECT_FALSE(s & (WS_BORDER | ES_MULTILINE)) << c.id;
+        EXPECT_FALSE(GetWindowLongW(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) << c.id;
+        // No length limit beyond the edit control's own maximum.
+        EXPECT_GT(SendMessageW(control, EM_GETLIMITTEXT, 0, 0), 0x7FFF) << c.id;
+        break;
+    }
+    if (c.background != kNone) {
+      const int x = r.left + 1, y = r.top + (c.look == kLine ? 0 : 1);
+      EXPECT_TRUE(WaitUntil([&] { return GetPixel(screen, x, y) == c.background; }, 5000))
+          << c.id << ": " << std::hex << GetPixel(screen, x, y);
+    }
+  }
+  ReleaseDC(nullptr, screen);
   panel.Close();
 }
 
