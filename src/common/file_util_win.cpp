@@ -5,8 +5,16 @@
 namespace korvane {
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
+  const std::wstring target = PathFromUtf8(to).wstring();
+  // A read-only file is not ours to replace: writing it in place would fail,
+  // so the rename must fail too (Wine would carry it out).
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   // MOVEFILE_WRITE_THROUGH: the rename is on disk before we report success.
-  return MoveFileExW(PathFromUtf8(from).c_str(), PathFromUtf8(to).c_str(),
+  return MoveFileExW(PathFromUtf8(from).c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -204,6 +204,23 @@ TEST(Foundation, ADirectoryInPlaceOfTheSettingsFileDoesNotStopThePanel) {
   EXPECT_TRUE(std::filesystem::is_directory(run.At(kSettings)));
 }
 
+TEST(Foundation, AReadOnlySettingsFileIsLeftAsItWas) {
+  RunDir run;
+  const std::string stored = Utf8ToGbk("[服务器启动参数]\r\nMax_Player=16\r\n");
+  run.Write(kSettings, stored);
+  const std::wstring file = run.At(kSettings).wstring();
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    Panel panel(run);
+    EXPECT_EQ(panel.Text(ids::编辑框_最大游戏人数), "16");
+    panel.SetText(ids::编辑框_最大游戏人数, "20");
+    ASSERT_TRUE(panel.Close());
+  }
+  EXPECT_EQ(run.Read(kSettings), stored);
+  EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so the run directory can go
+}
+
 TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheShopPage) {
   RunDir run;
   Panel panel(run);
