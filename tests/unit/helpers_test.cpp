@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/message_box.h"
 #include "common/text.h"
 
 namespace korvane {
@@ -50,6 +51,34 @@ TEST(RandomLetters, GivesLowerCaseLetters) {
   std::string s = RandomLetters(12);
   ASSERT_EQ(s.size(), 12u);
   for (char c : s) EXPECT_TRUE(c >= 'a' && c <= 'z') << c;
+}
+
+TEST(MessageBoxFlags, AddsTaskModalUnlessSystemModal) {
+  struct Case {
+    unsigned given, shown;
+  } cases[] = {
+      {0x10010, 0x12010},                        // OK, error icon, set foreground
+      {kMbYesNo | kMbIconQuestion, 0x2024},      // a question
+      {kMbSystemModal | kMbIconError, 0x1010},   // system-modal stays as it is
+      {kMbTaskModal | kMbOk, kMbTaskModal},      // already task-modal
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageBoxFlags(c.given), c.shown) << std::hex << c.given;
+}
+
+TEST(ApplyTimerPeriod, RestartsOnlyOnANewPositivePeriod) {
+  struct Case {
+    int current, requested;
+    TimerChange change;
+  } cases[] = {
+      {0, 5000, TimerChange::kStart},    {5000, 3000, TimerChange::kStart},
+      {5000, 5000, TimerChange::kNone},  // a running countdown keeps its schedule
+      {5000, 0, TimerChange::kStop},     {5000, -1, TimerChange::kStop},
+      {0, 0, TimerChange::kNone},        {0, -60000, TimerChange::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ApplyTimerPeriod(c.current, c.requested), c.change)
+        << c.current << " -> " << c.requested;
+  }
 }
 
 TEST(CountIdeographs, CountsOnlyTheUnifiedIdeographRange) {
