@@ -257,7 +257,7 @@ TEST(Foundation, DpiScalesTheWindowAndItsControls) {
   panel.Close();
 }
 
-TEST(Foundation, MainWindowControlsHaveTheirKindPlaceAndLook) {
+TEST(Foundation, MainWindowControlsHaveTheirKindPlaceAndLookAtTheScreenDpi) {
   char buffer[16] = {};
   const int dpi = GetEnvironmentVariableA("KORVANE_DPI", buffer, sizeof buffer) ? atoi(buffer) : 96;
   const auto scale = [dpi](int design) { return MulDiv(design, dpi, 96); };
