@@ -51,8 +51,19 @@ std::string CutToStoredLength(const std::string& utf8) {
 
 IniDocument IniDocument::FromBytes(const std::string& bytes) {
   std::string text;
+  const bool littleEndian = bytes.compare(0, 2, "\xFF\xFE") == 0;
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text = Utf16ToUtf8(Utf8ToUtf16(bytes.substr(3)));  // drops invalid bytes
+  } else if (littleEndian || bytes.compare(0, 2, "\xFE\xFF") == 0) {
+    // UTF-16 with its byte-order mark, as the profile functions read it too.
+    std::u16string wide;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const auto first = static_cast<unsigned char>(bytes[i]);
+      const auto second = static_cast<unsigned char>(bytes[i + 1]);
+      wide.push_back(static_cast<char16_t>(littleEndian ? first | (second << 8)
+                                                        : (first << 8) | second));
+    }
+    text = Utf16ToUtf8(wide);
   } else {
     text = GbkToUtf8(bytes);
   }

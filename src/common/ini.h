@@ -16,8 +16,8 @@ class IniDocument {
 
   IniDocument() = default;
 
-  // Parses stored bytes: GBK, or UTF-8 when they start with a UTF-8
-  // byte-order mark. Any bytes parse; what is not a section or key line is
+  // Parses stored bytes: GBK, or UTF-8 or UTF-16 when they start with the
+  // byte-order mark of one. Any bytes parse; what is not a section or key line is
   // kept as it stands.
   static IniDocument FromBytes(const std::string& bytes);
   // Reads the file; a missing or unreadable file gives an empty document.

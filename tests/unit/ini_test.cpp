@@ -79,6 +79,19 @@ TEST(IniRead, ReadsUtf8WithByteOrderMarkAndSurvivesGarbage) {
   EXPECT_EQ(junk.Get("s", "k", ""), "v");
 }
 
+TEST(IniRead, ReadsUtf16WithByteOrderMarkInEitherOrder) {
+  // As Notepad's "Unicode" saves it; an odd last byte is dropped.
+  const std::u16string wide = u"[主程序设置]\r\nWindow_Title=标题\r\n";
+  std::string little("\xFF\xFE", 2), big("\xFE\xFF", 2);
+  for (char16_t c : wide) {
+    little += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    big += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+  }
+  for (const std::string& bytes : {little, big, little + "x"}) {
+    EXPECT_EQ(IniDocument::FromBytes(bytes).Get("主程序设置", "Window_Title", ""), "标题");
+  }
+}
+
 TEST(IniWrite, ReplacesInPlaceAppendsAndKeepsForeignLines) {
   IniDocument ini = IniDocument::FromBytes(Stored(
       "; kept comment\n"
