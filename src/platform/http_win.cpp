@@ -60,12 +60,16 @@ class InternetHandle {
 // the watchdog fired is still refused as late.
 class Watchdog {
  public:
-  Watchdog(HINTERNET request, int timeoutMs)
-      : thread_([this, request, timeoutMs] {
+  // `request` must outlive the watchdog; once the watchdog has closed the
+  // handle, Stop (or the destructor, on any way out) lets go of it so that
+  // it is never closed twice.
+  Watchdog(InternetHandle& request, int timeoutMs)
+      : request_(request),
+        thread_([this, handle = request.get(), timeoutMs] {
           std::unique_lock<std::mutex> lock(mutex_);
           if (!wake_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return stop_; })) {
             fired_ = true;
-            InternetCloseHandle(request);
+            InternetCloseHandle(handle);
           }
         }) {}
   ~Watchdog() { Stop(); }
@@ -81,11 +85,13 @@ class Watchdog {
       }
       wake_.notify_all();
       thread_.join();
+      if (fired_) request_.release();
     }
     return fired_;
   }
 
  private:
+  InternetHandle& request_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
@@ -271,12 +277,10 @@ HttpResponse WinInetHttpClient::Get(const HttpRequest& request) {
                           ? request.totalTimeoutMs
                           : std::max(request.connectTimeoutMs, 1) +
                                 std::max(request.readTimeoutMs, 1) + kWatchdogSlackMs;
-  Watchdog watchdog(handle.get(), watchMs);
-  HttpResponse response = Exchange(handle.get(), request, watchdog);
-  if (watchdog.Stop()) {
-    handle.release();  // the watchdog has closed it
-    return Failure(url, ErrorDescription(ERROR_INTERNET_TIMEOUT));
-  }
+  const HINTERNET raw = handle.get();
+  Watchdog watchdog(handle, watchMs);
+  HttpResponse response = Exchange(raw, request, watchdog);
+  if (watchdog.Stop()) return Failure(url, ErrorDescription(ERROR_INTERNET_TIMEOUT));
   return response;
 }
 

@@ -1,6 +1,7 @@
 // The program's WinINet client against the loopback server of the tests.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "http_server.h"
@@ -133,6 +134,23 @@ TEST(HttpClient, FailsWithAReasonInsteadOfReturningAWrongOrPartialBody) {
     EXPECT_FALSE(response.ok) << c.name;
     EXPECT_NE(response.error.find(c.url), std::string::npos) << c.name << ": " << response.error;
   }
+}
+
+TEST(HttpClient, AnHttpsAddressIsAskedOverASecureConnection) {
+  // The loopback server speaks plain HTTP only: a request made in the clear
+  // would reach it as a readable GET, a secure one only as a TLS greeting.
+  HttpServer server;
+  ASSERT_TRUE(server.listening());
+  server.Serve("/ip", {200, "203.0.113.7"});
+  HttpRequest request;
+  request.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/ip";
+  request.http10 = true;
+  request.connectTimeoutMs = 2000;
+  request.readTimeoutMs = 1500;
+  request.totalTimeoutMs = 2500;
+  HttpResponse response = WinInetHttpClient().Get(request);
+  EXPECT_FALSE(response.ok) << response.body;
+  EXPECT_EQ(server.RequestCount("/ip"), 0u);
 }
 
 TEST(HttpClient, ProgressCanCancel) {

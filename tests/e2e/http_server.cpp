@@ -178,6 +178,9 @@ void HttpServer::Answer(uintptr_t clientId) {
     int n = recv(client, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     head.append(buffer, static_cast<size_t>(n));
+    // A TLS handshake record: this server speaks plain HTTP only, so it
+    // hangs up at once rather than leave the client waiting for a reply.
+    if (static_cast<unsigned char>(head[0]) == 0x16) break;
   }
   size_t end = head.find("\r\n\r\n");
   if (end != std::string::npos) {
