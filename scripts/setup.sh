@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building and testing Korvane needs (Debian packages, as root).
-# Never add the i386 architecture or wine32: this machine runs 64-bit Wine only.
+# Installs what building and testing Korvane needs (Debian packages listed in
+# scripts/packages.txt, as root). Never add the i386 architecture or wine32:
+# these machines run 64-bit Wine only.
 set -euo pipefail
-packages=(cmake g++ make googletest libgtest-dev libgmock-dev zlib1g-dev
-          g++-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
-          wine wine64 xvfb xauth fonts-wqy-microhei imagemagick python3 zip)
+cd "$(dirname "$0")/.."
+read -r -a packages <<< "$(tr '\n' ' ' < scripts/packages.txt)"
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
