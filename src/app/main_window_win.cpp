@@ -106,18 +106,11 @@ constexpr wchar_t kMaskChar = L'\x25CF';
 }  // namespace
 
 bool MainWindow::Create(HINSTANCE instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_KORVANE));
-  wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KORVANE), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), 0));
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = ui::Brush(ui::kWhite);
-  wc.lpszClassName = kMainWindowClass;
-  RegisterClassExW(&wc);
+  ui::RegisterWindowClass(
+      instance, kMainWindowClass, WindowProc, LoadIconW(instance, MAKEINTRESOURCEW(IDI_KORVANE)),
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_KORVANE), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                    0)));
   // Fixed border, system menu, minimise button, no maximise button.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   const std::wstring title = Wide(ProgramTitle());

@@ -86,17 +86,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 HWND CreateProgressWindow(HINSTANCE instance, HWND owner, Progress* progress) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = ui::Brush(ui::kWhite);
-    wc.lpszClassName = kClass;
-    registered = RegisterClassExW(&wc) != 0;
-  }
+  ui::RegisterWindowClass(instance, kClass, WindowProc);
   RECT ownerRect{};
   GetWindowRect(owner, &ownerRect);
   const int w = ui::Scale(kWidth), h = ui::Scale(kHeight);

@@ -159,6 +159,23 @@ HBRUSH ControlColours(HDC dc, HWND control) {
   return Brush(static_cast<COLORREF>(bg - 1));
 }
 
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon,
+                         HICON smallIcon) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  if (GetClassInfoExW(instance, name, &wc)) return;
+  wc = WNDCLASSEXW{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hIconSm = smallIcon;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = Brush(kWhite);
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
 void CentreWindow(HWND window, int designWidth, int designHeight) {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);

@@ -79,6 +79,11 @@ using CharFilter = bool (*)(wchar_t typed, HWND edit);
 void SetCharFilter(HWND edit, CharFilter filter);
 bool IntegerChar(wchar_t typed, HWND edit);  // digits and '-'
 
+// Registers a window class with a white background and the arrow cursor,
+// once (later calls find it registered). Icons are optional.
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc,
+                         HICON icon = nullptr, HICON smallIcon = nullptr);
+
 // Places a top-level window of the given outer design size centred on the
 // screen's work area.
 void CentreWindow(HWND window, int designWidth, int designHeight);

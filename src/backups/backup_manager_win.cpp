@@ -49,22 +49,10 @@ BackupManagerWindow::~BackupManagerWindow() {
 }
 
 bool BackupManagerWindow::Create(HINSTANCE instance, HWND owner) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(instance, kBackupManagerClass, &wc)) {
-    wc = WNDCLASSEXW{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = ui::Brush(ui::kWhite);
-    wc.lpszClassName = kBackupManagerClass;
-    if (owner) {
-      wc.hIcon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON));
-      wc.hIconSm = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICONSM));
-    }
-    RegisterClassExW(&wc);
-  }
+  ui::RegisterWindowClass(
+      instance, kBackupManagerClass, WindowProc,
+      owner ? reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON)) : nullptr,
+      owner ? reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICONSM)) : nullptr);
   // Fixed border, system menu and minimise button, like the main window.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   const std::wstring title = Wide(kBackupManagerTitle);

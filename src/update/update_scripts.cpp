@@ -33,65 +33,36 @@ std::vector<std::string> Banner() {
   };
 }
 
-std::string Join(const std::vector<std::string>& head, const std::vector<std::string>& tail,
-                 bool finalLineEnd) {
-  std::string text;
-  for (const auto* part : {&head, &tail}) {
-    for (const std::string& line : *part) text += line + "\r\n";
+// Banner, then `lead`, the SteamCMD command, and the closing block that
+// reports `doneMessage`; the manual script ends with "pause" and a line end.
+std::string Script(const std::vector<std::string>& lead, const std::string& doneMessage,
+                   bool pause) {
+  std::vector<std::string> lines = Banner();
+  lines.insert(lines.end(), lead.begin(), lead.end());
+  for (const std::string& line :
+       {std::string(kSteamCmdCommand), std::string(), std::string(),
+        std::string(":: 上面写执行的代码段 ↑↑↑"), std::string(), std::string("color 4f"),
+        EchoBlank(), EchoBlank(), Rule(), kEcho + Blanks(3) + doneMessage + Blanks(27), Rule(),
+        EchoBlank(), EchoBlank()}) {
+    lines.push_back(line);
   }
-  if (!finalLineEnd) text.resize(text.size() - 2);
+  if (pause) lines.push_back("pause");
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  if (!pause) text.resize(text.size() - 2);  // no line end after the last line
   return Utf8ToGbk(text);
 }
 
 }  // namespace
 
 std::string AutoUpdateScript() {
-  return Join(Banner(),
-              {
-                  "",
-                  // Started without a working directory of its own: the
-                  // panel's run directory holds the data directory.
-                  "cd PaLWorld_Data",
-                  "",
-                  kSteamCmdCommand,
-                  "",
-                  "",
-                  ":: 上面写执行的代码段 ↑↑↑",
-                  "",
-                  "color 4f",
-                  EchoBlank(),
-                  EchoBlank(),
-                  Rule(),
-                  kEcho + Blanks(3) + "\t\t本身启动服务端自动检查更新任务完成" + Blanks(27),
-                  Rule(),
-                  EchoBlank(),
-                  EchoBlank(),
-              },
-              false);
+  // Started without a working directory of its own: the panel's run
+  // directory holds the data directory.
+  return Script({"", "cd PaLWorld_Data", ""}, "\t\t本身启动服务端自动检查更新任务完成", false);
 }
 
 std::string ManualUpdateScript() {
-  return Join(Banner(),
-              {
-                  "",
-                  "",
-                  kSteamCmdCommand,
-                  "",
-                  "",
-                  ":: 上面写执行的代码段 ↑↑↑",
-                  "",
-                  "color 4f",
-                  EchoBlank(),
-                  EchoBlank(),
-                  Rule(),
-                  kEcho + Blanks(3) + "本次请求任务已完成,请检查目录 \\steamapps\\common 中服务端文件" +
-                      Blanks(27),
-                  Rule(),
-                  EchoBlank(),
-                  EchoBlank(),
-                  "pause",
-              },
-              true);
+  return Script({"", ""}, "本次请求任务已完成,请检查目录 \\steamapps\\common 中服务端文件", true);
 }
 
 }  // namespace korvane

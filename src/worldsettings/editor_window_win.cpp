@@ -56,17 +56,7 @@ WorldSettingsWindow::~WorldSettingsWindow() {
 }
 
 bool WorldSettingsWindow::Open() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = ui::Brush(ui::kWhite);
-    wc.lpszClassName = kWorldSettingsWindowClass;
-    registered = RegisterClassExW(&wc) != 0;
-  }
+  ui::RegisterWindowClass(instance_, kWorldSettingsWindowClass, WindowProc);
   // Fixed border, title bar with the system menu and close button only.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   const std::wstring title = Wide(kWorldSettingsTitle);
