@@ -11,6 +11,7 @@
 
 #include "common/control_ids.h"
 #include "driver.h"
+#include "../unit/world_settings_samples.h"
 #include "worldsettings/world_settings_file.h"
 
 namespace korvane::e2e {
@@ -30,39 +31,9 @@ constexpr int kRowServerName = 68;
 
 // A save of the untouched default file: catalog order, then the default
 // file's keys that have no row.
-const char kSavedDefault[] =
-    "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=("
-    "Difficulty=None,DayTimeSpeedRate=1.000000,NightTimeSpeedRate=1.000000,"
-    "ExpRate=1.000000,PalCaptureRate=1.000000,PalSpawnNumRate=1.000000,"
-    "PalDamageRateAttack=1.000000,PalDamageRateDefense=1.000000,"
-    "PlayerDamageRateAttack=1.000000,PlayerDamageRateDefense=1.000000,"
-    "PlayerStomachDecreaceRate=1.000000,PlayerStaminaDecreaceRate=1.000000,"
-    "PlayerAutoHPRegeneRate=1.000000,PlayerAutoHpRegeneRateInSleep=1.000000,"
-    "PalStomachDecreaceRate=1.000000,PalStaminaDecreaceRate=1.000000,"
-    "PalAutoHPRegeneRate=1.000000,PalAutoHpRegeneRateInSleep=1.000000,"
-    "BuildObjectDamageRate=1.000000,BuildObjectDeteriorationDamageRate=1.000000,"
-    "CollectionDropRate=1.000000,CollectionObjectHpRate=1.000000,"
-    "CollectionObjectRespawnSpeedRate=1.000000,EnemyDropItemRate=1.000000,"
-    "DeathPenalty=All,bEnablePlayerToPlayerDamage=False,bEnableFriendlyFire=False,"
-    "bEnableInvaderEnemy=True,bActiveUNKO=False,bEnableAimAssistPad=True,"
-    "bEnableAimAssistKeyboard=False,DropItemMaxNum=3000,DropItemMaxNum_UNKO=100,"
-    "BaseCampMaxNum=128,BaseCampWorkerMaxNum=15,DropItemAliveMaxHours=1.000000,"
-    "bAutoResetGuildNoOnlinePlayers=False,AutoResetGuildTimeNoOnlinePlayers=72.000000,"
-    "GuildPlayerMaxNum=20,PalEggDefaultHatchingTime=72.000000,WorkSpeedRate=1.000000,"
-    "bIsMultiplay=False,bIsPvP=False,bCanPickupOtherGuildDeathPenaltyDrop=False,"
-    "bEnableNonLoginPenalty=True,bEnableFastTravel=True,bIsStartLocationSelectByMap=True,"
-    "bExistPlayerAfterLogout=False,bEnableDefenseOtherGuildPlayer=False,"
-    "CoopPlayerMaxNum=4,ServerDescription=\"\",RCONEnabled=False,RCONPort=25575,Region=\"\","
-    "bUseAuth=True,BanListURL=\"https://b.palworldgame.com/api/banlist.txt\","
-    "bShowPlayerList=False,RandomizerType=None,RandomizerSeed=\"\","
-    "BuildObjectHpRate=1.000000,BaseCampMaxNumInGuild=4,AutoSaveSpan=30.000000,"
-    "bHardcore=False,bPalLost=False,bInvisibleOtherGuildBaseCampAreaFX=False,"
-    "bBuildAreaLimit=False,ItemWeightRate=1.000000,ServerPlayerMaxNum=32,"
-    "ServerName=\"Default Palworld Server\",RESTAPIEnabled=False,RESTAPIPort=8212,"
-    "ChatPostLimitPerMinute=10,AllowConnectPlatform=Steam,bIsUseBackupSaveData=True,"
-    "LogFormatType=Text,SupplyDropSpan=180,EnablePredatorBossPal=True,"
-    "MaxBuildingLimitNum=0,ServerReplicatePawnCullDistance=15000.000000,AdminPassword=\"\","
-    "ServerPassword=\"\",PublicPort=8211,PublicIP=\"\""    ")";
+const std::string kSavedDefault =
+    std::string("[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(") +
+    korvane::testing::kSavedDefaultElements + ")";
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
