@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -30,6 +31,6 @@ std::string TrimBlanks(const std::string& text);
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerAscii(std::string text);
 // Equal when ASCII letters are compared without regard to case.
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace korvane

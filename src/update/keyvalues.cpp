@@ -2,19 +2,10 @@
 
 #include <cctype>
 
+#include "common/text.h"
+
 namespace korvane {
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 enum class Token { kString, kOpen, kClose, kCondition, kEnd, kError };
 
@@ -148,7 +139,7 @@ bool ParseBlock(Lexer& lexer, KeyValues* block, int depth, std::string* error) {
 
 const KeyValues* KeyValues::Find(std::string_view childKey) const {
   for (const KeyValues& child : children) {
-    if (EqualsIgnoreCase(child.key, childKey)) return &child;
+    if (EqualsIgnoringAsciiCase(child.key, childKey)) return &child;
   }
   return nullptr;
 }

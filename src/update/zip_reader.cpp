@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "common/text.h"
+
 namespace korvane {
 namespace {
 
@@ -25,7 +27,7 @@ uint32_t U32(std::string_view b, size_t at) {
 
 char FoldPathChar(char c) {
   if (c == '\\') return '/';
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return LowerAscii(c);
 }
 
 }  // namespace
