@@ -1,7 +1,5 @@
 #include "update/keyvalues.h"
 
-#include <cctype>
-
 #include "common/text.h"
 
 namespace korvane {

@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <cctype>
-
 #include "common/text.h"
 
 namespace korvane {
