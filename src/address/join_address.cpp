@@ -158,7 +158,7 @@ std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboa
                             const AddressServices& services) {
   const std::string address = LookUpPublicAddress(http, services);
   // The port is taken as typed; the box's filter keeps it to digits.
-  const std::string joinAddress = address + ":" + view.Text(ids::编辑框_开服游戏端口);
+  const std::string joinAddress = address + ":" + view.Text(ids::kGamePortBox);
   clipboard.PutText(joinAddress);
   view.ShowMessage(" 已复制到剪辑版 【" + joinAddress + "】 ", " Info", kMbIconInformation);
   return joinAddress;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/settings.h"
 #include "common/main_view.h"
 #include "platform/clipboard.h"
 #include "platform/http.h"
@@ -22,13 +23,8 @@ constexpr char kAddressEndMarker[] = "[/ip]";
 constexpr int kPublicServicePort = 80;
 constexpr char kPublicServicePath[] = "/ip";
 
-// Keys of the tool settings file's program section that name the services'
-// hosts, so a user can point them elsewhere; the maker's defaults to the
-// maker's web address.
-constexpr char kKeyMakerAddressService[] = "IP_Service_Maker";
-constexpr char kKeyPublicAddressService[] = "IP_Service_Public";
-// ifconfig.me answers "/ip" with the bare address.
-constexpr char kDefaultPublicAddressService[] = "ifconfig.me";
+// The services' hosts are settings (common/settings.h), so a user can point
+// them elsewhere; the maker's defaults to the maker's web address.
 
 // Where the two services live: host names, each optionally with ":port"
 // (the service's usual port otherwise). An empty host skips that service.

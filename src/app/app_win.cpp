@@ -1,35 +1,60 @@
-// Start-up and shut-down of the panel, and the two small handlers of the
-// main window that belong to no feature.
-#include <windows.h>
+#include "app/app_win.h"
 
-#include "app/app.h"
-#include "app/startup.h"
-#include "app/tool_settings.h"
+#include "common/control_ids.h"
+#include "common/startup.h"
+#include "common/tool_settings.h"
 
 namespace korvane {
+namespace {
 
-void App::OnCreated() {
-  CheckRunLocation(paths.runDir, *view);
-  paths = MakeAppPaths(paths.runDir);
-  CreateDirectoryChain(paths.dataDir);
-  CreateDirectoryChain(paths.serverDir);
-  windowTitle = LoadToolSettings(paths, *view);
-  InitServer();
-  InitUpdate();
-  InitWorldSettings();
-  InitBackups();
-  InitAddress();
+// The run location is checked and the directories made before any feature
+// looks at them.
+AppContext Prepare(const AppContext& given) {
+  AppContext context = given;
+  CheckRunLocation(context.paths.runDir, context.view);
+  context.paths = MakeAppPaths(context.paths.runDir);
+  CreateDirectoryChain(context.paths.dataDir);
+  CreateDirectoryChain(context.paths.serverDir);
+  return context;
 }
 
-void App::OnDestroying() { SaveSettings(); }
+}  // namespace
 
-void App::SaveSettings() { SaveToolSettings(paths, *view, windowTitle); }
+App::App(const AppContext& context)
+    : context_(Prepare(context)),
+      windowTitle_(LoadToolSettings(context_.paths, context_.view)),
+      server_(context_, ServerHooks{[this] { SaveSettings(); },
+                                    [this] { update_.AutoUpdateBeforeStart(); }}),
+      update_(context_, [this] { server_.Stop(); }),
+      worldSettings_(context_),
+      backups_(context_, BackupServerControl{[this] { server_.Stop(); },
+                                             [this] { return server_.Running(); }}),
+      address_(context_),
+      help_(context_) {}
 
-void App::ShowServerDirectory() {
-  shell->RunCommandLine(ExplorerSelectCommand(paths.serverDir + "PalServer.exe"), "",
-                        ShowMode::kNormal, WaitMode::kInputIdle);
+void App::SaveSettings() { SaveToolSettings(context_.paths, context_.view, windowTitle_); }
+
+void App::Run(Command command) {
+  switch (command) {
+    case Command::kStartStop: server_.StartStop(); break;
+    case Command::kConsoleCheckbox: server_.OnConsoleCheckbox(); break;
+    case Command::kShowServerDirectory: server_.ShowDirectory(); break;
+    case Command::kUpdateServer: update_.ManualUpdate(); break;
+    case Command::kOpenWorldSettings: worldSettings_.OpenEditor(); break;
+    case Command::kShowWorldSettingsFile: worldSettings_.ShowFile(); break;
+    case Command::kOpenBackupManager: backups_.OpenManager(); break;
+    case Command::kCopyJoinAddress: address_.CopyJoinAddress(); break;
+    case Command::kShowGuide: help_.ShowGuide(); break;
+    case Command::kShowAbout: help_.ShowAbout(); break;
+    case Command::kOpenShopPage: help_.OpenShopPage(); break;
+  }
 }
 
-void App::OpenShopPage() { shell->Open(kShopPageAddress, "", "", ShowMode::kShow); }
+void App::OnTimer(int timerId) {
+  switch (timerId) {
+    case ids::kStatusTimer: server_.OnStatusTick(); break;
+    case ids::kBackupTimer: backups_.OnTick(); break;
+  }
+}
 
 }  // namespace korvane

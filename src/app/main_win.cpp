@@ -1,18 +1,18 @@
-// Korvane's entry point: the run directory, the main window, the message loop.
+// Korvane's entry point: the run directory, the main window, the program
+// built around it, the message loop.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <memory>
-
-#include "app/app.h"
+#include "app/app_win.h"
 #include "app/main_window_win.h"
-#include "app/ui_win.h"
+#include "common/tool_settings.h"
 #include "platform/clock_win.h"
 #include "platform/http_win.h"
 #include "platform/shell_win.h"
 #include "platform/win_util.h"
+#include "ui/window_win.h"
 
 namespace {
 
@@ -36,37 +36,29 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |
                                            ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The shell's ShellExecute wants COM on this thread.
+  ComApartment com;
   ui::InitDpi();
 
-  App app;
-  app.instance = instance;
-  app.paths.runDir = ExecutableDirectory();
+  const std::string runDir = ExecutableDirectory();
   // Scripts and other children started without a directory of their own
   // run here; a drive root needs its backslash to mean the root.
-  std::string current = app.paths.runDir;
+  std::string current = runDir;
   if (current.size() == 2 && current[1] == ':') current += '\\';
   SetCurrentDirectoryW(Wide(current).c_str());
 
-  MainWindow window(app);
-  if (!window.Create(instance)) return 1;
+  MainWindow window;
+  if (!window.Create(instance, ProgramTitle())) return 1;
   WinShell shell(window.handle());
   WinClock clock;
   WinInetHttpClient http;
-  app.mainWindow = window.handle();
-  app.view = &window;
-  app.shell = &shell;
-  app.clock = &clock;
-  app.http = &http;
-  app.OnCreated();
+  AppPaths paths;
+  paths.runDir = runDir;
+  App app(AppContext{instance, window.handle(), paths, window, shell, clock, http});
+  window.SetEvents(&app);
   window.Show(showCommand);
 
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (IsDialogMessageW(GetActiveWindow(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  CoUninitialize();
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) ui::DispatchOne(msg);
   return static_cast<int>(msg.wParam);
 }

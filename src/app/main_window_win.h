@@ -1,25 +1,52 @@
-// 窗口_主界面: the panel's main window and the MainView over its controls.
+// 窗口_主界面: the panel's main window, its menu bar and the MainView over
+// its controls. It routes every button, action label and menu item to one
+// Command, so a menu item and the control it stands for do the same thing.
 #pragma once
 
 #include <windows.h>
 
 #include <map>
 
-#include "app/app.h"
+#include "common/control_ids.h"
 #include "common/main_view.h"
+#include "ui/window_win.h"
 
 namespace korvane {
 
-constexpr wchar_t kMainWindowClass[] = L"KorvaneMainWindow";
+// What the main window asks of the program. Commands that have a menu item
+// share its id.
+enum class Command : int {
+  kStartStop = ids::kMenuStartStop,
+  kUpdateServer = ids::kMenuUpdateServer,
+  kShowServerDirectory = ids::kMenuServerDirectory,
+  kCopyJoinAddress = ids::kMenuJoinAddress,
+  kOpenBackupManager = ids::kMenuBackupManager,
+  kOpenWorldSettings = ids::kMenuWorldSettings,
+  kShowGuide = ids::kMenuGuide,
+  kShowAbout = ids::kMenuAbout,
+  kConsoleCheckbox = 4901,
+  kShowWorldSettingsFile,
+  kOpenShopPage,
+};
 
-class MainWindow : public MainView {
+class MainWindowEvents {
  public:
-  explicit MainWindow(App& app) : app_(app) {}
-  // Registers the class and creates the (hidden) window with its controls.
-  bool Create(HINSTANCE instance);
+  virtual ~MainWindowEvents() = default;
+  virtual void Run(Command command) = 0;
+  virtual void OnTimer(int timerId) = 0;
+  // The window is closing (its controls still hold their values).
+  virtual void OnClosing() = 0;
+};
+
+class MainWindow : public ui::Window, public MainView {
+ public:
+  // Registers the class and creates the (hidden) window with its controls
+  // and menu bar.
+  bool Create(HINSTANCE instance, const std::string& title);
+  // Events go to `events` from now on (none before: the program is not built yet).
+  void SetEvents(MainWindowEvents* events) { events_ = events; }
   // Centres and shows the window.
   void Show(int showCommand);
-  HWND handle() const { return window_; }
 
   // MainView
   std::string Text(int id) const override;
@@ -33,16 +60,16 @@ class MainWindow : public MainView {
                   bool owned) override;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void CreateControls();
-  void OnCommand(int id, int code);
-  void OnLabelPressed(int id, bool rightButton);
-  void OnTimer(int timerId);
+  void OnCreate() override;
+  void OnCommand(int id, int code) override;
+  void OnLabelPressed(int id, bool rightButton) override;
+  void OnTimer(UINT_PTR timerId) override;
+  void OnDestroy() override;
+  void Route(int id, int via);  // via: how the control was worked (a button click, a press)
+  void Run(Command command);
   void TogglePasswordReveal();
 
-  App& app_;
-  HWND window_ = nullptr;
+  MainWindowEvents* events_ = nullptr;
   std::map<int, int> timerPeriods_;
 };
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/ui_win.h"
 #include "platform/win_util.h"
+#include "ui/window_win.h"
 
 namespace korvane {
 namespace {
@@ -26,7 +26,6 @@ struct Progress {
   std::atomic<uint64_t> received{0};
   std::atomic<uint64_t> total{0};
   std::atomic<bool> cancelled{false};
-  HWND window = nullptr;
 };
 
 std::wstring Megabytes(uint64_t bytes) {
@@ -35,84 +34,81 @@ std::wstring Megabytes(uint64_t bytes) {
   return buffer;
 }
 
-void Refresh(HWND window, const Progress& p) {
-  const uint64_t received = p.received, total = p.total;
-  std::wstring text;
-  if (p.cancelled) {
-    text = L"正在取消...";
-  } else if (p.stage == static_cast<int>(SteamCmdStage::kManifest)) {
-    text = L"正在从 Valve 获取 SteamCMD 下载清单...";
-  } else {
-    text = L"正在下载 SteamCMD: " + Megabytes(received) +
-           (total ? L" / " + Megabytes(total) : std::wstring());
-  }
-  SetDlgItemTextW(window, kIdText, text.c_str());
-  const int permille =
-      total ? static_cast<int>((received > total ? total : received) * 1000 / total) : 0;
-  SendDlgItemMessageW(window, kIdBar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
-}
+const ui::ControlSpec kControls[] = {
+    {kIdText, "", ui::Kind::kLabel, L"", 16, 14, kWidth - 40, 22},
+    {kIdCancel, "", ui::Kind::kButton, L"取消", kWidth - 24 - 80, 72, 80, 26},
+};
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* p = reinterpret_cast<Progress*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  switch (message) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-      break;
+// The window of the download: a line of text, a bar and a cancel button.
+// Closing it means cancelling; it goes when the worker is done.
+class ProgressWindow : public ui::Window {
+ public:
+  explicit ProgressWindow(Progress& progress) : progress_(progress) {}
+
+  bool Create(HINSTANCE instance, HWND owner) {
+    RECT ownerRect{};
+    GetWindowRect(owner, &ownerRect);
+    const ui::Frame frame{kClass, " SteamCMD", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                          {0, 0, kWidth, kHeight}, WS_EX_DLGMODALFRAME};
+    if (!CreateFrame(instance, owner, frame)) return false;
+    const int w = ui::Scale(kWidth), h = ui::Scale(kHeight);
+    SetWindowPos(handle(), nullptr, ownerRect.left + ((ownerRect.right - ownerRect.left) - w) / 2,
+                 ownerRect.top + ((ownerRect.bottom - ownerRect.top) - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(handle(), SW_SHOWNORMAL);
+    UpdateWindow(handle());
+    return true;
+  }
+  // Posted by the worker thread.
+  void PostRefresh() { PostMessageW(handle(), kMsgRefresh, 0, 0); }
+
+ private:
+  void OnCreate() override {
+    ui::CreateControls(handle(), kControls);
+    // The bar is the one control of no table kind.
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, ui::Scale(16),
+                               ui::Scale(42), ui::Scale(kWidth - 40), ui::Scale(18), handle(),
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdBar)), nullptr,
+                               nullptr);
+    SendMessageW(bar, PBM_SETRANGE32, 0, 1000);
+    Refresh();
+  }
+  void OnCommand(int id, int) override {
+    if (id != kIdCancel) return;
+    progress_.cancelled = true;
+    EnableWindow(Item(kIdCancel), FALSE);
+    Refresh();
+  }
+  bool OnClose() override {
+    progress_.cancelled = true;
+    Refresh();
+    return false;
+  }
+  bool OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    if (message != kMsgRefresh) return false;
+    Refresh();
+    *result = 0;
+    return true;
+  }
+  void Refresh() {
+    const uint64_t received = progress_.received, total = progress_.total;
+    std::wstring text;
+    if (progress_.cancelled) {
+      text = L"正在取消...";
+    } else if (progress_.stage == static_cast<int>(SteamCmdStage::kManifest)) {
+      text = L"正在从 Valve 获取 SteamCMD 下载清单...";
+    } else {
+      text = L"正在下载 SteamCMD: " + Megabytes(received) +
+             (total ? L" / " + Megabytes(total) : std::wstring());
     }
-    case kMsgRefresh:
-      if (p) Refresh(window, *p);
-      return 0;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == kIdCancel && p) {
-        p->cancelled = true;
-        EnableWindow(GetDlgItem(window, kIdCancel), FALSE);
-        Refresh(window, *p);
-      }
-      return 0;
-    case WM_CLOSE:  // closing means cancelling; the window goes when the worker is done
-      if (p) {
-        p->cancelled = true;
-        Refresh(window, *p);
-      }
-      return 0;
-    case WM_CTLCOLORSTATIC:
-      SetBkColor(reinterpret_cast<HDC>(wParam), ui::kWhite);
-      return reinterpret_cast<LRESULT>(ui::Brush(ui::kWhite));
-    default:
-      break;
+    SetDlgItemTextW(handle(), kIdText, text.c_str());
+    const int permille =
+        total ? static_cast<int>((received > total ? total : received) * 1000 / total) : 0;
+    SendDlgItemMessageW(handle(), kIdBar, PBM_SETPOS, static_cast<WPARAM>(permille), 0);
   }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
 
-HWND CreateProgressWindow(HINSTANCE instance, HWND owner, Progress* progress) {
-  ui::RegisterWindowClass(instance, kClass, WindowProc);
-  RECT ownerRect{};
-  GetWindowRect(owner, &ownerRect);
-  const int w = ui::Scale(kWidth), h = ui::Scale(kHeight);
-  const int x = ownerRect.left + ((ownerRect.right - ownerRect.left) - w) / 2;
-  const int y = ownerRect.top + ((ownerRect.bottom - ownerRect.top) - h) / 2;
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kClass, L" SteamCMD",
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, w, h, owner, nullptr,
-                                instance, progress);
-  if (!window) return nullptr;
-  auto child = [&](const wchar_t* cls, const wchar_t* text, DWORD style, int id, int cx, int cy,
-                   int cw, int ch) {
-    HWND c = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, ui::Scale(cx),
-                             ui::Scale(cy), ui::Scale(cw), ui::Scale(ch), window,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(ui::Font(12)), TRUE);
-    return c;
-  };
-  child(L"STATIC", L"", SS_LEFT, kIdText, 16, 14, kWidth - 40, 22);
-  HWND bar = child(PROGRESS_CLASSW, L"", 0, kIdBar, 16, 42, kWidth - 40, 18);
-  SendMessageW(bar, PBM_SETRANGE32, 0, 1000);
-  child(L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, kIdCancel, kWidth - 24 - 80, 72, 80, 26);
-  Refresh(window, *progress);
-  ShowWindow(window, SW_SHOWNORMAL);
-  UpdateWindow(window);
-  return window;
-}
+  Progress& progress_;
+};
 
 }  // namespace
 
@@ -125,7 +121,8 @@ SteamCmdFetchResult DownloadSteamCmdWithProgress(HINSTANCE instance, HWND owner,
   if (!done) return SteamCmdFetchResult{false, false, "无法启动下载"};
 
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  progress.window = CreateProgressWindow(instance, owner, &progress);
+  ProgressWindow window(progress);
+  const bool shown = window.Create(instance, owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
 
   SteamCmdFetchResult result;
@@ -135,43 +132,30 @@ SteamCmdFetchResult DownloadSteamCmdWithProgress(HINSTANCE instance, HWND owner,
                               progress.stage = static_cast<int>(stage);
                               progress.received = received;
                               progress.total = total;
-                              if (progress.window) PostMessageW(progress.window, kMsgRefresh, 0, 0);
+                              if (shown) window.PostRefresh();
                               return !progress.cancelled.load();
                             });
     SetEvent(done.get());
   });
 
-  // Pump until the worker is done. A WM_QUIT met here is put back for the
-  // main loop once the download has been cancelled and has ended.
-  bool quit = false;
-  WPARAM quitCode = 0;
+  // Pump until the worker is done. When the program is asked to end
+  // meanwhile (WM_QUIT, posted again for the main loop), the download is
+  // cancelled and only waited for.
   HANDLE waitOn = done.get();
   for (;;) {
     const DWORD r = MsgWaitForMultipleObjects(1, &waitOn, FALSE, INFINITE, QS_ALLINPUT);
-    if (r == WAIT_OBJECT_0) break;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        quit = true;
-        quitCode = msg.wParam;
-        progress.cancelled = true;
-        continue;
-      }
-      if (progress.window && IsDialogMessageW(progress.window, &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    if (r != WAIT_OBJECT_0 + 1) break;
+    if (!ui::PumpPending()) {
+      progress.cancelled = true;
+      WaitForSingleObject(waitOn, INFINITE);
+      break;
     }
   }
   worker.join();
 
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
-  if (progress.window) {
-    HWND window = progress.window;
-    progress.window = nullptr;
-    DestroyWindow(window);
-  }
+  window.Destroy();
   if (owner) SetForegroundWindow(owner);
-  if (quit) PostQuitMessage(static_cast<int>(quitCode));
   if (!result.present && progress.cancelled) result.error = "下载已被取消";
   return result;
 }

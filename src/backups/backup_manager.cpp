@@ -41,13 +41,13 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime) 
 }  // namespace backup_text
 
 void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store) {
-  if (view.Checked(ids::选择_定时保存玩家存档) && serverRunning) {
+  if (view.Checked(ids::kTimedBackupCheckbox) && serverRunning) {
     // Periodic points are silent; a failed one leaves no listed point.
     store.CreateBackupPoint();
     return;
   }
-  view.SetTimerPeriod(ids::时钟_定时保存玩家存档,
-                      BackupTimerPeriod(view.Text(ids::选择_定时保存玩家存档_分钟)));
+  view.SetTimerPeriod(ids::kBackupTimer,
+                      BackupTimerPeriod(view.Text(ids::kTimedBackupMinutesBox)));
 }
 
 BackupManager::BackupManager(BackupStore& store, MainView& mainView, Shell& shell,

@@ -8,32 +8,20 @@
 #include <memory>
 
 #include "backups/backup_manager.h"
+#include "common/control_ids.h"
+#include "ui/window_win.h"
 
 namespace korvane {
 
-constexpr wchar_t kBackupManagerClass[] = L"KorvaneBackupManager";
-constexpr char kBackupManagerTitle[] = "数据存档管理";
-
-class BackupManagerWindow : public BackupListView {
+class BackupManagerWindow : public ui::Window, public BackupListView {
  public:
   BackupManagerWindow(BackupStore& store, MainView& mainView, Shell& shell,
                       BackupServerControl server);
-  ~BackupManagerWindow() override;
-  BackupManagerWindow(const BackupManagerWindow&) = delete;
-  BackupManagerWindow& operator=(const BackupManagerWindow&) = delete;
 
   // Creates and shows the window, owned by `owner`; its list is filled by
-  // the first tick of its 10 ms timer.
+  // the first tick of its 10 ms timer. busy() (a fill or a restore handles
+  // events while it runs) says the object must live on after a close.
   bool Create(HINSTANCE instance, HWND owner);
-  // Restores and raises the open window.
-  void BringToFront();
-
-  HWND handle() const { return window_; }
-  // The window has been destroyed (closed by the user or with its owner).
-  bool closed() const { return window_ == nullptr; }
-  // A handler of this window is running further up the stack (a fill or a
-  // restore handles events while it runs), so the object must live on.
-  bool busy() const { return busy_ > 0; }
 
   // BackupListView
   void DeleteAllRows() override;
@@ -44,14 +32,14 @@ class BackupManagerWindow : public BackupListView {
   bool ProcessPendingEvents() override;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void CreateControls();
+  void OnCreate() override;
+  void OnTimer(UINT_PTR timerId) override;
+  void OnCommand(int id, int code) override;
+  void OnNotify(const NMHDR& header) override;
+  void OnDestroy() override;
+  HWND List() const { return Item(ids::kBackupList); }
 
   BackupManager manager_;
-  HWND window_ = nullptr;
-  HWND list_ = nullptr;
-  int busy_ = 0;
 };
 
 }  // namespace korvane

@@ -30,9 +30,7 @@ bool IsLinkTag(const WIN32_FIND_DATAW& data) {
 // not a link (callers ask only about links).
 DWORD LinkTag(const std::wstring& path) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(path.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return kWineUnixLinkTag;
-  FindClose(find);
+  if (!UniqueFindHandle(FindFirstFileW(path.c_str(), &data))) return kWineUnixLinkTag;
   return IsLinkTag(data) ? data.dwReserved0 : kWineUnixLinkTag;
 }
 
@@ -42,14 +40,13 @@ EntryKind KindOf(const std::string& path) {
   const std::wstring wide = Wide(path);
   WIN32_FIND_DATAW data;
   // FindFirstFileW describes the entry itself, with its reparse tag.
-  HANDLE find = FindFirstFileW(wide.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
+  const UniqueFindHandle find(FindFirstFileW(wide.c_str(), &data));
+  if (!find) {
     // A root or a name FindFirstFileW does not take: fall back to attributes.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kMissing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kDirectory : EntryKind::kFile;
   }
-  FindClose(find);
   if (IsLinkTag(data)) return EntryKind::kLink;
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kDirectory
                                                             : EntryKind::kFile;

@@ -10,6 +10,10 @@
 
 namespace korvane {
 
+// The status line's text while no server runs; the server's control and the
+// update both set it.
+constexpr char kStoppedStatus[] = "游戏服务端版本 (等待服务端启动)";
+
 class MainView {
  public:
   virtual ~MainView() = default;
@@ -23,7 +27,7 @@ class MainView {
 
   virtual void SetTitle(const std::string& title) = 0;
 
-  // Period in milliseconds of a timer (ids::时钟_*); 0 when stopped.
+  // Period in milliseconds of a timer (ids::k*Timer); 0 when stopped.
   virtual int TimerPeriod(int timerId) const = 0;
   // A positive period that differs from the current one (re)starts the
   // timer; the same period changes nothing (the countdown keeps its

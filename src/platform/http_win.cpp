@@ -23,33 +23,7 @@ constexpr DWORD kReadChunk = 64 * 1024;
 constexpr int kWatchdogSlackMs = 1000;
 
 // Owns an HINTERNET (session, connection or request).
-class InternetHandle {
- public:
-  InternetHandle() = default;
-  explicit InternetHandle(HINTERNET h) : h_(h) {}
-  ~InternetHandle() { reset(); }
-  InternetHandle(InternetHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-  InternetHandle& operator=(InternetHandle&& o) noexcept {
-    if (this != &o) {
-      reset();
-      h_ = std::exchange(o.h_, nullptr);
-    }
-    return *this;
-  }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-
-  HINTERNET get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-  HINTERNET release() { return std::exchange(h_, nullptr); }
-  void reset() {
-    if (h_) InternetCloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HINTERNET h_ = nullptr;
-};
+using InternetHandle = UniqueResource<HINTERNET, &InternetCloseHandle>;
 
 // WinINet's connect timeout is not honoured everywhere (name resolution in
 // particular is not bounded by it), so a blocking request could hang far

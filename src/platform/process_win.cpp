@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/message_pump_win.h"
+
 namespace korvane {
 namespace {
 
@@ -206,18 +208,11 @@ bool WinProcessControl::ResponsiveWait(int seconds) {
   for (;;) {
     DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) return true;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        // The window is gone: hand the quit on to the main loop and tell
-        // the caller not to go on with a window that no longer exists.
-        quitting_ = true;
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return false;
-      }
-      if (IsDialogMessageW(GetActiveWindow(), &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    if (!PumpPending()) {
+      // The window is gone: the quit is handed on to the main loop; tell
+      // the caller not to go on with a window that no longer exists.
+      quitting_ = true;
+      return false;
     }
   }
 }

@@ -1,7 +1,10 @@
-// UTF-8 <-> UTF-16 at the Win32 call, and RAII for kernel handles.
+// UTF-8 <-> UTF-16 at the Win32 call, and RAII for kernel handles, find
+// handles and the COM apartment.
 #pragma once
 
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <string>
 #include <utility>
@@ -19,34 +22,56 @@ inline std::string Narrow(const std::wstring& wide) {
   return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
-// Owns a kernel handle; both NULL and INVALID_HANDLE_VALUE mean "none".
-class UniqueHandle {
+// Owns one handle that `Close` releases; both NULL and INVALID_HANDLE_VALUE
+// mean "none" (FindFirstFileW and CreateFileW fail with the second, most
+// other calls with the first). Not copyable; moving hands the handle on.
+template <typename Handle, auto Close>
+class UniqueResource {
  public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : h_(h) {}
-  ~UniqueHandle() { reset(); }
-  UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+  UniqueResource() = default;
+  explicit UniqueResource(Handle h) : h_(h) {}
+  ~UniqueResource() { reset(); }
+  UniqueResource(UniqueResource&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+  UniqueResource& operator=(UniqueResource&& o) noexcept {
     if (this != &o) {
       reset();
       h_ = std::exchange(o.h_, nullptr);
     }
     return *this;
   }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueResource(const UniqueResource&) = delete;
+  UniqueResource& operator=(const UniqueResource&) = delete;
 
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  Handle get() const { return h_; }
+  bool valid() const { return h_ != nullptr && h_ != static_cast<Handle>(INVALID_HANDLE_VALUE); }
   explicit operator bool() const { return valid(); }
-  HANDLE release() { return std::exchange(h_, nullptr); }
-  void reset(HANDLE h = nullptr) {
-    if (valid()) CloseHandle(h_);
+  Handle release() { return std::exchange(h_, nullptr); }
+  void reset(Handle h = nullptr) {
+    if (valid()) Close(h_);
     h_ = h;
   }
 
  private:
-  HANDLE h_ = nullptr;
+  Handle h_ = nullptr;
+};
+
+using UniqueHandle = UniqueResource<HANDLE, &CloseHandle>;
+// A FindFirstFileW search, closed with FindClose (not CloseHandle).
+using UniqueFindHandle = UniqueResource<HANDLE, &FindClose>;
+
+// COM on this thread (single-threaded apartment) for the object's lifetime;
+// uninitialised on every way out, as each successful initialisation needs.
+class ComApartment {
+ public:
+  ComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComApartment() {
+    if (initialised_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool initialised_;
 };
 
 }  // namespace korvane

@@ -16,12 +16,12 @@ std::string QuoteLaunchValue(const std::string& value, bool always) {
 }
 
 LaunchCommand BuildLaunchCommandLine(const MainView& view) {
-  const std::string port = view.Text(ids::编辑框_开服游戏端口);
-  const std::string publicPort = view.Text(ids::编辑框_列表查询端口);
-  const std::string players = view.Text(ids::编辑框_最大游戏人数);
-  const std::string name = view.Text(ids::编辑框_服务器列表名字);
-  const std::string joinPassword = view.Text(ids::编辑框_服务器进入密码);
-  const std::string adminPassword = view.Text(ids::编辑框_管理员密码);
+  const std::string port = view.Text(ids::kGamePortBox);
+  const std::string publicPort = view.Text(ids::kQueryPortBox);
+  const std::string players = view.Text(ids::kMaxPlayersBox);
+  const std::string name = view.Text(ids::kServerNameBox);
+  const std::string joinPassword = view.Text(ids::kJoinPasswordBox);
+  const std::string adminPassword = view.Text(ids::kAdminPasswordBox);
   for (const std::string* value : {&port, &publicPort, &players, &name, &joinPassword,
                                    &adminPassword}) {
     if (value->find('"') != std::string::npos) return {};
@@ -32,7 +32,7 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view) {
   add("-port=" + QuoteLaunchValue(port, false));
   add("-publicip=0.0.0.0");
   add("-publicport=" + QuoteLaunchValue(publicPort, false));
-  if (view.Checked(ids::选择_社区公开服务器)) {
+  if (view.Checked(ids::kCommunityCheckbox)) {
     // Older servers are listed by -EpicApp=PalServer, current ones by
     // -publiclobby; both are passed.
     add("-EpicApp=PalServer");
@@ -42,7 +42,7 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view) {
   add("-servername=" + QuoteLaunchValue(name, true));
   add("-serverpassword=" + QuoteLaunchValue(joinPassword, joinPassword.empty()));
   add("-adminpassword=" + QuoteLaunchValue(adminPassword, false));
-  if (view.Checked(ids::选择_使用四核优化参数)) {
+  if (view.Checked(ids::kOptimiseCheckbox)) {
     add("-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
   }
   return {true, line};

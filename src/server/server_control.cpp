@@ -47,7 +47,7 @@ ServerControl::ServerControl(MainView& view, ProcessControl& processes, const Cl
       serverDir_(std::move(serverDir)),
       hooks_(std::move(hooks)) {}
 
-bool ServerControl::Running() const { return view_.Text(ids::按钮_启动服务端) != kCaptionStart; }
+bool ServerControl::Running() const { return view_.Text(ids::kStartStopButton) != kCaptionStart; }
 
 void ServerControl::StartStopAction() {
   if (hooks_.saveSettings) hooks_.saveSettings();
@@ -76,31 +76,31 @@ void ServerControl::StartServer() {
     view_.ShowMessage(kStartError, kStartErrorCaption, kMbIconError);
     return;
   }
-  view_.SetText(ids::按钮_启动服务端, kCaptionStop);
+  view_.SetText(ids::kStartStopButton, kCaptionStop);
   serverPid_ = pid;
   statusTicks_ = 0;
-  view_.SetTimerPeriod(ids::时钟_检查游戏服务端状态, static_cast<int>(RandomInRange(2, 9)) * 1000);
-  view_.SetTimerPeriod(ids::时钟_定时保存玩家存档,
-                       view_.Checked(ids::选择_定时保存玩家存档)
-                           ? BackupTimerPeriod(view_.Text(ids::选择_定时保存玩家存档_分钟))
+  view_.SetTimerPeriod(ids::kStatusTimer, static_cast<int>(RandomInRange(2, 9)) * 1000);
+  view_.SetTimerPeriod(ids::kBackupTimer,
+                       view_.Checked(ids::kTimedBackupCheckbox)
+                           ? BackupTimerPeriod(view_.Text(ids::kTimedBackupMinutesBox))
                            : 0);
   ShowRunningStatus();
-  ApplyConsoleVisibility(view_.Checked(ids::选择_隐藏原版控制台));
+  ApplyConsoleVisibility(view_.Checked(ids::kHideConsoleCheckbox));
 }
 
 void ServerControl::StopServer() {
-  view_.SetTimerPeriod(ids::时钟_检查游戏服务端状态, 0);
+  view_.SetTimerPeriod(ids::kStatusTimer, 0);
   // The server is ended even when the program is closing during the wait:
   // the user asked for it, and the update and the restore rely on it.
   processes_.ResponsiveWait(1);
   processes_.EndProcessTree(serverPid_);
-  view_.SetText(ids::按钮_启动服务端, kCaptionStart);
-  view_.SetText(ids::标签_服务端版本, kStoppedStatus);
+  view_.SetText(ids::kStartStopButton, kCaptionStart);
+  view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
 }
 
 void ServerControl::EnterStoppedState() {
-  view_.SetTimerPeriod(ids::时钟_检查游戏服务端状态, 0);
-  view_.SetText(ids::按钮_启动服务端, kCaptionStart);
+  view_.SetTimerPeriod(ids::kStatusTimer, 0);
+  view_.SetText(ids::kStartStopButton, kCaptionStart);
 }
 
 void ServerControl::OnStatusTick() {
@@ -113,13 +113,13 @@ void ServerControl::OnStatusTick() {
     // from here, so what is left of the tree is ended too.
     processes_.EndProcessTree(serverPid_);
     // A closing program starts nothing: the window and its settings are gone.
-    if (view_.Checked(ids::选择_崩溃自动重启) && processes_.ResponsiveWait(2)) StartStopAction();
+    if (view_.Checked(ids::kCrashRestartCheckbox) && processes_.ResponsiveWait(2)) StartStopAction();
     return;
   }
-  if (!view_.Checked(ids::选择_定时间隔重启)) return;
-  const int64_t interval = RestartInterval(view_.Text(ids::编辑框_定时重启_分钟));
+  if (!view_.Checked(ids::kTimedRestartCheckbox)) return;
+  const int64_t interval = RestartInterval(view_.Text(ids::kTimedRestartMinutesBox));
   const int64_t runningTime =
-      statusTicks_ * static_cast<int64_t>(view_.TimerPeriod(ids::时钟_检查游戏服务端状态));
+      statusTicks_ * static_cast<int64_t>(view_.TimerPeriod(ids::kStatusTimer));
   if (runningTime < interval) return;
   EnterStoppedState();
   processes_.EndProcessTree(serverPid_);
@@ -127,7 +127,7 @@ void ServerControl::OnStatusTick() {
 }
 
 void ServerControl::ShowRunningStatus() {
-  view_.SetText(ids::标签_服务端版本,
+  view_.SetText(ids::kServerStatusLabel,
                 RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName),
                                   clock_.Now()));
 }
@@ -141,7 +141,7 @@ void ServerControl::ApplyConsoleVisibility(bool hide) {
 }
 
 void ServerControl::OnConsoleCheckbox() {
-  ApplyConsoleVisibility(view_.Checked(ids::选择_隐藏原版控制台));
+  ApplyConsoleVisibility(view_.Checked(ids::kHideConsoleCheckbox));
 }
 
 }  // namespace korvane

@@ -21,7 +21,6 @@ constexpr char kStopQuestion[] = " 是否结束游戏服务端运行? ";
 constexpr char kStopQuestionCaption[] = " Kill";
 constexpr char kStartError[] = " 启动服务端错误 - 请检查是否已经更新游戏服务端 ";
 constexpr char kStartErrorCaption[] = " Error";
-constexpr char kStoppedStatus[] = "游戏服务端版本 (等待服务端启动)";
 constexpr char kUnknownVersion[] = "Unknown";
 constexpr char kLauncherName[] = "PalServer.exe";
 

@@ -14,7 +14,7 @@ bool ServerUpdater::SteamCmdReady() {
 }
 
 void ServerUpdater::AutoUpdateBeforeStart() {
-  if (!view_.Checked(ids::选择_自动更新服务端)) return;
+  if (!view_.Checked(ids::kAutoUpdateCheckbox)) return;
   const bool ready = SteamCmdReady();
   const std::string script = paths_.dataDir + kAutoScriptFile;
   const bool written = WriteFileAtomically(script, AutoUpdateScript());
@@ -31,7 +31,7 @@ void ServerUpdater::ManualUpdate() {
     return;
   }
   stopServer_();
-  view_.SetText(ids::标签_服务端版本, kStoppedStatus);
+  view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
   const bool ready = SteamCmdReady();
   const std::string script = paths_.dataDir + kManualScriptFile;
   const bool written = WriteFileAtomically(script, ManualUpdateScript());

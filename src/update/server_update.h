@@ -14,7 +14,6 @@
 namespace korvane {
 
 constexpr char kManualUpdateQuestion[] = " 现在开始更新游戏服务端.会终止现在的运行? ";
-constexpr char kStoppedStatus[] = "游戏服务端版本 (等待服务端启动)";
 
 class ServerUpdater {
  public:

@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "common/settings.h"
 #include "platform/http.h"
 #include "update/keyvalues.h"
 
 namespace korvane {
 
-constexpr char kSteamCmdManifestKey[] = "SteamCMD_Manifest";
-constexpr char kDefaultSteamCmdManifest[] = "https://cdn.steamstatic.com/client/steam_cmd_win32";
+// The manifest's address is a setting (common/settings.h).
 // Where users download SteamCMD by hand.
 constexpr char kSteamCmdManualDownload[] =
     "https://steamcdn-a.akamaihd.net/client/installer/steamcmd.zip";

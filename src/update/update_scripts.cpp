@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/tool_settings.h"
+#include "common/settings.h"
 #include "common/text.h"
 
 namespace korvane {

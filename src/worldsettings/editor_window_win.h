@@ -7,25 +7,17 @@
 
 #include <string>
 
+#include "ui/window_win.h"
 #include "worldsettings/settings_editor.h"
 
 namespace korvane {
 
-constexpr wchar_t kWorldSettingsWindowClass[] = L"KorvaneWorldSettingsWindow";
-constexpr char kWorldSettingsTitle[] = "世界属性设置 <更改后保存重启服务端生效>";
-
-class WorldSettingsWindow : public SettingsEditorView {
+class WorldSettingsWindow : public ui::Window, public SettingsEditorView {
  public:
-  WorldSettingsWindow(HINSTANCE instance, HWND owner, const std::string& serverDir);
-  ~WorldSettingsWindow() override;
-  WorldSettingsWindow(const WorldSettingsWindow&) = delete;
-  WorldSettingsWindow& operator=(const WorldSettingsWindow&) = delete;
+  explicit WorldSettingsWindow(const std::string& serverDir);
 
-  // Creates the window (which loads the file) and shows it.
-  bool Open();
-  bool IsOpen() const { return window_ != nullptr; }
-  void BringToFront();
-  HWND handle() const { return window_; }
+  // Creates the window (which loads the file) and shows it, owned by `owner`.
+  bool Open(HINSTANCE instance, HWND owner);
 
   // SettingsEditorView
   int SelectedRow() const override;
@@ -44,18 +36,11 @@ class WorldSettingsWindow : public SettingsEditorView {
   void Close() override;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void CreateControls();
-  void CreateList();
+  void OnCreate() override;
+  void OnCommand(int id, int code) override;
+  void OnNotify(const NMHDR& header) override;
   void FillList();
-  void OnCommand(int id, int code);
-  void OnListNotify(const NMHDR* header);
-  HWND Item(int id) const { return GetDlgItem(window_, id); }
 
-  HINSTANCE instance_;
-  HWND owner_;
-  HWND window_ = nullptr;
   SettingsEditor editor_;
   bool textChangeSeen_ = false;
 };

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "address/join_address.h"
-#include "app/tool_settings.h"
+#include "common/tool_settings.h"
 #include "common/control_ids.h"
 #include "common/ini.h"
 #include "common/text.h"
@@ -118,10 +118,10 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
     echo.Serve(kPublicServicePath, c.echoAnswer);
     const size_t makerBefore = maker.Requests().size();
     const size_t echoBefore = echo.Requests().size();
-    panel.SetText(ids::编辑框_开服游戏端口, c.port);
+    panel.SetText(ids::kGamePortBox, c.port);
     PutOnClipboard("before the click");
 
-    panel.PressLabel(ids::标签9);
+    panel.PressLabel(ids::kJoinAddressLabel);
     auto box = WaitForMessageBox(panel.pid(), 20000, " Info");
     ASSERT_TRUE(box.has_value());
     EXPECT_EQ(box->text, " 已复制到剪辑版 【" + c.expected + "】 ");
@@ -156,7 +156,7 @@ TEST(JoinAddressE2E, AFirstClickWritesTheServiceDefaultsIntoTheSettingsFile) {
   RunDir run;
   Panel panel(run);
   ASSERT_TRUE(panel.main());
-  panel.PressLabel(ids::标签9);
+  panel.PressLabel(ids::kJoinAddressLabel);
   // Whatever the real services say (here outside hosts fail at once, giving
   // the placeholder), the box and the clipboard agree.
   auto box = WaitForMessageBox(panel.pid(), 20000, " Info");

@@ -105,9 +105,9 @@ class Manager {
 
   // Presses 标签12 and waits for the window and its first fill.
   bool Open() {
-    panel_.PressLabel(ids::标签12);
+    panel_.PressLabel(ids::kBackupManagerLabel);
     window = WaitForWindow(panel_.pid(), "数据存档管理", kManagerClass);
-    list = Child(window, ids::备份列表框);
+    list = Child(window, ids::kBackupList);
     return window && list;
   }
   int Count() const { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
@@ -195,12 +195,12 @@ int CountProcessesNamed(const std::wstring& name) {
 // Starts the server from the panel (without the pre-start update, which
 // would run SteamCMD) and waits until it runs.
 bool StartServer(Panel& panel) {
-  if (panel.Checked(ids::选择_自动更新服务端)) {
-    panel.Click(ids::选择_自动更新服务端);
-    if (!WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); })) return false;
+  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
+    panel.Click(ids::kAutoUpdateCheckbox);
+    if (!WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); })) return false;
   }
-  panel.Click(ids::按钮_启动服务端);
-  return WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == "停止运行"; }, 20000) &&
+  panel.Click(ids::kStartStopButton);
+  return WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 20000) &&
          WaitUntil([&] { return CountProcessesNamed(kServerProcess) == 1; });
 }
 
@@ -263,7 +263,7 @@ TEST(Backups, ManagerListsNewestFirstAndMakesAPointNow) {
   GetWindowRect(manager.window, &outer);
   SaveScreenshot("backup-manager");
 
-  manager.Click(ids::按钮_创建现在备份);
+  manager.Click(ids::kBackupNowButton);
   auto box = Box(panel, " BackUp");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, " 已创建现行备份点数据 ");
@@ -286,7 +286,7 @@ TEST(Backups, ManagerListsNewestFirstAndMakesAPointNow) {
   // A second press brings the open window forward instead of opening another.
   ShowWindow(manager.window, SW_MINIMIZE);
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(manager.window) != 0; }));
-  panel.PressLabel(ids::标签12);
+  panel.PressLabel(ids::kBackupManagerLabel);
   EXPECT_TRUE(WaitUntil([&] { return !IsIconic(manager.window); }));
   EXPECT_EQ(TopWindows(panel.pid(), kManagerClass).size(), 1u);
   EXPECT_EQ(manager.Count(), 3);
@@ -298,7 +298,7 @@ TEST(Backups, MakeNowWithoutASaveDirectoryTellsTheUserAndListsNothing) {
   Panel panel(run);
   Manager manager(panel);
   ASSERT_TRUE(manager.Open());
-  manager.Click(ids::按钮_创建现在备份);
+  manager.Click(ids::kBackupNowButton);
   auto box = Box(panel, " BackUp");
   ASSERT_TRUE(box);
   EXPECT_NE(box->text.find("创建备份失败"), std::string::npos) << box->text;
@@ -307,8 +307,8 @@ TEST(Backups, MakeNowWithoutASaveDirectoryTellsTheUserAndListsNothing) {
   EXPECT_EQ(manager.Selection(), -1);
   EXPECT_TRUE(StoreFolders(run).empty());
   // With nothing selected, restore and delete ask nothing.
-  manager.Click(ids::按钮_还原到备份点);
-  manager.Click(ids::按钮_删除备份);
+  manager.Click(ids::kRestoreBackupButton);
+  manager.Click(ids::kDeleteBackupButton);
   EXPECT_FALSE(WaitForMessageBox(panel.pid(), 1500));
   panel.Close();
 }
@@ -322,14 +322,14 @@ TEST(Backups, DeleteAsksAndRemovesThePointOnlyOnYes) {
   ASSERT_TRUE(manager.Open());
   ASSERT_TRUE(manager.WaitForCount(2));
   manager.Select(1);
-  manager.Click(ids::按钮_删除备份);
+  manager.Click(ids::kDeleteBackupButton);
   auto box = Box(panel, " Delete");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, " 是否删除选定备份点《 2020年9月13日 - 20时:26分:40秒 》 ");
   Answer(*box, IDNO);
   EXPECT_TRUE(run.Exists(std::string(kStore) + "\\1600000000"));
 
-  manager.Click(ids::按钮_删除备份);
+  manager.Click(ids::kDeleteBackupButton);
   box = Box(panel, " Delete");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
@@ -355,7 +355,7 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   // The newest point, selected after the fill, has no copy: refused, and
   // the live save stays as it is.
   const auto before = Tree(run.At(kLive));
-  manager.Click(ids::按钮_还原到备份点);
+  manager.Click(ids::kRestoreBackupButton);
   auto box = Box(panel, " Revert");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, " 是否还原存档至备份点 《 2023年11月15日 - 00时:00分:00秒 》 \r\n"
@@ -368,7 +368,7 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   EXPECT_EQ(Tree(run.At(kLive)), before);
 
   manager.Select(1);
-  manager.Click(ids::按钮_还原到备份点);
+  manager.Click(ids::kRestoreBackupButton);
   box = Box(panel, " Revert");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
@@ -377,7 +377,7 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   EXPECT_EQ(box->text, " 还原完成 - 时间: 2020年9月13日 - 20时:26分:40秒");
   Answer(*box, IDOK);
   EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1600000000\\Saved")));
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
   // Nothing left beside the live save.
   std::vector<std::string> beside;
   for (auto& e : fs::directory_iterator(run.At(kLive).parent_path())) {
@@ -410,7 +410,7 @@ TEST(Backups, DeleteAndRestoreNeverReachThroughLinksOutOfTheTree) {
   Manager manager(panel);
   ASSERT_TRUE(manager.Open());
   ASSERT_TRUE(manager.WaitForCount(2));
-  manager.Click(ids::按钮_删除备份);  // the newest point, with the links
+  manager.Click(ids::kDeleteBackupButton);  // the newest point, with the links
   auto box = Box(panel, " Delete");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
@@ -418,7 +418,7 @@ TEST(Backups, DeleteAndRestoreNeverReachThroughLinksOutOfTheTree) {
   EXPECT_EQ(Tree(outside), outsideBefore);
   EXPECT_EQ(manager.Rows()[0].name, "1600000000");
 
-  manager.Click(ids::按钮_还原到备份点);
+  manager.Click(ids::kRestoreBackupButton);
   box = Box(panel, " Revert");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
@@ -460,14 +460,14 @@ TEST(Backups, ManagerWindowDpiScalesLikeTheMainWindow) {
   RECT window{}, list{}, button{};
   GetWindowRect(manager.window, &window);
   GetWindowRect(manager.list, &list);
-  GetWindowRect(Child(manager.window, ids::按钮_还原到备份点), &button);
+  GetWindowRect(Child(manager.window, ids::kRestoreBackupButton), &button);
   EXPECT_EQ(window.right - window.left, MulDiv(340, dpi, 96));
   EXPECT_EQ(window.bottom - window.top, MulDiv(502, dpi, 96));
   EXPECT_EQ(list.right - list.left, MulDiv(300, dpi, 96));
   EXPECT_EQ(button.right - button.left, MulDiv(116, dpi, 96));
   EXPECT_EQ(button.bottom - button.top, MulDiv(24, dpi, 96));
-  EXPECT_EQ(WindowText(Child(manager.window, ids::按钮_创建现在备份)), "立刻创建现行备份");
-  EXPECT_EQ(WindowText(Child(manager.window, ids::数据存档管理_分组框1)), "备份点列表");
+  EXPECT_EQ(WindowText(Child(manager.window, ids::kBackupNowButton)), "立刻创建现行备份");
+  EXPECT_EQ(WindowText(Child(manager.window, ids::kBackupGroup)), "备份点列表");
   // Owned by the main window, which stays usable.
   EXPECT_EQ(GetWindow(manager.window, GW_OWNER), panel.main());
   EXPECT_TRUE(IsWindowEnabled(panel.main()));
@@ -485,7 +485,7 @@ TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) 
   Manager manager(panel);
   ASSERT_TRUE(manager.Open());
   ASSERT_TRUE(manager.WaitForCount(1));
-  manager.Click(ids::按钮_还原到备份点);
+  manager.Click(ids::kRestoreBackupButton);
   auto box = Box(panel, " Revert");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
@@ -496,7 +496,7 @@ TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) 
   EXPECT_EQ(CountProcessesNamed(kServerProcess), 0);
   EXPECT_EQ(CountProcessesNamed(kLauncher), 0);
   Answer(*box, IDOK);
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
   EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1700000000\\Saved")));
   // The server stays stopped.
   EXPECT_FALSE(WaitUntil([&] { return CountProcessesNamed(kLauncher) > 0; }, 3000));
@@ -508,8 +508,8 @@ TEST(BackupsWithServer, APeriodicPointIsMadeSilentlyAfterOneMinuteWhileTheServer
   StandIns standIns(run);
   WriteLiveSave(run, "periodic");
   Panel panel(run);
-  ASSERT_TRUE(panel.Checked(ids::选择_定时保存玩家存档));
-  panel.SetText(ids::选择_定时保存玩家存档_分钟, "1");
+  ASSERT_TRUE(panel.Checked(ids::kTimedBackupCheckbox));
+  panel.SetText(ids::kTimedBackupMinutesBox, "1");
   ASSERT_TRUE(StartServer(panel));
   // Listed points only: a folder with its info file.
   auto points = [&] {
@@ -527,7 +527,7 @@ TEST(BackupsWithServer, APeriodicPointIsMadeSilentlyAfterOneMinuteWhileTheServer
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(Tree(run.At(std::string(kStore) + "\\" + made[0] + "\\Saved")), Tree(run.At(kLive)));
   EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());  // no message
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "停止运行");
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "停止运行");
   panel.Close();
 }
 

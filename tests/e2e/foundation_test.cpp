@@ -9,11 +9,13 @@
 #include "common/ini.h"
 #include "common/text.h"
 #include "driver.h"
+#include "korvane_version.h"
 
 namespace korvane::e2e {
 namespace {
 
-const char kDefaultTitle[] = "Korvane (Ver 1.0.0.5)  |  To: Vennport信息 www.vennport.com";
+const char kDefaultTitle[] =
+    "Korvane (Ver " KORVANE_VERSION_TEXT ")  |  To: Vennport信息 www.vennport.com";
 const char kSettings[] = "PaLWorld_Data\\PaLWorld_Tools.ini";
 
 // The keys of the settings file in the order the program writes them.
@@ -34,19 +36,19 @@ TEST(Foundation, FirstRunShowsDefaultsAndClosingWritesEverySetting) {
   Panel panel(run);
   ASSERT_TRUE(panel.main());
   EXPECT_EQ(panel.Title(), kDefaultTitle);
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "等待服务端启动");
-  for (int id : {ids::选择_隐藏原版控制台, ids::选择_自动更新服务端, ids::选择_崩溃自动重启,
-                 ids::选择_定时间隔重启, ids::选择_定时保存玩家存档, ids::选择_社区公开服务器}) {
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), "等待服务端启动");
+  for (int id : {ids::kHideConsoleCheckbox, ids::kAutoUpdateCheckbox, ids::kCrashRestartCheckbox,
+                 ids::kTimedRestartCheckbox, ids::kTimedBackupCheckbox, ids::kCommunityCheckbox}) {
     EXPECT_TRUE(panel.Checked(id)) << id;
   }
-  EXPECT_FALSE(panel.Checked(ids::选择_使用四核优化参数));
-  EXPECT_EQ(panel.Text(ids::编辑框_定时重启_分钟), "120");
-  EXPECT_EQ(panel.Text(ids::选择_定时保存玩家存档_分钟), "10");
-  EXPECT_EQ(panel.Text(ids::编辑框_开服游戏端口), "8211");
-  EXPECT_EQ(panel.Text(ids::编辑框_列表查询端口), "27015");
-  EXPECT_EQ(panel.Text(ids::编辑框_最大游戏人数), "88");
-  EXPECT_TRUE(std::regex_match(panel.Text(ids::编辑框_服务器列表名字),
+  EXPECT_FALSE(panel.Checked(ids::kOptimiseCheckbox));
+  EXPECT_EQ(panel.Text(ids::kTimedRestartMinutesBox), "120");
+  EXPECT_EQ(panel.Text(ids::kTimedBackupMinutesBox), "10");
+  EXPECT_EQ(panel.Text(ids::kGamePortBox), "8211");
+  EXPECT_EQ(panel.Text(ids::kQueryPortBox), "27015");
+  EXPECT_EQ(panel.Text(ids::kMaxPlayersBox), "88");
+  EXPECT_TRUE(std::regex_match(panel.Text(ids::kServerNameBox),
                                std::regex("Vennport服务器 - www\\.vennport\\.com - [a-z]{8}")));
   // The directories exist as soon as the window is up.
   EXPECT_TRUE(std::filesystem::is_directory(run.serverDir()));
@@ -77,15 +79,15 @@ TEST(Foundation, EditsSurviveARestartWithBracketsReplacedAndLettersRefused) {
   std::string adminPassword;
   {
     Panel panel(run);
-    panel.SetText(ids::编辑框_开服游戏端口, "");
-    panel.Type(ids::编辑框_开服游戏端口, "a1-b2 ９");
-    EXPECT_EQ(panel.Text(ids::编辑框_开服游戏端口), "1-2");
-    panel.SetText(ids::编辑框_服务器列表名字, "");
-    panel.Type(ids::编辑框_服务器列表名字, "[CN] 好友服 [2]");
-    panel.Click(ids::选择_崩溃自动重启);
-    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_崩溃自动重启); }));
-    panel.Click(ids::选择_使用四核优化参数);
-    ASSERT_TRUE(WaitUntil([&] { return panel.Checked(ids::选择_使用四核优化参数); }));
+    panel.SetText(ids::kGamePortBox, "");
+    panel.Type(ids::kGamePortBox, "a1-b2 ９");
+    EXPECT_EQ(panel.Text(ids::kGamePortBox), "1-2");
+    panel.SetText(ids::kServerNameBox, "");
+    panel.Type(ids::kServerNameBox, "[CN] 好友服 [2]");
+    panel.Click(ids::kCrashRestartCheckbox);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kCrashRestartCheckbox); }));
+    panel.Click(ids::kOptimiseCheckbox);
+    ASSERT_TRUE(WaitUntil([&] { return panel.Checked(ids::kOptimiseCheckbox); }));
     ASSERT_TRUE(panel.Close());
     adminPassword = ReadSettings(run).Get("服务器启动参数", "Admin_Password", "");
   }
@@ -95,10 +97,10 @@ TEST(Foundation, EditsSurviveARestartWithBracketsReplacedAndLettersRefused) {
   EXPECT_EQ(ini.Get("服务端运行控制", "Crash_Autorun", ""), "0");
 
   Panel again(run);
-  EXPECT_EQ(again.Text(ids::编辑框_服务器列表名字), "【CN】 好友服 【2】");
-  EXPECT_EQ(again.Text(ids::编辑框_开服游戏端口), "1-2");
-  EXPECT_FALSE(again.Checked(ids::选择_崩溃自动重启));
-  EXPECT_TRUE(again.Checked(ids::选择_使用四核优化参数));
+  EXPECT_EQ(again.Text(ids::kServerNameBox), "【CN】 好友服 【2】");
+  EXPECT_EQ(again.Text(ids::kGamePortBox), "1-2");
+  EXPECT_FALSE(again.Checked(ids::kCrashRestartCheckbox));
+  EXPECT_TRUE(again.Checked(ids::kOptimiseCheckbox));
   ASSERT_TRUE(again.Close());
   EXPECT_EQ(ReadSettings(run).Get("服务器启动参数", "Admin_Password", ""), adminPassword);
 }
@@ -179,7 +181,7 @@ TEST(Foundation, DamagedSettingsFilesOpenWithDefaultsAndAreRewritten) {
     run.Write(kSettings, c.bytes);
     Panel panel(run);
     ASSERT_TRUE(panel.main()) << c.name;
-    EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端") << c.name;
+    EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端") << c.name;
     ASSERT_TRUE(panel.Close()) << c.name;
     const IniDocument ini = ReadSettings(run);
     EXPECT_EQ(ini.Get("服务器启动参数", "Port_SteamList", ""), "27015") << c.name;
@@ -188,7 +190,7 @@ TEST(Foundation, DamagedSettingsFilesOpenWithDefaultsAndAreRewritten) {
   RunDir bom;
   bom.Write(kSettings, cases[0].bytes);
   Panel panel(bom);
-  EXPECT_EQ(panel.Text(ids::编辑框_最大游戏人数), "32");
+  EXPECT_EQ(panel.Text(ids::kMaxPlayersBox), "32");
   ASSERT_TRUE(panel.Close());
   // Rewritten in GBK without the byte-order mark.
   EXPECT_NE(bom.Read(kSettings).substr(0, 3), "\xEF\xBB\xBF");
@@ -199,7 +201,7 @@ TEST(Foundation, ADirectoryInPlaceOfTheSettingsFileDoesNotStopThePanel) {
   std::filesystem::create_directories(run.At(kSettings));
   Panel panel(run);
   ASSERT_TRUE(panel.main());
-  EXPECT_EQ(panel.Text(ids::编辑框_开服游戏端口), "8211");
+  EXPECT_EQ(panel.Text(ids::kGamePortBox), "8211");
   EXPECT_TRUE(panel.Close());
   EXPECT_TRUE(std::filesystem::is_directory(run.At(kSettings)));
 }
@@ -212,8 +214,8 @@ TEST(Foundation, AReadOnlySettingsFileIsLeftAsItWas) {
   ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
   {
     Panel panel(run);
-    EXPECT_EQ(panel.Text(ids::编辑框_最大游戏人数), "16");
-    panel.SetText(ids::编辑框_最大游戏人数, "20");
+    EXPECT_EQ(panel.Text(ids::kMaxPlayersBox), "16");
+    panel.SetText(ids::kMaxPlayersBox, "20");
     ASSERT_TRUE(panel.Close());
   }
   EXPECT_EQ(run.Read(kSettings), stored);
@@ -224,8 +226,8 @@ TEST(Foundation, AReadOnlySettingsFileIsLeftAsItWas) {
 TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheShopPage) {
   RunDir run;
   Panel panel(run);
-  panel.PressLabel(ids::标签8);
-  panel.PressLabel(ids::标签10);
+  panel.PressLabel(ids::kServerDirectoryLabel);
+  panel.PressLabel(ids::kShopLabel);
   std::string log;
   ASSERT_TRUE(WaitUntil([&] {
     std::ifstream in(run.ShellLog(), std::ios::binary);
@@ -245,9 +247,20 @@ TEST(Foundation, DpiScalesTheWindowAndItsControls) {
   Panel panel(run);
   RECT window{}, button{};
   GetWindowRect(panel.main(), &window);
-  GetWindowRect(Child(panel.main(), ids::按钮_启动服务端), &button);
+  GetWindowRect(Child(panel.main(), ids::kStartStopButton), &button);
   EXPECT_EQ(window.right - window.left, MulDiv(688, dpi, 96));
-  EXPECT_EQ(window.bottom - window.top, MulDiv(474, dpi, 96));
+  // The menu bar adds its own height to the design's outer size, so the
+  // client area keeps the design's space: the frame without a menu is what
+  // AdjustWindowRectEx gives, the rest of the frame is the menu bar's.
+  ASSERT_TRUE(GetMenu(panel.main()));
+  RECT client{}, frame{0, 0, 0, 0};
+  GetClientRect(panel.main(), &client);
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(panel.main(), GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(panel.main(), GWL_EXSTYLE)));
+  const int menuBar = (window.bottom - window.top) - (client.bottom - client.top) -
+                      (frame.bottom - frame.top);
+  EXPECT_GT(menuBar, 0);
+  EXPECT_EQ(window.bottom - window.top, MulDiv(474, dpi, 96) + menuBar);
   EXPECT_EQ(button.right - button.left, MulDiv(150, dpi, 96));
   EXPECT_EQ(button.bottom - button.top, MulDiv(30, dpi, 96));
   // Centred on the screen.
@@ -274,6 +287,8 @@ TEST(Foundation, MainWindowControlsHaveTheirKindPlaceAndLookAtTheScreenDpi) {
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_FALSE(style & WS_THICKFRAME);
   EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
+  // A menu bar above the client area (its items: menu_test.cpp).
+  EXPECT_TRUE(GetMenu(main));
 
   enum Look { kButton, kCheckbox, kLabel, kEdit, kLine };
   constexpr COLORREF kNone = CLR_INVALID;
@@ -283,36 +298,36 @@ TEST(Foundation, MainWindowControlsHaveTheirKindPlaceAndLookAtTheScreenDpi) {
     int x, y, width, height;  // in the client area, design pixels
     COLORREF background;      // sampled inside the control's corner
   } cases[] = {
-      {ids::标签10, kLabel, 8, 410, 664, 28, RGB(255, 255, 255)},
-      {ids::按钮_启动服务端, kButton, 8 + 16, 8 + 26, 150, 30, kNone},
-      {ids::选择_使用四核优化参数, kCheckbox, 8 + 182, 8 + 26, 176, 30, kNone},
-      {ids::选择_隐藏原版控制台, kCheckbox, 8 + 376, 8 + 26, 118, 30, kNone},
-      {ids::选择_自动更新服务端, kCheckbox, 8 + 512, 8 + 26, 118, 30, kNone},
-      {ids::分割线1, kLine, 8 + 16, 8 + 68, 632, 1, RGB(0xC0, 0xC0, 0xC0)},
-      {ids::标签_服务端版本, kLabel, 8 + 16, 8 + 76, 632, 30, RGB(255, 255, 255)},
-      {ids::选择_崩溃自动重启, kCheckbox, 8 + 22, 128 + 18, 104, 30, kNone},
-      {ids::选择_定时间隔重启, kCheckbox, 8 + 142, 128 + 18, 178, 30, kNone},
-      {ids::编辑框_定时重启_分钟, kEdit, 8 + 230, 128 + 22, 32, 20, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::选择_定时保存玩家存档, kCheckbox, 8 + 336, 128 + 18, 226, 30, kNone},
-      {ids::选择_定时保存玩家存档_分钟, kEdit, 8 + 424, 128 + 22, 32, 20, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::标签12, kLabel, 8 + 569, 128 + 18, 86, 30, RGB(255, 255, 255)},
-      {ids::标签1, kLabel, 8 + 16, 192 + 22, 96, 16, RGB(255, 255, 255)},
-      {ids::编辑框_开服游戏端口, kEdit, 8 + 16, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::标签2, kLabel, 8 + 136, 192 + 22, 96, 16, kNone},
-      {ids::编辑框_列表查询端口, kEdit, 8 + 136, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::标签4, kLabel, 8 + 256, 192 + 22, 96, 16, kNone},
-      {ids::编辑框_最大游戏人数, kEdit, 8 + 256, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::标签5, kLabel, 8 + 376, 192 + 22, 96, 16, kNone},
-      {ids::编辑框_管理员密码, kEdit, 8 + 376, 192 + 40, 270, 24, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::标签3, kLabel, 8 + 16, 192 + 71, 96, 16, kNone},
-      {ids::选择_社区公开服务器, kCheckbox, 8 + 223, 192 + 72, 144, 16, kNone},
-      {ids::标签11, kLabel, 8 + 376, 192 + 71, 96, 16, kNone},
-      {ids::编辑框_服务器列表名字, kEdit, 8 + 16, 192 + 89, 351, 24, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::编辑框_服务器进入密码, kEdit, 8 + 376, 192 + 89, 270, 24, RGB(0xEC, 0xEC, 0xEC)},
-      {ids::标签7, kLabel, 8 + 16, 332 + 28, 220, 24, RGB(0x80, 0x80, 0xFF)},
-      {ids::标签8, kLabel, 8 + 244, 332 + 28, 110, 24, RGB(0x00, 0x80, 0x80)},
-      {ids::标签9, kLabel, 8 + 362, 332 + 28, 110, 24, RGB(0xC0, 0x60, 0x00)},
-      {ids::标签6, kLabel, 8 + 480, 332 + 28, 124, 24, RGB(0x80, 0x00, 0x00)},
+      {ids::kShopLabel, kLabel, 8, 410, 664, 28, RGB(255, 255, 255)},
+      {ids::kStartStopButton, kButton, 8 + 16, 8 + 26, 150, 30, kNone},
+      {ids::kOptimiseCheckbox, kCheckbox, 8 + 182, 8 + 26, 176, 30, kNone},
+      {ids::kHideConsoleCheckbox, kCheckbox, 8 + 376, 8 + 26, 118, 30, kNone},
+      {ids::kAutoUpdateCheckbox, kCheckbox, 8 + 512, 8 + 26, 118, 30, kNone},
+      {ids::kRunControlLine, kLine, 8 + 16, 8 + 68, 632, 1, RGB(0xC0, 0xC0, 0xC0)},
+      {ids::kServerStatusLabel, kLabel, 8 + 16, 8 + 76, 632, 30, RGB(255, 255, 255)},
+      {ids::kCrashRestartCheckbox, kCheckbox, 8 + 22, 128 + 18, 104, 30, kNone},
+      {ids::kTimedRestartCheckbox, kCheckbox, 8 + 142, 128 + 18, 178, 30, kNone},
+      {ids::kTimedRestartMinutesBox, kEdit, 8 + 230, 128 + 22, 32, 20, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kTimedBackupCheckbox, kCheckbox, 8 + 336, 128 + 18, 226, 30, kNone},
+      {ids::kTimedBackupMinutesBox, kEdit, 8 + 424, 128 + 22, 32, 20, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kBackupManagerLabel, kLabel, 8 + 569, 128 + 18, 86, 30, RGB(255, 255, 255)},
+      {ids::kGamePortCaption, kLabel, 8 + 16, 192 + 22, 96, 16, RGB(255, 255, 255)},
+      {ids::kGamePortBox, kEdit, 8 + 16, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kQueryPortCaption, kLabel, 8 + 136, 192 + 22, 96, 16, kNone},
+      {ids::kQueryPortBox, kEdit, 8 + 136, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kMaxPlayersCaption, kLabel, 8 + 256, 192 + 22, 96, 16, kNone},
+      {ids::kMaxPlayersBox, kEdit, 8 + 256, 192 + 40, 112, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kAdminPasswordCaption, kLabel, 8 + 376, 192 + 22, 96, 16, kNone},
+      {ids::kAdminPasswordBox, kEdit, 8 + 376, 192 + 40, 270, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kServerNameCaption, kLabel, 8 + 16, 192 + 71, 96, 16, kNone},
+      {ids::kCommunityCheckbox, kCheckbox, 8 + 223, 192 + 72, 144, 16, kNone},
+      {ids::kJoinPasswordCaption, kLabel, 8 + 376, 192 + 71, 96, 16, kNone},
+      {ids::kServerNameBox, kEdit, 8 + 16, 192 + 89, 351, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kJoinPasswordBox, kEdit, 8 + 376, 192 + 89, 270, 24, RGB(0xEC, 0xEC, 0xEC)},
+      {ids::kWorldSettingsLabel, kLabel, 8 + 16, 332 + 28, 220, 24, RGB(0x80, 0x80, 0xFF)},
+      {ids::kServerDirectoryLabel, kLabel, 8 + 244, 332 + 28, 110, 24, RGB(0x00, 0x80, 0x80)},
+      {ids::kJoinAddressLabel, kLabel, 8 + 362, 332 + 28, 110, 24, RGB(0xC0, 0x60, 0x00)},
+      {ids::kUpdateServerLabel, kLabel, 8 + 480, 332 + 28, 124, 24, RGB(0x80, 0x00, 0x00)},
   };
   POINT client{0, 0};
   ClientToScreen(main, &client);

@@ -113,9 +113,9 @@ HWND ServerWindow(DWORD pid) {
 
 // The panel with the pre-start update off (it would run SteamCMD).
 void PreparePanel(Panel& panel) {
-  if (panel.Checked(ids::选择_自动更新服务端)) {
-    panel.Click(ids::选择_自动更新服务端);
-    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
+  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
+    panel.Click(ids::kAutoUpdateCheckbox);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
   }
 }
 
@@ -126,7 +126,7 @@ void SetCheck(Panel& panel, int id, bool ticked) {
 }
 
 bool WaitForCaption(Panel& panel, const std::string& caption, int timeoutMs = 10000) {
-  return WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == caption; }, timeoutMs);
+  return WaitUntil([&] { return panel.Text(ids::kStartStopButton) == caption; }, timeoutMs);
 }
 
 TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
@@ -135,10 +135,10 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
   InstallServer(run);
   Panel panel(run);
   PreparePanel(panel);
-  panel.SetText(ids::编辑框_服务器列表名字, "X");
-  panel.SetText(ids::编辑框_管理员密码, "");
-  panel.SetText(ids::编辑框_服务器进入密码, "");
-  panel.Click(ids::按钮_启动服务端);
+  panel.SetText(ids::kServerNameBox, "X");
+  panel.SetText(ids::kAdminPasswordBox, "");
+  panel.SetText(ids::kJoinPasswordBox, "");
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
 
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
@@ -147,8 +147,8 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
   std::wstring cwd = Wide(ReadText(run.serverDir() / "PalServer.cwd.txt"));
   if (!cwd.empty() && cwd.back() == L'\\') cwd.pop_back();
   EXPECT_EQ(lstrcmpiW(cwd.c_str(), run.serverDir().wstring().c_str()), 0) << Utf8(cwd);
-  EXPECT_TRUE(std::regex_match(panel.Text(ids::标签_服务端版本), std::regex(Pattern("0\\.1\\.5\\.0"))))
-      << panel.Text(ids::标签_服务端版本);
+  EXPECT_TRUE(std::regex_match(panel.Text(ids::kServerStatusLabel), std::regex(Pattern("0\\.1\\.5\\.0"))))
+      << panel.Text(ids::kServerStatusLabel);
 
   const std::vector<DWORD> starts = Starts(run);
   ASSERT_EQ(starts.size(), 1u);
@@ -157,26 +157,26 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
   ASSERT_NE(child, 0u);
 
   // No keeps it running, but the settings were saved first.
-  panel.SetText(ids::编辑框_最大游戏人数, "77");
-  panel.Click(ids::按钮_启动服务端);
+  panel.SetText(ids::kMaxPlayersBox, "77");
+  panel.Click(ids::kStartStopButton);
   auto box = WaitForMessageBox(panel.pid());
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Kill");
   EXPECT_EQ(box->text, " 是否结束游戏服务端运行? ");
   Answer(*box, IDNO);
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "停止运行");
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "停止运行");
   EXPECT_TRUE(Alive(launcher));
   EXPECT_TRUE(Alive(child));
   EXPECT_EQ(IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"))
                 .Get("服务器启动参数", "Max_Player", ""),
             "77");
 
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kStartStopButton);
   box = WaitForMessageBox(panel.pid());
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
   ASSERT_TRUE(WaitForCaption(panel, "启动服务端"));
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
   // The launcher and the server it started are gone once the caption is back.
   EXPECT_FALSE(Alive(launcher));
   EXPECT_FALSE(Alive(child));
@@ -191,31 +191,31 @@ TEST(ServerControl, BlanksAreQuotedAndADoubleQuoteIsRefused) {
   InstallServer(run);
   Panel panel(run);
   PreparePanel(panel);
-  SetCheck(panel, ids::选择_社区公开服务器, false);
-  SetCheck(panel, ids::选择_使用四核优化参数, true);
-  panel.SetText(ids::编辑框_服务器列表名字, "好友 服\\");
-  panel.SetText(ids::编辑框_服务器进入密码, "a b -adminpassword=x");
-  panel.SetText(ids::编辑框_管理员密码, "adm");
-  panel.Click(ids::按钮_启动服务端);
+  SetCheck(panel, ids::kCommunityCheckbox, false);
+  SetCheck(panel, ids::kOptimiseCheckbox, true);
+  panel.SetText(ids::kServerNameBox, "好友 服\\");
+  panel.SetText(ids::kJoinPasswordBox, "a b -adminpassword=x");
+  panel.SetText(ids::kAdminPasswordBox, "adm");
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
             "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
             "-servername=\"好友 服\\\\\" -serverpassword=\"a b -adminpassword=x\" "
             "-adminpassword=adm -useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kStartStopButton);
   auto box = WaitForMessageBox(panel.pid());
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
   ASSERT_TRUE(WaitForCaption(panel, "启动服务端"));
 
-  panel.SetText(ids::编辑框_服务器列表名字, "X\" -adminpassword=\"mine");
-  panel.Click(ids::按钮_启动服务端);
+  panel.SetText(ids::kServerNameBox, "X\" -adminpassword=\"mine");
+  panel.Click(ids::kStartStopButton);
   box = WaitForMessageBox(panel.pid());
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Error");
   EXPECT_NE(box->text.find("双引号"), std::string::npos) << box->text;
   Answer(*box, IDOK);
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
   EXPECT_EQ(Starts(run).size(), 1u);
   EXPECT_TRUE(panel.Close());
 }
@@ -224,17 +224,17 @@ TEST(ServerControl, AMissingLauncherShowsTheStartErrorAndChangesNothing) {
   RunDir run;
   Panel panel(run);
   PreparePanel(panel);
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kStartStopButton);
   auto box = WaitForMessageBox(panel.pid());
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Error");
   EXPECT_EQ(box->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
   Answer(*box, IDOK);
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "等待服务端启动");
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), "等待服务端启动");
   // No status tick follows: nothing changes over a few seconds.
   EXPECT_FALSE(WaitUntil([&] {
-    return panel.Text(ids::按钮_启动服务端) != "启动服务端" ||
+    return panel.Text(ids::kStartStopButton) != "启动服务端" ||
            !TopWindows(panel.pid(), L"#32770").empty();
   }, 3000));
   EXPECT_TRUE(panel.Close());
@@ -246,8 +246,8 @@ TEST(ServerControl, ACrashRestartsTheServerOnlyWhenAsked) {
   InstallServer(run);
   Panel panel(run);
   PreparePanel(panel);
-  SetCheck(panel, ids::选择_崩溃自动重启, true);
-  panel.Click(ids::按钮_启动服务端);
+  SetCheck(panel, ids::kCrashRestartCheckbox, true);
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   const DWORD first = Starts(run).at(0);
   const DWORD firstChild = ChildOf(first);
@@ -264,11 +264,11 @@ TEST(ServerControl, ACrashRestartsTheServerOnlyWhenAsked) {
   EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());
 
   // Unticked: the stopped look with the last start's status line.
-  SetCheck(panel, ids::选择_崩溃自动重启, false);
-  const std::string status = panel.Text(ids::标签_服务端版本);
+  SetCheck(panel, ids::kCrashRestartCheckbox, false);
+  const std::string status = panel.Text(ids::kServerStatusLabel);
   run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
   ASSERT_TRUE(WaitForCaption(panel, "启动服务端", 15000));
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), status);
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), status);
   EXPECT_FALSE(WaitUntil([&] { return Starts(run).size() > 2; }, 4000));
   EXPECT_TRUE(panel.Close());
 }
@@ -279,8 +279,8 @@ TEST(ServerControl, ALauncherEndedAloneDoesNotLeaveItsServerRunning) {
   InstallServer(run);
   Panel panel(run);
   PreparePanel(panel);
-  SetCheck(panel, ids::选择_崩溃自动重启, false);
-  panel.Click(ids::按钮_启动服务端);
+  SetCheck(panel, ids::kCrashRestartCheckbox, false);
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   const DWORD launcher = Starts(run).at(0);
   const DWORD child = ChildOf(launcher);
@@ -307,9 +307,9 @@ TEST(ServerControl, APeriodicRestartComesAfterTheMinutesHavePassed) {
   InstallServer(run);
   Panel panel(run);
   PreparePanel(panel);
-  SetCheck(panel, ids::选择_定时间隔重启, true);
-  panel.SetText(ids::编辑框_定时重启_分钟, "1");
-  panel.Click(ids::按钮_启动服务端);
+  SetCheck(panel, ids::kTimedRestartCheckbox, true);
+  panel.SetText(ids::kTimedRestartMinutesBox, "1");
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   const DWORD first = Starts(run).at(0);
   const DWORD firstChild = ChildOf(first);
@@ -346,8 +346,8 @@ TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
 
   Panel panel(run);
   PreparePanel(panel);
-  SetCheck(panel, ids::选择_隐藏原版控制台, true);
-  panel.Click(ids::按钮_启动服务端);
+  SetCheck(panel, ids::kHideConsoleCheckbox, true);
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   const DWORD child = ChildOf(Starts(run).at(0));
   HWND console = ServerWindow(child);
@@ -355,14 +355,14 @@ TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
   EXPECT_TRUE(IsWindowVisible(stray));
 
-  panel.Click(ids::选择_隐藏原版控制台);
+  panel.Click(ids::kHideConsoleCheckbox);
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(console); }));
-  panel.Click(ids::选择_隐藏原版控制台);
+  panel.Click(ids::kHideConsoleCheckbox);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
   EXPECT_TRUE(IsWindowVisible(stray));
 
   // Stopping ends only the launcher's tree.
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kStartStopButton);
   auto box = WaitForMessageBox(panel.pid());
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
@@ -378,18 +378,18 @@ TEST(ServerControl, AnOlderServerWithoutVersionIsShownWithItsConsoleLeftVisible)
   InstallServer(run, kTestCmd, "PalServer-NoVersion.exe");
   Panel panel(run);
   PreparePanel(panel);
-  SetCheck(panel, ids::选择_隐藏原版控制台, false);
-  panel.Click(ids::按钮_启动服务端);
+  SetCheck(panel, ids::kHideConsoleCheckbox, false);
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
-  EXPECT_TRUE(std::regex_match(panel.Text(ids::标签_服务端版本), std::regex(Pattern("Unknown"))))
-      << panel.Text(ids::标签_服务端版本);
+  EXPECT_TRUE(std::regex_match(panel.Text(ids::kServerStatusLabel), std::regex(Pattern("Unknown"))))
+      << panel.Text(ids::kServerStatusLabel);
   const DWORD child = ChildOf(Starts(run).at(0), kTestCmd);
   ASSERT_NE(child, 0u);
   HWND console = ServerWindow(child);
   ASSERT_TRUE(console);
   EXPECT_TRUE(IsWindowVisible(console));
   // The older name is found too.
-  panel.Click(ids::选择_隐藏原版控制台);
+  panel.Click(ids::kHideConsoleCheckbox);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
   EXPECT_TRUE(panel.Close());
 }
@@ -400,9 +400,9 @@ TEST(ServerControl, ClosingThePanelDuringTheRestartWaitStartsNothingAndKeepsTheS
   InstallServer(run);
   Panel panel(run);
   PreparePanel(panel);
-  SetCheck(panel, ids::选择_崩溃自动重启, true);
-  panel.SetText(ids::编辑框_开服游戏端口, "9100");
-  panel.Click(ids::按钮_启动服务端);
+  SetCheck(panel, ids::kCrashRestartCheckbox, true);
+  panel.SetText(ids::kGamePortBox, "9100");
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
   // The tick that notices the crash shows the start caption, then waits 2 s.

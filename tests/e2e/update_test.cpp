@@ -69,7 +69,7 @@ struct ProcessesGuard {
 };
 
 bool WaitForCaption(Panel& panel, const std::string& caption, int timeoutMs) {
-  return WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == caption; }, timeoutMs);
+  return WaitUntil([&] { return panel.Text(ids::kStartStopButton) == caption; }, timeoutMs);
 }
 
 std::vector<std::string> ShellRuns(const RunDir& run) {
@@ -86,8 +86,8 @@ TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
   RunDir run;
   PlaceSteamCmd(run);
   Panel panel(run);
-  const std::string status = panel.Text(ids::标签_服务端版本);
-  panel.PressLabel(ids::标签6);
+  const std::string status = panel.Text(ids::kServerStatusLabel);
+  panel.PressLabel(ids::kUpdateServerLabel);
   auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, " 现在开始更新游戏服务端.会终止现在的运行? ");
@@ -95,7 +95,7 @@ TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
   // Give a wrong turn time to show, then look: nothing written or opened.
   EXPECT_FALSE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\Updata_Server.bat"); }, 1500));
   EXPECT_EQ(ReadFile(run.ShellLog()), "");
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), status);
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), status);
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\steamcmd-calls.txt"));
   EXPECT_TRUE(panel.Close());
 }
@@ -109,16 +109,16 @@ TEST(Update, ManualUpdateAnsweredYesStopsTheServerAndOpensTheScriptInTheDataDire
   const std::string steamcmdBefore = ReadFile(run.dataDir() / "Steamcmd.exe");
   Panel panel(run);
   // A running server, started without the automatic update.
-  panel.Click(ids::选择_自动更新服务端);
-  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kAutoUpdateCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 20000));
   const DWORD launcher = static_cast<DWORD>(
       std::stoul(run.Read("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.starts.log")));
   HANDLE launcherHandle = OpenProcess(SYNCHRONIZE, FALSE, launcher);
   ASSERT_TRUE(launcherHandle);
 
-  panel.PressLabel(ids::标签6);
+  panel.PressLabel(ids::kUpdateServerLabel);
   auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
@@ -127,8 +127,8 @@ TEST(Update, ManualUpdateAnsweredYesStopsTheServerAndOpensTheScriptInTheDataDire
   ASSERT_TRUE(WaitUntil([&] { return run.Exists("PaLWorld_Data\\steamcmd-calls.txt"); }, 20000));
   EXPECT_EQ(WaitForSingleObject(launcherHandle, 0), WAIT_OBJECT_0);
   CloseHandle(launcherHandle);
-  EXPECT_EQ(panel.Text(ids::按钮_启动服务端), "启动服务端");
-  EXPECT_EQ(panel.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
   // The script is written byte for byte and opened in the data directory.
   EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server.bat"), ManualUpdateScript());
   const std::string dataDir = DataDirText(run);
@@ -149,7 +149,7 @@ TEST(Update, ManualUpdateWithoutSteamCmdTellsHowToPlaceItAndRunsNothing) {
   // Nothing listens on port 1 of the loopback: the connection is refused.
   SetManifestAddress(run, "http://127.0.0.1:1/client/steam_cmd_win32");
   Panel panel(run);
-  panel.PressLabel(ids::标签6);
+  panel.PressLabel(ids::kUpdateServerLabel);
   auto quiz = WaitForMessageBox(panel.pid(), 10000, " Quiz");
   ASSERT_TRUE(quiz);
   Answer(*quiz, IDYES);
@@ -170,9 +170,9 @@ TEST(Update, UntickedStartWritesAndRunsNothing) {
   RunDir run;
   ProcessesGuard guard;  // ends before the run directory goes
   Panel panel(run);
-  panel.Click(ids::选择_自动更新服务端);
-  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); }));
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kAutoUpdateCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
+  panel.Click(ids::kStartStopButton);
   // No server is installed: the start reports that, and nothing else happened.
   auto box = WaitForMessageBox(panel.pid(), 20000, " Error");
   ASSERT_TRUE(box);
@@ -196,7 +196,7 @@ TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
   const std::string steamcmd = ReadFile(run.dataDir() / "Steamcmd.exe");
   run.Write("PaLWorld_Data\\Updata_Server_Auto.bat", "@echo old script\r\n");
   Panel panel(run);
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
   EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmd);
   EXPECT_TRUE(server.Requests().empty());
@@ -258,8 +258,8 @@ TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServ
   ProcessesGuard guard;  // ends before the run directory goes
   SetManifestAddress(run, server.Url(kManifestPath));
   Panel panel(run);
-  ASSERT_TRUE(panel.Checked(ids::选择_自动更新服务端));
-  panel.Click(ids::按钮_启动服务端);
+  ASSERT_TRUE(panel.Checked(ids::kAutoUpdateCheckbox));
+  panel.Click(ids::kStartStopButton);
 
   // While it downloads a progress window is up, the main window is disabled
   // (no second action can start) and still answers messages.
@@ -330,7 +330,7 @@ TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
     SetManifestAddress(run, c.serve ? server.Url(kManifestPath)
                                     : std::string("http://127.0.0.1:1") + kManifestPath);
     Panel panel(run);
-    panel.Click(ids::按钮_启动服务端);
+    panel.Click(ids::kStartStopButton);
     auto box = WaitForMessageBox(panel.pid(), 30000, " Error");
     ASSERT_TRUE(box);
     EXPECT_NE(box->text.find(c.reason), std::string::npos) << box->text;
@@ -359,7 +359,7 @@ TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
   ProcessesGuard guard;  // ends before the run directory goes
   SetManifestAddress(run, server.Url(kManifestPath));
   Panel panel(run);
-  panel.Click(ids::按钮_启动服务端);
+  panel.Click(ids::kStartStopButton);
   HWND progress = WaitForWindow(panel.pid(), " SteamCMD", kProgressClass);
   ASSERT_TRUE(progress);
   e2e::Click(progress, IDCANCEL);

@@ -49,18 +49,18 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
 }
 
 HWND OpenEditor(Panel& panel) {
-  panel.PressLabel(ids::标签7);
+  panel.PressLabel(ids::kWorldSettingsLabel);
   return WaitForWindow(panel.pid(), kEditorTitle, kEditorClass);
 }
 
 int SelectedRow(HWND editor) {
   return static_cast<int>(
-      Send(Child(editor, ids::设置项目列表框), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+      Send(Child(editor, ids::kSettingsList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
 // Home, then the down arrow `row` times, as on the keyboard.
 void SelectRow(HWND editor, int row) {
-  HWND list = Child(editor, ids::设置项目列表框);
+  HWND list = Child(editor, ids::kSettingsList);
   Send(list, WM_KEYDOWN, VK_HOME, 1);
   for (int i = 0; i < row; ++i) Send(list, WM_KEYDOWN, VK_DOWN, 1);
   ASSERT_EQ(SelectedRow(editor), row);
@@ -68,9 +68,9 @@ void SelectRow(HWND editor, int row) {
 
 // Select all, then Backspace.
 void ClearValueBox(HWND editor) {
-  HWND box = Child(editor, ids::编辑框_设置值_参数);
+  HWND box = Child(editor, ids::kSettingValueBox);
   Send(box, EM_SETSEL, 0, -1);
-  Type(editor, ids::编辑框_设置值_参数, "\b");
+  Type(editor, ids::kSettingValueBox, "\b");
   ASSERT_EQ(WindowText(box), "");
 }
 
@@ -91,24 +91,24 @@ TEST(WorldSettingsEditor, FirstUseWritesTheDefaultFileAndShowsRowOne) {
   EXPECT_EQ(GetWindow(editor, GW_OWNER), panel.main());
 
   EXPECT_EQ(SelectedRow(editor), 1);
-  EXPECT_EQ(WindowText(Child(editor, ids::标签_项目原名字显示)), "DayTimeSpeedRate");
-  EXPECT_EQ(WindowText(Child(editor, ids::设置项目列表框_项目注释)), "更改白天的持续时间，越小越长");
-  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "1.000000");
-  EXPECT_TRUE(Visible(editor, ids::编辑框_设置值_参数));
-  EXPECT_FALSE(Visible(editor, ids::编辑框_设置值_选项));
-  EXPECT_EQ(WindowText(Child(editor, ids::按钮_保存设置)), "保存全部设置");
-  EXPECT_EQ(WindowText(Child(editor, ids::世界属性_分组框1)), "游戏设置项目");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingKeyLabel)), "DayTimeSpeedRate");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingDescriptionBox)), "更改白天的持续时间，越小越长");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "1.000000");
+  EXPECT_TRUE(Visible(editor, ids::kSettingValueBox));
+  EXPECT_FALSE(Visible(editor, ids::kSettingChoiceCheckbox));
+  EXPECT_EQ(WindowText(Child(editor, ids::kSaveSettingsButton)), "保存全部设置");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingsGroup)), "游戏设置项目");
   SaveScreenshot("world-settings-editor");
 
   // Decimal mode: letters do nothing, digits, "-" and "." go in.
-  Type(editor, ids::编辑框_设置值_参数, "abcXYZ ,+");
-  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "1.000000");
+  Type(editor, ids::kSettingValueBox, "abcXYZ ,+");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "1.000000");
   ClearValueBox(editor);
-  Type(editor, ids::编辑框_设置值_参数, "-1a.5.-");
-  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "-1.5.-");
+  Type(editor, ids::kSettingValueBox, "-1a.5.-");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "-1.5.-");
 
   // A second press brings the same editor forward instead of a second one.
-  panel.PressLabel(ids::标签7);
+  panel.PressLabel(ids::kWorldSettingsLabel);
   WaitUntil([&] { return GetForegroundWindow() == editor; }, 2000);
   EXPECT_EQ(TopWindows(panel.pid(), kEditorClass).size(), 1u);
 
@@ -127,35 +127,35 @@ TEST(WorldSettingsEditor, EditsAreSavedAsExpectedBytesAndTheEditorCloses) {
 
   // A choice row: the checkbox replaces the value box.
   SelectRow(editor, kRowIsPvP);
-  EXPECT_EQ(WindowText(Child(editor, ids::标签_项目原名字显示)), "bIsPvP");
-  EXPECT_TRUE(Visible(editor, ids::编辑框_设置值_选项));
-  EXPECT_FALSE(Visible(editor, ids::编辑框_设置值_参数));
-  EXPECT_FALSE(IsChecked(editor, ids::编辑框_设置值_选项));
-  Click(editor, ids::编辑框_设置值_选项);
-  ASSERT_TRUE(WaitUntil([&] { return IsChecked(editor, ids::编辑框_设置值_选项); }));
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingKeyLabel)), "bIsPvP");
+  EXPECT_TRUE(Visible(editor, ids::kSettingChoiceCheckbox));
+  EXPECT_FALSE(Visible(editor, ids::kSettingValueBox));
+  EXPECT_FALSE(IsChecked(editor, ids::kSettingChoiceCheckbox));
+  Click(editor, ids::kSettingChoiceCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return IsChecked(editor, ids::kSettingChoiceCheckbox); }));
 
   // A text row emptied stores two double quotes.
   SelectRow(editor, kRowServerName);
-  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "\"Default Palworld Server\"");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "\"Default Palworld Server\"");
   ClearValueBox(editor);
 
   // A number row typed over; a description with a comma and text outside GBK.
   SelectRow(editor, kRowExpRate);
   ClearValueBox(editor);
-  Type(editor, ids::编辑框_设置值_参数, "2x.5");
+  Type(editor, ids::kSettingValueBox, "2x.5");
   SelectRow(editor, kRowServerDescription);
   ClearValueBox(editor);
-  Type(editor, ids::编辑框_设置值_参数, "친구, 欢迎");
+  Type(editor, ids::kSettingValueBox, "친구, 欢迎");
 
   // Coming back shows the stored values.
   SelectRow(editor, kRowServerName);
-  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "\"\"");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "\"\"");
   SelectRow(editor, kRowExpRate);
-  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "2.5");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "2.5");
   SelectRow(editor, kRowIsPvP);
-  EXPECT_TRUE(IsChecked(editor, ids::编辑框_设置值_选项));
+  EXPECT_TRUE(IsChecked(editor, ids::kSettingChoiceCheckbox));
 
-  Click(editor, ids::按钮_保存设置);
+  Click(editor, ids::kSaveSettingsButton);
   auto box = WaitForMessageBox(panel.pid(), 10000, " Save");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, " 已保存当前设置，需要重启服务端后生效 ");
@@ -179,12 +179,12 @@ TEST(WorldSettingsEditor, AFailedSaveKeepsTheEditorOpenAndSaysSo) {
   ASSERT_TRUE(editor);
   SelectRow(editor, kRowExpRate);
   ClearValueBox(editor);
-  Type(editor, ids::编辑框_设置值_参数, "3");
+  Type(editor, ids::kSettingValueBox, "3");
 
   // A directory now stands where the file was: the save cannot replace it.
   std::filesystem::remove(run.At(kSettingsFile));
   std::filesystem::create_directory(run.At(kSettingsFile));
-  Click(editor, ids::按钮_保存设置);
+  Click(editor, ids::kSaveSettingsButton);
   auto box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Error");
@@ -192,11 +192,11 @@ TEST(WorldSettingsEditor, AFailedSaveKeepsTheEditorOpenAndSaysSo) {
   Answer(*box, IDOK);
   EXPECT_TRUE(IsWindow(editor));
   EXPECT_TRUE(std::filesystem::is_directory(run.At(kSettingsFile)));
-  EXPECT_EQ(WindowText(Child(editor, ids::编辑框_设置值_参数)), "3");
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "3");
 
   // With the obstacle gone the same edits are saved.
   std::filesystem::remove(run.At(kSettingsFile));
-  Click(editor, ids::按钮_保存设置);
+  Click(editor, ids::kSaveSettingsButton);
   box = WaitForMessageBox(panel.pid(), 10000, " Save");
   ASSERT_TRUE(box);
   Answer(*box, IDOK);
@@ -217,8 +217,8 @@ TEST(WorldSettingsEditor, ACurrentGameFileKeepsItsOtherSettings) {
   HWND editor = OpenEditor(panel);
   ASSERT_TRUE(editor);
   SelectRow(editor, kRowIsPvP);
-  EXPECT_TRUE(IsChecked(editor, ids::编辑框_设置值_选项));
-  Click(editor, ids::按钮_保存设置);
+  EXPECT_TRUE(IsChecked(editor, ids::kSettingChoiceCheckbox));
+  Click(editor, ids::kSaveSettingsButton);
   auto box = WaitForMessageBox(panel.pid(), 10000, " Save");
   ASSERT_TRUE(box);
   Answer(*box, IDOK);
@@ -238,7 +238,7 @@ TEST(WorldSettingsEditor, ACurrentGameFileKeepsItsOtherSettings) {
 TEST(WorldSettingsEditor, RightPressShowsTheFileInExplorer) {
   RunDir run;
   Panel panel(run);
-  panel.PressLabel(ids::标签7, /*right=*/true);
+  panel.PressLabel(ids::kWorldSettingsLabel, /*right=*/true);
   std::string log;
   ASSERT_TRUE(WaitUntil([&] {
     log = ReadLog(run);
@@ -260,8 +260,8 @@ TEST(WorldSettingsEditor, DpiScalesTheEditorWindow) {
   ASSERT_TRUE(editor);
   RECT window{}, button{}, list{};
   GetWindowRect(editor, &window);
-  GetWindowRect(Child(editor, ids::按钮_保存设置), &button);
-  GetWindowRect(Child(editor, ids::设置项目列表框), &list);
+  GetWindowRect(Child(editor, ids::kSaveSettingsButton), &button);
+  GetWindowRect(Child(editor, ids::kSettingsList), &list);
   EXPECT_EQ(window.right - window.left, MulDiv(714, dpi, 96));
   EXPECT_EQ(window.bottom - window.top, MulDiv(538, dpi, 96));
   EXPECT_EQ(button.right - button.left, MulDiv(116, dpi, 96));

@@ -187,7 +187,7 @@ TEST(JoinAddress, CopiesAddressAndPortAndSaysSo) {
     FakeHttp http;
     if (c.makerBody) http.Answer(kMakerUrl, c.makerBody);
     testing::FakeMainView view;
-    view.texts[ids::编辑框_开服游戏端口] = c.port;
+    view.texts[ids::kGamePortBox] = c.port;
     FakeClipboard clipboard;
     clipboard.works = c.clipboardWorks;
 

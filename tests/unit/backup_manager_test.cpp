@@ -63,7 +63,7 @@ struct ManagerFixture : BackupFixture {
   ManagerFixture()
       : manager(store, view, shell, list,
                 BackupServerControl{[this] { Stop(); }, [this] { return running; }}) {
-    view.texts[ids::按钮_启动服务端] = "停止运行";
+    view.texts[ids::kStartStopButton] = "停止运行";
   }
   void Stop() {
     ++stops;
@@ -72,7 +72,7 @@ struct ManagerFixture : BackupFixture {
     liveAtStop = Snapshot(Live());
     if (stopWorks) {
       running = false;
-      view.texts[ids::按钮_启动服务端] = "启动服务端";
+      view.texts[ids::kStartStopButton] = "启动服务端";
     }
   }
   std::vector<std::string> RowNames() const {
@@ -183,7 +183,7 @@ TEST(BackupManager, RestoreAsksStopsTheServerFirstAndPutsThePointBack) {
   EXPECT_EQ(f.stops, 1);
   EXPECT_EQ(f.liveAtStop, liveBefore);  // stopped before any file was touched
   EXPECT_EQ(Snapshot(f.Live()), pointTree);
-  EXPECT_EQ(f.view.Text(ids::按钮_启动服务端), "启动服务端");
+  EXPECT_EQ(f.view.Text(ids::kStartStopButton), "启动服务端");
 }
 
 TEST(BackupManager, RestoreThatCannotBeDoneIsReportedAndKeepsTheLiveSave) {
@@ -300,13 +300,13 @@ TEST(PeriodicBackup, TickMakesAPointOnlyWhenTickedAndRunningElseReArms) {
     BackupFixture f;
     f.MakeLiveSave();
     FakeMainView view;
-    view.checks[ids::选择_定时保存玩家存档] = c.ticked;
-    view.texts[ids::选择_定时保存玩家存档_分钟] = c.minutes;
-    view.timers[ids::时钟_定时保存玩家存档] = c.periodBefore;
+    view.checks[ids::kTimedBackupCheckbox] = c.ticked;
+    view.texts[ids::kTimedBackupMinutesBox] = c.minutes;
+    view.timers[ids::kBackupTimer] = c.periodBefore;
     PeriodicBackupTick(view, c.running, f.store);
     EXPECT_EQ(f.store.ListBackupPoints().size(), static_cast<size_t>(c.expectedPoints));
-    EXPECT_EQ(view.TimerPeriod(ids::时钟_定时保存玩家存档), c.expectedPeriod);
-    EXPECT_EQ(view.timerStarts[ids::时钟_定时保存玩家存档], c.expectedRestarts);
+    EXPECT_EQ(view.TimerPeriod(ids::kBackupTimer), c.expectedPeriod);
+    EXPECT_EQ(view.timerStarts[ids::kBackupTimer], c.expectedRestarts);
     EXPECT_TRUE(view.messages.empty());
   }
 }
@@ -314,15 +314,15 @@ TEST(PeriodicBackup, TickMakesAPointOnlyWhenTickedAndRunningElseReArms) {
 TEST(PeriodicBackup, AFailedPeriodicPointIsSilentAndLeavesNoPoint) {
   BackupFixture f;
   FakeMainView view;
-  view.checks[ids::选择_定时保存玩家存档] = true;
-  view.timers[ids::时钟_定时保存玩家存档] = 60000;
+  view.checks[ids::kTimedBackupCheckbox] = true;
+  view.timers[ids::kBackupTimer] = 60000;
   PeriodicBackupTick(view, true, f.store);  // no save directory yet
   f.MakeLiveSave();
   ASSERT_EQ(mkfifo((f.Live() / "zz.pipe").c_str(), 0600), 0);
   PeriodicBackupTick(view, true, f.store);
   EXPECT_TRUE(view.messages.empty());
   EXPECT_TRUE(Entries(f.Root()).empty());
-  EXPECT_EQ(view.TimerPeriod(ids::时钟_定时保存玩家存档), 60000);
+  EXPECT_EQ(view.TimerPeriod(ids::kBackupTimer), 60000);
 }
 
 }  // namespace

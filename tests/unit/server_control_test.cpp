@@ -104,16 +104,16 @@ class ServerControlTest : public ::testing::Test {
         control(view, processes, clock, kServerDir,
                 ServerHooks{[this] { events.push_back("save"); },
                             [this] { events.push_back("update"); }}) {
-    view.texts[ids::按钮_启动服务端] = "启动服务端";
-    view.texts[ids::标签_服务端版本] = "等待服务端启动";
-    view.texts[ids::编辑框_开服游戏端口] = "8211";
-    view.texts[ids::编辑框_列表查询端口] = "27015";
-    view.texts[ids::编辑框_最大游戏人数] = "88";
-    view.texts[ids::编辑框_服务器列表名字] = "X";
-    view.texts[ids::编辑框_定时重启_分钟] = "120";
-    view.texts[ids::选择_定时保存玩家存档_分钟] = "10";
-    for (int id : {ids::选择_隐藏原版控制台, ids::选择_崩溃自动重启, ids::选择_定时间隔重启,
-                   ids::选择_定时保存玩家存档, ids::选择_社区公开服务器}) {
+    view.texts[ids::kStartStopButton] = "启动服务端";
+    view.texts[ids::kServerStatusLabel] = "等待服务端启动";
+    view.texts[ids::kGamePortBox] = "8211";
+    view.texts[ids::kQueryPortBox] = "27015";
+    view.texts[ids::kMaxPlayersBox] = "88";
+    view.texts[ids::kServerNameBox] = "X";
+    view.texts[ids::kTimedRestartMinutesBox] = "120";
+    view.texts[ids::kTimedBackupMinutesBox] = "10";
+    for (int id : {ids::kHideConsoleCheckbox, ids::kCrashRestartCheckbox, ids::kTimedRestartCheckbox,
+                   ids::kTimedBackupCheckbox, ids::kCommunityCheckbox}) {
       view.checks[id] = true;
     }
     UsePeriod(5);
@@ -124,9 +124,9 @@ class ServerControlTest : public ::testing::Test {
     const uint32_t c = CounterForPeriod(seconds);
     SetRandomCounterSource([c] { return c; });
   }
-  std::string Caption() const { return view.Text(ids::按钮_启动服务端); }
-  int StatusPeriod() const { return view.TimerPeriod(ids::时钟_检查游戏服务端状态); }
-  int BackupPeriod() const { return view.TimerPeriod(ids::时钟_定时保存玩家存档); }
+  std::string Caption() const { return view.Text(ids::kStartStopButton); }
+  int StatusPeriod() const { return view.TimerPeriod(ids::kStatusTimer); }
+  int BackupPeriod() const { return view.TimerPeriod(ids::kBackupTimer); }
   void Start() {
     ASSERT_EQ(Caption(), "启动服务端");
     control.StartStopAction();
@@ -156,11 +156,11 @@ TEST_F(ServerControlTest, AStartSavesUpdatesLaunchesAndEntersTheRunningState) {
   EXPECT_EQ(control.statusTicks(), 0);
   EXPECT_EQ(StatusPeriod(), 5000);
   EXPECT_EQ(BackupPeriod(), 600000);
-  EXPECT_EQ(view.Text(ids::标签_服务端版本), kRunningText);
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel), kRunningText);
   EXPECT_EQ(processes.versionPaths, (std::vector<std::string>{processes.runs[0].exe}));
   // The caption is written before the status line.
   ASSERT_GE(view.textWrites.size(), 2u);
-  EXPECT_EQ(view.textWrites[0], (std::pair<int, std::string>{ids::按钮_启动服务端, "停止运行"}));
+  EXPECT_EQ(view.textWrites[0], (std::pair<int, std::string>{ids::kStartStopButton, "停止运行"}));
   // The console of the launcher's own server process is hidden.
   EXPECT_EQ(processes.shown, (std::vector<std::pair<uintptr_t, bool>>{{0x7000 + 100, true}}));
   EXPECT_TRUE(control.Running());
@@ -170,15 +170,15 @@ TEST_F(ServerControlTest, AStartSavesUpdatesLaunchesAndEntersTheRunningState) {
 TEST_F(ServerControlTest, TheStatusLineSaysUnknownWithoutAVersion) {
   processes.version = "";
   Start();
-  EXPECT_EQ(view.Text(ids::标签_服务端版本),
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel),
             "运行中  ···  内核版本 (Run:Unknown)  ···  2024年1月25日 - 21时:05分:09秒");
 }
 
 TEST_F(ServerControlTest, AFailedStartShowsTheErrorAndChangesNothing) {
   Start();
   control.StopServer();
-  view.timers[ids::时钟_定时保存玩家存档] = 4000;
-  view.checks[ids::选择_定时保存玩家存档] = false;
+  view.timers[ids::kBackupTimer] = 4000;
+  view.checks[ids::kTimedBackupCheckbox] = false;
   processes.startFails = true;
   view.textWrites.clear();
   control.StartStopAction();
@@ -195,7 +195,7 @@ TEST_F(ServerControlTest, AFailedStartShowsTheErrorAndChangesNothing) {
 }
 
 TEST_F(ServerControlTest, ADoubleQuoteInASettingIsRefusedBeforeTheUpdate) {
-  view.texts[ids::编辑框_服务器列表名字] = "My \"best\" server";
+  view.texts[ids::kServerNameBox] = "My \"best\" server";
   control.StartStopAction();
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, kLaunchQuoteRefused);
@@ -232,9 +232,9 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
       {false, "10", 0},
   };
   for (const Case& c : cases) {
-    view.timers[ids::时钟_定时保存玩家存档] = 777;  // running before the start
-    view.checks[ids::选择_定时保存玩家存档] = c.ticked;
-    view.texts[ids::选择_定时保存玩家存档_分钟] = c.minutes;
+    view.timers[ids::kBackupTimer] = 777;  // running before the start
+    view.checks[ids::kTimedBackupCheckbox] = c.ticked;
+    view.texts[ids::kTimedBackupMinutesBox] = c.minutes;
     Start();
     EXPECT_EQ(BackupPeriod(), c.period) << c.minutes << " ticked " << c.ticked;
     control.StopServer();
@@ -245,14 +245,14 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
 
 TEST_F(ServerControlTest, ARestartWithTheSameMinutesKeepsTheBackupSchedule) {
   Start();
-  EXPECT_EQ(view.timerStarts[ids::时钟_定时保存玩家存档], 1);
+  EXPECT_EQ(view.timerStarts[ids::kBackupTimer], 1);
   control.StopServer();
   Start();
-  EXPECT_EQ(view.timerStarts[ids::时钟_定时保存玩家存档], 1);
-  view.texts[ids::选择_定时保存玩家存档_分钟] = "11";
+  EXPECT_EQ(view.timerStarts[ids::kBackupTimer], 1);
+  view.texts[ids::kTimedBackupMinutesBox] = "11";
   control.StopServer();
   Start();
-  EXPECT_EQ(view.timerStarts[ids::时钟_定时保存玩家存档], 2);
+  EXPECT_EQ(view.timerStarts[ids::kBackupTimer], 2);
   EXPECT_EQ(BackupPeriod(), 660000);
 }
 
@@ -279,7 +279,7 @@ TEST_F(ServerControlTest, TheStopQuestionStopsOnlyOnYesAndSavesEitherWay) {
   EXPECT_EQ(periodDuringWait, 0);
   EXPECT_EQ(events, (std::vector<std::string>{"save", "wait 1", "end 100"}));
   EXPECT_EQ(Caption(), "启动服务端");
-  EXPECT_EQ(view.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
   EXPECT_FALSE(control.Running());
   EXPECT_EQ(control.serverPid(), 100u);
   EXPECT_EQ(BackupPeriod(), 600000);
@@ -288,7 +288,7 @@ TEST_F(ServerControlTest, TheStopQuestionStopsOnlyOnYesAndSavesEitherWay) {
 TEST_F(ServerControlTest, StopServerWorksInAnyStateAndGoesOnWhenTheProgramCloses) {
   control.StopServer();  // before any start
   EXPECT_EQ(Caption(), "启动服务端");
-  EXPECT_EQ(view.Text(ids::标签_服务端版本), "游戏服务端版本 (等待服务端启动)");
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
   Start();
   events.clear();
   processes.closing = true;
@@ -305,17 +305,17 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
 
   // Unticked: the stopped look, the old status line, nothing started; what
   // is left of the launcher's tree is ended.
-  view.checks[ids::选择_崩溃自动重启] = false;
+  view.checks[ids::kCrashRestartCheckbox] = false;
   processes.alive.clear();
   events.clear();
   Tick();
   EXPECT_EQ(StatusPeriod(), 0);
   EXPECT_EQ(Caption(), "启动服务端");
-  EXPECT_EQ(view.Text(ids::标签_服务端版本), kRunningText);
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel), kRunningText);
   EXPECT_EQ(events, (std::vector<std::string>{"end 100"}));
 
   // Ticked: wait 2 s, then an ordinary start.
-  view.checks[ids::选择_崩溃自动重启] = true;
+  view.checks[ids::kCrashRestartCheckbox] = true;
   Start();
   const uint32_t second = control.serverPid();
   Tick(2);
@@ -330,7 +330,7 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   EXPECT_NE(control.serverPid(), second);
   EXPECT_EQ(control.statusTicks(), 0);
   EXPECT_EQ(StatusPeriod(), 7000);
-  EXPECT_EQ(view.Text(ids::标签_服务端版本),
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel),
             "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:30分:09秒");
 }
 
@@ -360,7 +360,7 @@ TEST_F(ServerControlTest, NothingRestartsWhenTheProgramClosesDuringTheWait) {
   processes.closing = false;
   Start();
   processes.closing = true;
-  view.texts[ids::编辑框_定时重启_分钟] = "0";
+  view.texts[ids::kTimedRestartMinutesBox] = "0";
   events.clear();
   Tick();
   EXPECT_EQ(events, (std::vector<std::string>{"end 110", "wait 2"}));
@@ -378,7 +378,7 @@ TEST_F(ServerControlTest, APeriodicRestartIsDueWhenTicksTimesPeriodReachTheInter
   };
   for (const Case& c : cases) {
     UsePeriod(c.periodSeconds);
-    view.texts[ids::编辑框_定时重启_分钟] = c.minutes;
+    view.texts[ids::kTimedRestartMinutesBox] = c.minutes;
     if (Caption() != "启动服务端") control.StopServer();
     Start();
     const uint32_t pid = control.serverPid();
@@ -399,22 +399,22 @@ TEST_F(ServerControlTest, APeriodicRestartIsDueWhenTicksTimesPeriodReachTheInter
 }
 
 TEST_F(ServerControlTest, NoPeriodicRestartWhileItsBoxIsUnticked) {
-  view.checks[ids::选择_定时间隔重启] = false;
-  view.texts[ids::编辑框_定时重启_分钟] = "0";
+  view.checks[ids::kTimedRestartCheckbox] = false;
+  view.texts[ids::kTimedRestartMinutesBox] = "0";
   Start();
   events.clear();
   Tick(100);
   EXPECT_TRUE(events.empty());
   // Ticking it late makes the restart due at the next tick.
-  view.checks[ids::选择_定时间隔重启] = true;
-  view.texts[ids::编辑框_定时重启_分钟] = "1";
+  view.checks[ids::kTimedRestartCheckbox] = true;
+  view.texts[ids::kTimedRestartMinutesBox] = "1";
   Tick();
   EXPECT_EQ(events.front(), "end 100");
 }
 
 TEST_F(ServerControlTest, TheConsoleCheckboxTouchesOnlyTheLaunchersOwnServer) {
   // Before any start: nothing to find.
-  view.checks[ids::选择_隐藏原版控制台] = false;
+  view.checks[ids::kHideConsoleCheckbox] = false;
   control.OnConsoleCheckbox();
   EXPECT_TRUE(processes.shown.empty());
 
@@ -423,9 +423,9 @@ TEST_F(ServerControlTest, TheConsoleCheckboxTouchesOnlyTheLaunchersOwnServer) {
   processes.windows[9000] = 0x9999;
   Start();
   EXPECT_EQ(processes.shown, (std::vector<std::pair<uintptr_t, bool>>{{0x7000 + 100, false}}));
-  view.checks[ids::选择_隐藏原版控制台] = true;
+  view.checks[ids::kHideConsoleCheckbox] = true;
   control.OnConsoleCheckbox();
-  view.checks[ids::选择_隐藏原版控制台] = false;
+  view.checks[ids::kHideConsoleCheckbox] = false;
   control.OnConsoleCheckbox();
   EXPECT_EQ(processes.shown, (std::vector<std::pair<uintptr_t, bool>>{
                                  {0x7064, false}, {0x7064, true}, {0x7064, false}}));
@@ -449,10 +449,10 @@ TEST(ServerRunningState, AnyCaptionButTheStartCaptionMeansRunning) {
   FakeClock clock;
   ServerControl control(view, processes, clock, kServerDir, {});
   for (const char* caption : {"停止运行", "", "启动服务端 ", "x"}) {
-    view.texts[ids::按钮_启动服务端] = caption;
+    view.texts[ids::kStartStopButton] = caption;
     EXPECT_TRUE(control.Running()) << caption;
   }
-  view.texts[ids::按钮_启动服务端] = "启动服务端";
+  view.texts[ids::kStartStopButton] = "启动服务端";
   EXPECT_FALSE(control.Running());
 }
 

@@ -13,14 +13,14 @@ using testing::FakeMainView;
 // The window's defaults with server name X and empty passwords.
 FakeMainView DefaultView() {
   FakeMainView view;
-  view.texts[ids::编辑框_开服游戏端口] = "8211";
-  view.texts[ids::编辑框_列表查询端口] = "27015";
-  view.texts[ids::编辑框_最大游戏人数] = "88";
-  view.texts[ids::编辑框_服务器列表名字] = "X";
-  view.texts[ids::编辑框_服务器进入密码] = "";
-  view.texts[ids::编辑框_管理员密码] = "";
-  view.checks[ids::选择_社区公开服务器] = true;
-  view.checks[ids::选择_使用四核优化参数] = false;
+  view.texts[ids::kGamePortBox] = "8211";
+  view.texts[ids::kQueryPortBox] = "27015";
+  view.texts[ids::kMaxPlayersBox] = "88";
+  view.texts[ids::kServerNameBox] = "X";
+  view.texts[ids::kJoinPasswordBox] = "";
+  view.texts[ids::kAdminPasswordBox] = "";
+  view.checks[ids::kCommunityCheckbox] = true;
+  view.checks[ids::kOptimiseCheckbox] = false;
   return view;
 }
 
@@ -33,45 +33,45 @@ TEST(LaunchCommandLine, BuildsTheItemsInOrderWithSingleBlanks) {
       {"defaults", [](FakeMainView&) {},
        "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -EpicApp=PalServer "
        "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword="},
-      {"not listed", [](FakeMainView& v) { v.checks[ids::选择_社区公开服务器] = false; },
+      {"not listed", [](FakeMainView& v) { v.checks[ids::kCommunityCheckbox] = false; },
        "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
        "-servername=\"X\" -serverpassword=\"\" -adminpassword="},
-      {"performance switches", [](FakeMainView& v) { v.checks[ids::选择_使用四核优化参数] = true; },
+      {"performance switches", [](FakeMainView& v) { v.checks[ids::kOptimiseCheckbox] = true; },
        "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -EpicApp=PalServer "
        "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword= "
        "-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS"},
       {"passwords bare",
        [](FakeMainView& v) {
-         v.texts[ids::编辑框_服务器进入密码] = "join1";
-         v.texts[ids::编辑框_管理员密码] = "adm!n";
-         v.checks[ids::选择_社区公开服务器] = false;
+         v.texts[ids::kJoinPasswordBox] = "join1";
+         v.texts[ids::kAdminPasswordBox] = "adm!n";
+         v.checks[ids::kCommunityCheckbox] = false;
        },
        "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
        "-servername=\"X\" -serverpassword=join1 -adminpassword=adm!n"},
       {"empty numbers as typed",
        [](FakeMainView& v) {
-         v.texts[ids::编辑框_开服游戏端口] = "";
-         v.texts[ids::编辑框_最大游戏人数] = "";
-         v.checks[ids::选择_社区公开服务器] = false;
+         v.texts[ids::kGamePortBox] = "";
+         v.texts[ids::kMaxPlayersBox] = "";
+         v.checks[ids::kCommunityCheckbox] = false;
        },
        "\"PalServer.exe\" -port= -publicip=0.0.0.0 -publicport=27015 -players= "
        "-servername=\"X\" -serverpassword=\"\" -adminpassword="},
       {"blanks are quoted, not split",
        [](FakeMainView& v) {
-         v.texts[ids::编辑框_服务器列表名字] = "【CN】 好友服";
-         v.texts[ids::编辑框_服务器进入密码] = "a b -adminpassword=x";
-         v.texts[ids::编辑框_管理员密码] = "p\tq";
-         v.texts[ids::编辑框_开服游戏端口] = "82 11";
-         v.checks[ids::选择_社区公开服务器] = false;
+         v.texts[ids::kServerNameBox] = "【CN】 好友服";
+         v.texts[ids::kJoinPasswordBox] = "a b -adminpassword=x";
+         v.texts[ids::kAdminPasswordBox] = "p\tq";
+         v.texts[ids::kGamePortBox] = "82 11";
+         v.checks[ids::kCommunityCheckbox] = false;
        },
        "\"PalServer.exe\" -port=\"82 11\" -publicip=0.0.0.0 -publicport=27015 -players=88 "
        "-servername=\"【CN】 好友服\" -serverpassword=\"a b -adminpassword=x\" "
        "-adminpassword=\"p\tq\""},
       {"a trailing backslash cannot swallow the next item",
        [](FakeMainView& v) {
-         v.texts[ids::编辑框_服务器列表名字] = "C:\\srv\\";
-         v.texts[ids::编辑框_服务器进入密码] = "pw\\";
-         v.checks[ids::选择_社区公开服务器] = false;
+         v.texts[ids::kServerNameBox] = "C:\\srv\\";
+         v.texts[ids::kJoinPasswordBox] = "pw\\";
+         v.checks[ids::kCommunityCheckbox] = false;
        },
        "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
        "-servername=\"C:\\srv\\\\\" -serverpassword=pw\\ -adminpassword="},
@@ -88,8 +88,8 @@ TEST(LaunchCommandLine, BuildsTheItemsInOrderWithSingleBlanks) {
 }
 
 TEST(LaunchCommandLine, RefusesADoubleQuoteInAnyValue) {
-  for (int id : {ids::编辑框_开服游戏端口, ids::编辑框_列表查询端口, ids::编辑框_最大游戏人数,
-                 ids::编辑框_服务器列表名字, ids::编辑框_服务器进入密码, ids::编辑框_管理员密码}) {
+  for (int id : {ids::kGamePortBox, ids::kQueryPortBox, ids::kMaxPlayersBox,
+                 ids::kServerNameBox, ids::kJoinPasswordBox, ids::kAdminPasswordBox}) {
     FakeMainView view = DefaultView();
     view.texts[id] = "a\" -adminpassword=\"owned";
     EXPECT_FALSE(BuildLaunchCommandLine(view).ok) << id;
@@ -142,9 +142,9 @@ TEST(LaunchCommandLine, EachValueStaysOneArgumentUnderTheWindowsRules) {
   for (const std::string& name : values) {
     for (const std::string& password : values) {
       FakeMainView view = DefaultView();
-      view.texts[ids::编辑框_服务器列表名字] = name;
-      view.texts[ids::编辑框_服务器进入密码] = password;
-      view.texts[ids::编辑框_管理员密码] = password;
+      view.texts[ids::kServerNameBox] = name;
+      view.texts[ids::kJoinPasswordBox] = password;
+      view.texts[ids::kAdminPasswordBox] = password;
       const LaunchCommand command = BuildLaunchCommandLine(view);
       ASSERT_TRUE(command.ok);
       const std::vector<std::string> args = SplitWindowsArguments(command.line);

@@ -1,4 +1,4 @@
-#include "app/tool_settings.h"
+#include "common/tool_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "common/ini.h"
 #include "common/text.h"
 #include "fake_main_view.h"
+#include "korvane_version.h"
 #include "temp_dir.h"
 
 namespace korvane {
@@ -35,21 +36,21 @@ class ToolSettingsTest : public ::testing::Test {
 
 TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrder) {
   const std::string title = LoadToolSettings(paths, view);
-  EXPECT_EQ(title, "Korvane (Ver 1.0.0.5)  |  To: Vennport信息 www.vennport.com");
+  EXPECT_EQ(title, "Korvane (Ver " KORVANE_VERSION_TEXT ")  |  To: Vennport信息 www.vennport.com");
   EXPECT_EQ(view.title, title);
-  for (int id : {ids::选择_隐藏原版控制台, ids::选择_自动更新服务端, ids::选择_崩溃自动重启,
-                 ids::选择_定时间隔重启, ids::选择_定时保存玩家存档, ids::选择_社区公开服务器}) {
+  for (int id : {ids::kHideConsoleCheckbox, ids::kAutoUpdateCheckbox, ids::kCrashRestartCheckbox,
+                 ids::kTimedRestartCheckbox, ids::kTimedBackupCheckbox, ids::kCommunityCheckbox}) {
     EXPECT_TRUE(view.Checked(id)) << id;
   }
-  EXPECT_FALSE(view.Checked(ids::选择_使用四核优化参数));
-  EXPECT_EQ(view.Text(ids::编辑框_定时重启_分钟), "120");
-  EXPECT_EQ(view.Text(ids::选择_定时保存玩家存档_分钟), "10");
-  EXPECT_EQ(view.Text(ids::编辑框_开服游戏端口), "8211");
-  EXPECT_EQ(view.Text(ids::编辑框_列表查询端口), "27015");
-  EXPECT_EQ(view.Text(ids::编辑框_最大游戏人数), "88");
-  EXPECT_EQ(view.Text(ids::编辑框_服务器进入密码), "");
-  EXPECT_TRUE(std::regex_match(view.Text(ids::编辑框_管理员密码), std::regex("[a-z]{12}")));
-  const std::string name = view.Text(ids::编辑框_服务器列表名字);
+  EXPECT_FALSE(view.Checked(ids::kOptimiseCheckbox));
+  EXPECT_EQ(view.Text(ids::kTimedRestartMinutesBox), "120");
+  EXPECT_EQ(view.Text(ids::kTimedBackupMinutesBox), "10");
+  EXPECT_EQ(view.Text(ids::kGamePortBox), "8211");
+  EXPECT_EQ(view.Text(ids::kQueryPortBox), "27015");
+  EXPECT_EQ(view.Text(ids::kMaxPlayersBox), "88");
+  EXPECT_EQ(view.Text(ids::kJoinPasswordBox), "");
+  EXPECT_TRUE(std::regex_match(view.Text(ids::kAdminPasswordBox), std::regex("[a-z]{12}")));
+  const std::string name = view.Text(ids::kServerNameBox);
   const std::string prefix = "Vennport服务器 - www.vennport.com - ";
   ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
   EXPECT_TRUE(std::regex_match(name.substr(prefix.size()), std::regex("[a-z]{8}")));
@@ -69,7 +70,7 @@ TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrde
             "Port_Game=8211\r\n"
             "Port_SteamList=27015\r\n"
             "Max_Player=88\r\n"
-            "Admin_Password=" + view.Text(ids::编辑框_管理员密码) + "\r\n"
+            "Admin_Password=" + view.Text(ids::kAdminPasswordBox) + "\r\n"
             "Server_Name=" + name + "\r\n"
             "Open_community=1\r\n"
             "Connect_Password=\r\n"
@@ -86,7 +87,7 @@ TEST_F(ToolSettingsTest, OnlyExactlyOneTicksACheckbox) {
   for (const Case& c : cases) {
     WriteFile(std::string("[服务端运行控制]\nCrash_Autorun=") + c.stored + "\n");
     LoadToolSettings(paths, view);
-    EXPECT_EQ(view.Checked(ids::选择_崩溃自动重启), c.ticked) << c.stored;
+    EXPECT_EQ(view.Checked(ids::kCrashRestartCheckbox), c.ticked) << c.stored;
     SaveToolSettings(paths, view, "t");
     EXPECT_NE(FileText().find(c.ticked ? "Crash_Autorun=1\r\n" : "Crash_Autorun=0\r\n"),
               std::string::npos)
@@ -106,9 +107,9 @@ TEST_F(ToolSettingsTest, StoredValuesWinOverRandomDefaultsAndSurviveUnchecked) {
       "keep=me\n");
   const std::string title = LoadToolSettings(paths, view);
   EXPECT_EQ(title, "我的面板 [test]");
-  EXPECT_EQ(view.Text(ids::编辑框_管理员密码), "secret");
-  EXPECT_EQ(view.Text(ids::编辑框_服务器列表名字), "My server");
-  EXPECT_EQ(view.Text(ids::编辑框_开服游戏端口), "not a port");
+  EXPECT_EQ(view.Text(ids::kAdminPasswordBox), "secret");
+  EXPECT_EQ(view.Text(ids::kServerNameBox), "My server");
+  EXPECT_EQ(view.Text(ids::kGamePortBox), "not a port");
   SaveToolSettings(paths, view, title);
   const IniDocument saved = IniDocument::Load(ToolSettingsPath(paths));
   EXPECT_EQ(saved.Get("主程序设置", "Window_Title", ""), "我的面板 [test]");
@@ -123,9 +124,9 @@ TEST_F(ToolSettingsTest, BracketsInTheServerNameBecomeLenticularOnSave) {
   } cases[] = {{"[CN] 服务器 [1]", "【CN】 服务器 【1】"}, {"plain 名字", "plain 名字"},
                {"]][[", "】】【【"}};
   for (const Case& c : cases) {
-    view.SetText(ids::编辑框_服务器列表名字, c.typed);
+    view.SetText(ids::kServerNameBox, c.typed);
     SaveToolSettings(paths, view, "t");
-    EXPECT_EQ(view.Text(ids::编辑框_服务器列表名字), c.saved);
+    EXPECT_EQ(view.Text(ids::kServerNameBox), c.saved);
     EXPECT_EQ(IniDocument::Load(ToolSettingsPath(paths)).Get("服务器启动参数", "Server_Name", ""),
               c.saved);
   }
@@ -140,7 +141,7 @@ TEST_F(ToolSettingsTest, ReadToolSettingWritesAMissingKeyWithItsFallback) {
 
 TEST_F(ToolSettingsTest, ASaveThatCannotWriteChangesNothing) {
   AppPaths missing = MakeAppPaths(dir.str(true) + "gone");
-  view.SetText(ids::编辑框_服务器列表名字, "[x]");
+  view.SetText(ids::kServerNameBox, "[x]");
   SaveToolSettings(missing, view, "t");
   EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(ToolSettingsPath(missing))));
 }

@@ -62,13 +62,13 @@ class UpdateFlow : public ::testing::Test {
         [this] {
           ++ensureCalls;
           steps.push_back("ensure, script " + Read(scriptName) + ", label " +
-                          view.texts[ids::标签_服务端版本]);
+                          view.texts[ids::kServerStatusLabel]);
           return steamcmd;
         },
         [this] {
           ++stops;
           steps.push_back("stop, script " + Read(scriptName) + ", label " +
-                          view.texts[ids::标签_服务端版本]);
+                          view.texts[ids::kServerStatusLabel]);
         });
   }
   std::string Read(const std::string& name) {
@@ -90,7 +90,7 @@ class UpdateFlow : public ::testing::Test {
 };
 
 TEST_F(UpdateFlow, UntickedDoesNothing) {
-  view.checks[ids::选择_自动更新服务端] = false;
+  view.checks[ids::kAutoUpdateCheckbox] = false;
   Updater().AutoUpdateBeforeStart();
   EXPECT_EQ(ensureCalls, 0);
   EXPECT_TRUE(shell.calls.empty());
@@ -99,7 +99,7 @@ TEST_F(UpdateFlow, UntickedDoesNothing) {
 }
 
 TEST_F(UpdateFlow, TickedWritesTheScriptAndWaitsForIt) {
-  view.checks[ids::选择_自动更新服务端] = true;
+  view.checks[ids::kAutoUpdateCheckbox] = true;
   ASSERT_TRUE(WriteFileAtomically(paths.dataDir + kAutoScriptFile, "old script"));
   Updater().AutoUpdateBeforeStart();
   EXPECT_EQ(ensureCalls, 1);
@@ -125,7 +125,7 @@ TEST_F(UpdateFlow, WithoutSteamCmdTheUserIsToldAndNoScriptRuns) {
   } cases[] = {{"automatic", false}, {"manual", true}};
   for (const Case& c : cases) {
     view.messages.clear();
-    view.checks[ids::选择_自动更新服务端] = true;
+    view.checks[ids::kAutoUpdateCheckbox] = true;
     view.answers = {kIdYes};
     shell.calls.clear();
     if (c.manual) {
@@ -146,7 +146,7 @@ TEST_F(UpdateFlow, WithoutSteamCmdTheUserIsToldAndNoScriptRuns) {
 
 TEST_F(UpdateFlow, ManualUpdateAnsweredNoChangesNothing) {
   view.answers = {kIdNo};
-  view.texts[ids::标签_服务端版本] = "running text";
+  view.texts[ids::kServerStatusLabel] = "running text";
   Updater().ManualUpdate();
   ASSERT_EQ(view.messages.size(), 1u);
   EXPECT_EQ(view.messages[0].text, " 现在开始更新游戏服务端.会终止现在的运行? ");
@@ -156,13 +156,13 @@ TEST_F(UpdateFlow, ManualUpdateAnsweredNoChangesNothing) {
   EXPECT_EQ(stops, 0);
   EXPECT_EQ(ensureCalls, 0);
   EXPECT_TRUE(shell.calls.empty());
-  EXPECT_EQ(view.texts[ids::标签_服务端版本], "running text");
+  EXPECT_EQ(view.texts[ids::kServerStatusLabel], "running text");
   EXPECT_EQ(Read(kManualScriptFile), "<missing>");
 }
 
 TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
   view.answers = {kIdYes};
-  view.texts[ids::标签_服务端版本] = "running text";
+  view.texts[ids::kServerStatusLabel] = "running text";
   scriptName = kManualScriptFile;
   Updater().ManualUpdate();
   EXPECT_EQ(stops, 1);
@@ -170,7 +170,7 @@ TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
   EXPECT_EQ(steps, (std::vector<std::string>{
                        "stop, script <missing>, label running text",
                        "ensure, script <missing>, label 游戏服务端版本 (等待服务端启动)"}));
-  EXPECT_EQ(view.texts[ids::标签_服务端版本], "游戏服务端版本 (等待服务端启动)");
+  EXPECT_EQ(view.texts[ids::kServerStatusLabel], "游戏服务端版本 (等待服务端启动)");
   EXPECT_EQ(ensureCalls, 1);
   EXPECT_EQ(Read(kManualScriptFile), ManualUpdateScript());
   ASSERT_EQ(shell.calls.size(), 1u);

@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     Panel panel(run);
-    if (panel.Checked(ids::选择_自动更新服务端)) panel.Click(ids::选择_自动更新服务端);
-    WaitUntil([&] { return !panel.Checked(ids::选择_自动更新服务端); });
-    panel.Click(ids::按钮_启动服务端);
-    if (!WaitUntil([&] { return panel.Text(ids::按钮_启动服务端) == "停止运行"; })) {
+    if (panel.Checked(ids::kAutoUpdateCheckbox)) panel.Click(ids::kAutoUpdateCheckbox);
+    WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); });
+    panel.Click(ids::kStartStopButton);
+    if (!WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; })) {
       fprintf(stderr, "the server did not start\n");
       status = 1;
     } else {
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
       const double cpu1 = CpuSeconds(panel.process());
       const double wall = (GetTickCount() - t0) / 1000.0;
       const PROCESS_MEMORY_COUNTERS mem = Memory(panel.process());
-      const bool running = panel.Text(ids::按钮_启动服务端) == "停止运行";
+      const bool running = panel.Text(ids::kStartStopButton) == "停止运行";
       printf("watched for %.1f s (server %s)\n", wall, running ? "still running" : "NOT running");
       printf("panel CPU time: %.3f s (%.2f %% of one core); %.3f s in all since its start\n",
              cpu1 - cpu0, 100.0 * (cpu1 - cpu0) / wall, cpu1);

@@ -5,22 +5,12 @@
 
 #include "common/app_paths.h"
 #include "common/main_view.h"
+#include "common/settings.h"
 
 namespace korvane {
 
-// The maker's web address, in the default title, server name and the
-// advertisement label.
-extern const char kMakerAddress[];
-// The maker's shop page, opened by the advertisement label.
-extern const char kShopPageAddress[];
-// "Korvane (Ver 1.0.0.5)  |  To: Vennport信息 " + the maker's address.
+// "Korvane (Ver <version>)  |  To: Vennport信息 " + the maker's address.
 std::string ProgramTitle();
-
-constexpr char kToolSettingsFile[] = "PaLWorld_Tools.ini";
-constexpr char kSectionRunControl[] = "服务端运行控制";
-constexpr char kSectionLaunch[] = "服务器启动参数";
-constexpr char kSectionProgram[] = "主程序设置";
-constexpr char kKeyWindowTitle[] = "Window_Title";
 
 std::string ToolSettingsPath(const AppPaths& paths);
 
@@ -37,5 +27,9 @@ void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& 
 // services). A missing key is written with its fallback so users find it.
 std::string ReadToolSetting(const AppPaths& paths, const std::string& section,
                             const std::string& key, const std::string& fallback);
+inline std::string ReadToolSetting(const AppPaths& paths, Setting setting,
+                                   const std::string& fallback) {
+  return ReadToolSetting(paths, setting.section, setting.key, fallback);
+}
 
 }  // namespace korvane

@@ -1,9 +1,12 @@
-#include "app/ui_win.h"
+#include "ui/controls_win.h"
 
 #include <commctrl.h>
 
 #include <map>
+#include <string>
 #include <tuple>
+
+#include "platform/win_util.h"
 
 namespace korvane::ui {
 namespace {
@@ -46,6 +49,23 @@ LRESULT CALLBACK FilterProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (filter && !filter(static_cast<wchar_t>(wParam), window)) return 0;
   }
   return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void SetUpListView(HWND list, const ControlSpec& s) {
+  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+  ListView_SetBkColor(list, s.background);
+  ListView_SetTextBkColor(list, s.background);
+  ListView_SetTextColor(list, s.foreground);
+  for (int i = 0; i < s.columnCount; ++i) {
+    std::wstring title = Wide(s.columns[i].title);
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = Scale(s.columns[i].width);
+    column.pszText = title.data();
+    column.iSubItem = i;
+    ListView_InsertColumn(list, i, &column);
+  }
 }
 
 constexpr UINT_PTR kLabelSubclass = 1;
@@ -131,7 +151,12 @@ HWND CreateControls(HWND parent, const ControlSpec* specs, size_t count, int ori
         break;
       case Kind::kLine:
         break;
+      case Kind::kListView:
+        cls = WC_LISTVIEWW;
+        style |= WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL;
+        break;
     }
+    exStyle |= s.exStyle;
     HWND control = CreateWindowExW(exStyle, cls, s.text ? s.text : L"", style,
                                    Scale(originX + s.x), Scale(originY + s.y), Scale(s.width),
                                    Scale(s.height), parent,
@@ -140,7 +165,11 @@ HWND CreateControls(HWND parent, const ControlSpec* specs, size_t count, int ori
     if (!control) continue;
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(s.fontHeight, s.italic)),
                  FALSE);
-    SetColours(control, s.foreground, s.background);
+    if (s.kind == Kind::kListView) {
+      SetUpListView(control, s);
+    } else {
+      SetColours(control, s.foreground, s.background);
+    }
     if (s.kind == Kind::kActionLabel) SetWindowSubclass(control, ActionLabelProc, kLabelSubclass, 0);
     if (s.kind == Kind::kNumberBox) SetCharFilter(control, IntegerChar);
     if (s.kind == Kind::kPasswordBox) SendMessageW(control, EM_SETPASSWORDCHAR, L'\x25CF', 0);
@@ -157,6 +186,22 @@ HBRUSH ControlColours(HDC dc, HWND control) {
   SetBkColor(dc, static_cast<COLORREF>(bg - 1));
   SetBkMode(dc, OPAQUE);
   return Brush(static_cast<COLORREF>(bg - 1));
+}
+
+HMENU CreateMenuBar(const MenuSpec* specs, size_t count) {
+  HMENU bar = CreateMenu();
+  HMENU menu = nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const MenuSpec& s = specs[i];
+    if (s.level == MenuLevel::kMenu) {
+      menu = CreatePopupMenu();
+      AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(menu), s.text);
+    } else if (menu) {
+      AppendMenuW(menu, s.level == MenuLevel::kSeparator ? MF_SEPARATOR : MF_STRING,
+                  static_cast<UINT_PTR>(s.command), s.text);
+    }
+  }
+  return bar;
 }
 
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, HICON icon,
@@ -176,11 +221,12 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, 
   RegisterClassExW(&wc);
 }
 
-void CentreWindow(HWND window, int designWidth, int designHeight) {
-  RECT work{};
+void CentreWindow(HWND window) {
+  RECT work{}, outer{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int w = Scale(designWidth);
-  const int h = Scale(designHeight);
+  GetWindowRect(window, &outer);
+  const int w = outer.right - outer.left;
+  const int h = outer.bottom - outer.top;
   const int x = work.left + ((work.right - work.left) - w) / 2;
   const int y = work.top + ((work.bottom - work.top) - h) / 2;
   SetWindowPos(window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);

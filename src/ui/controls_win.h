@@ -1,5 +1,6 @@
 // Building blocks of the panel's windows: DPI scaling, fonts, colours, a
-// control table built by one loop, action labels and input filters.
+// control table built by one loop (list views included), a menu table,
+// action labels and input filters.
 #pragma once
 
 #include <windows.h>
@@ -42,12 +43,24 @@ enum class Kind {
   kTextBox,      // the same edit, any character
   kPasswordBox,  // a text box that masks its text
   kLine,         // a filled rectangle of the background colour
+  kListView,     // report-view list, whole-row single selection, no header; columns in `columns`
+};
+
+// One column of a list view: UTF-8 title, width in design pixels (0: the
+// column holds data that is kept, not shown).
+struct ListColumn {
+  const char* title;
+  int width;
 };
 
 enum Align : unsigned { kLeft = 0, kCenter = 1, kRight = 2, kVCenter = 4 };
 
+// One row of a window's control table. `name` is the control's name on the
+// designer's sheet, so a control is found by its role (the id) and by the
+// name the design uses.
 struct ControlSpec {
   int id;
+  const char* name;
   Kind kind;
   const wchar_t* text;
   int x, y, width, height;  // design pixels, relative to the table's origin
@@ -57,6 +70,9 @@ struct ControlSpec {
   bool italic = false;
   unsigned align = kLeft;
   DWORD extraStyle = 0;
+  const ListColumn* columns = nullptr;  // kListView only
+  int columnCount = 0;
+  DWORD exStyle = 0;
 };
 
 // Creates the controls of a table as children of `parent`, offset by the
@@ -79,14 +95,28 @@ using CharFilter = bool (*)(wchar_t typed, HWND edit);
 void SetCharFilter(HWND edit, CharFilter filter);
 bool IntegerChar(wchar_t typed, HWND edit);  // digits and '-'
 
+// A menu bar as one table: a kMenu row starts a menu of the bar and the
+// kItem rows after it are its items (command id = the WM_COMMAND id). Texts
+// carry their access keys ("服务端(&S)"), so Alt + letter works.
+enum class MenuLevel { kMenu, kItem, kSeparator };
+struct MenuSpec {
+  MenuLevel level;
+  const wchar_t* text;
+  int command = 0;
+};
+HMENU CreateMenuBar(const MenuSpec* specs, size_t count);
+template <size_t N>
+HMENU CreateMenuBar(const MenuSpec (&specs)[N]) {
+  return CreateMenuBar(specs, N);
+}
+
 // Registers a window class with a white background and the arrow cursor,
 // once (later calls find it registered). Icons are optional.
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc,
                          HICON icon = nullptr, HICON smallIcon = nullptr);
 
-// Places a top-level window of the given outer design size centred on the
-// screen's work area.
-void CentreWindow(HWND window, int designWidth, int designHeight);
+// Centres a top-level window, at its present size, on the screen's work area.
+void CentreWindow(HWND window);
 
 std::wstring GetText(HWND window);
 void SetText(HWND window, const std::wstring& text);

@@ -1,0 +1,54 @@
+# Renames the main window's and the two feature windows' control ids from the
+# designer's names to names of their role (the designer's name stays in each
+# control table's name column). For code written against the old names:
+#   sed -i -f scripts/rename-control-ids.sed FILE...
+s/ids::数据存档管理窗口_时钟_读取备份点列表\b/ids::kBackupListFillTimer/g
+s/ids::选择_定时保存玩家存档_分钟\b/ids::kTimedBackupMinutesBox/g
+s/ids::设置项目列表框_项目注释\b/ids::kSettingDescriptionBox/g
+s/ids::时钟_检查游戏服务端状态\b/ids::kStatusTimer/g
+s/ids::选择_定时保存玩家存档\b/ids::kTimedBackupCheckbox/g
+s/ids::选择_使用四核优化参数\b/ids::kOptimiseCheckbox/g
+s/ids::编辑框_服务器进入密码\b/ids::kJoinPasswordBox/g
+s/ids::编辑框_服务器列表名字\b/ids::kServerNameBox/g
+s/ids::时钟_定时保存玩家存档\b/ids::kBackupTimer/g
+s/ids::编辑框_定时重启_分钟\b/ids::kTimedRestartMinutesBox/g
+s/ids::数据存档管理_分组框1\b/ids::kBackupGroup/g
+s/ids::选择_隐藏原版控制台\b/ids::kHideConsoleCheckbox/g
+s/ids::选择_自动更新服务端\b/ids::kAutoUpdateCheckbox/g
+s/ids::选择_社区公开服务器\b/ids::kCommunityCheckbox/g
+s/ids::编辑框_最大游戏人数\b/ids::kMaxPlayersBox/g
+s/ids::编辑框_开服游戏端口\b/ids::kGamePortBox/g
+s/ids::编辑框_列表查询端口\b/ids::kQueryPortBox/g
+s/ids::标签_项目原名字显示\b/ids::kSettingKeyLabel/g
+s/ids::编辑框_设置值_选项\b/ids::kSettingChoiceCheckbox/g
+s/ids::编辑框_设置值_参数\b/ids::kSettingValueBox/g
+s/ids::选择_崩溃自动重启\b/ids::kCrashRestartCheckbox/g
+s/ids::选择_定时间隔重启\b/ids::kTimedRestartCheckbox/g
+s/ids::编辑框_管理员密码\b/ids::kAdminPasswordBox/g
+s/ids::按钮_还原到备份点\b/ids::kRestoreBackupButton/g
+s/ids::按钮_创建现在备份\b/ids::kBackupNowButton/g
+s/ids::世界属性_分组框1\b/ids::kSettingsGroup/g
+s/ids::标签_服务端版本\b/ids::kServerStatusLabel/g
+s/ids::按钮_启动服务端\b/ids::kStartStopButton/g
+s/ids::设置项目列表框\b/ids::kSettingsList/g
+s/ids::按钮_删除备份\b/ids::kDeleteBackupButton/g
+s/ids::按钮_保存设置\b/ids::kSaveSettingsButton/g
+s/ids::备份列表框\b/ids::kBackupList/g
+s/ids::显示密码\b/ids::kShowPasswordsCheckbox/g
+s/ids::分组框4\b/ids::kAutomationGroup/g
+s/ids::分组框3\b/ids::kShortcutsGroup/g
+s/ids::分组框2\b/ids::kLaunchGroup/g
+s/ids::分组框1\b/ids::kRunControlGroup/g
+s/ids::分割线1\b/ids::kRunControlLine/g
+s/ids::标签12\b/ids::kBackupManagerLabel/g
+s/ids::标签11\b/ids::kJoinPasswordCaption/g
+s/ids::标签10\b/ids::kShopLabel/g
+s/ids::标签9\b/ids::kJoinAddressLabel/g
+s/ids::标签8\b/ids::kServerDirectoryLabel/g
+s/ids::标签7\b/ids::kWorldSettingsLabel/g
+s/ids::标签6\b/ids::kUpdateServerLabel/g
+s/ids::标签5\b/ids::kAdminPasswordCaption/g
+s/ids::标签4\b/ids::kMaxPlayersCaption/g
+s/ids::标签3\b/ids::kServerNameCaption/g
+s/ids::标签2\b/ids::kQueryPortCaption/g
+s/ids::标签1\b/ids::kGamePortCaption/g

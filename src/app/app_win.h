@@ -1,0 +1,40 @@
+// The composition root: builds the features once, in order, around the main
+// window and routes the main window's commands and timers to them. A
+// feature exists from the start, so no handler needs to ask whether it does.
+#pragma once
+
+#include "app/address_feature_win.h"
+#include "app/backups_feature_win.h"
+#include "app/context_win.h"
+#include "app/help_feature_win.h"
+#include "app/main_window_win.h"
+#include "app/server_feature_win.h"
+#include "app/update_feature_win.h"
+#include "app/worldsettings_feature_win.h"
+
+namespace korvane {
+
+class App : public MainWindowEvents {
+ public:
+  // Checks the run location, makes the directories, loads the tool settings
+  // into the window and builds the features.
+  explicit App(const AppContext& context);
+
+  void Run(Command command) override;
+  void OnTimer(int timerId) override;
+  void OnClosing() override { SaveSettings(); }
+
+ private:
+  void SaveSettings();
+
+  AppContext context_;
+  std::string windowTitle_;
+  ServerFeature server_;
+  UpdateFeature update_;
+  WorldSettingsFeature worldSettings_;
+  BackupsFeature backups_;
+  AddressFeature address_;
+  HelpFeature help_;
+};
+
+}  // namespace korvane

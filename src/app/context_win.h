@@ -1,0 +1,26 @@
+// What every feature of the panel is built with: the program's instance,
+// the main window (owner of the features' windows and boxes), the paths and
+// the platform services. Built once by App; features keep a reference.
+#pragma once
+
+#include <windows.h>
+
+#include "common/app_paths.h"
+#include "common/main_view.h"
+#include "platform/clock.h"
+#include "platform/http.h"
+#include "platform/shell.h"
+
+namespace korvane {
+
+struct AppContext {
+  HINSTANCE instance;
+  HWND mainWindow;
+  AppPaths paths;
+  MainView& view;
+  Shell& shell;
+  Clock& clock;
+  HttpClient& http;
+};
+
+}  // namespace korvane

@@ -1,0 +1,33 @@
+#include "app/help_feature_win.h"
+
+#include "common/app_paths.h"
+#include "common/message_box.h"
+#include "common/settings.h"
+#include "korvane_version.h"
+#include "platform/win_util.h"
+
+namespace korvane {
+
+std::string AboutText() {
+  return std::string("Korvane 版本 " KORVANE_VERSION_TEXT "\n\n") + kLicenceLine +
+         "\n项目地址: " KORVANE_HOMEPAGE;
+}
+
+void HelpFeature::ShowGuide() {
+  const std::string guide = JoinPath(context_.paths.runDir, kGuideFile);
+  if (GetFileAttributesW(Wide(guide).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    context_.shell.Open(guide, "", context_.paths.runDir, ShowMode::kNormal);
+  } else {
+    context_.shell.Open(KORVANE_HOMEPAGE, "", "", ShowMode::kShow);
+  }
+}
+
+void HelpFeature::ShowAbout() {
+  context_.view.ShowMessage(AboutText(), kAboutCaption, kMbOk | kMbIconInformation);
+}
+
+void HelpFeature::OpenShopPage() {
+  context_.shell.Open(kShopPageAddress, "", "", ShowMode::kShow);
+}
+
+}  // namespace korvane

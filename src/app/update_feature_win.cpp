@@ -1,0 +1,27 @@
+#include "app/update_feature_win.h"
+
+#include "app/steamcmd_progress_win.h"
+#include "common/tool_settings.h"
+
+namespace korvane {
+
+UpdateFeature::UpdateFeature(const AppContext& context, std::function<void()> stopServer)
+    : context_(context),
+      updater_(context.paths, context.view, context.shell, [this] { return ObtainSteamCmd(); },
+               std::move(stopServer)) {}
+
+// Steamcmd.exe in the data directory, downloaded from Valve's manifest
+// (address configurable in the tool settings) when it is missing.
+SteamCmdFetchResult UpdateFeature::ObtainSteamCmd() {
+  if (SteamCmdInPlace(context_.paths.dataDir)) return SteamCmdFetchResult{true, false, ""};
+  if (downloading_) return SteamCmdFetchResult{false, false, "SteamCMD 正在下载中"};
+  const std::string manifestUrl =
+      ReadToolSetting(context_.paths, settings::kSteamCmdManifest, kDefaultSteamCmdManifest);
+  downloading_ = true;
+  SteamCmdFetchResult result = DownloadSteamCmdWithProgress(
+      context_.instance, context_.mainWindow, context_.paths.dataDir, manifestUrl, context_.http);
+  downloading_ = false;
+  return result;
+}
+
+}  // namespace korvane

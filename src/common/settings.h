@@ -1,0 +1,76 @@
+// Every section and key of PaLWorld_Tools.ini, the panel's settings file, as
+// a named constant, with typed accessors. A feature that keeps a setting
+// adds its key here, so the file's whole layout is read in one place.
+#pragma once
+
+#include <string>
+
+#include "common/ini.h"
+
+namespace korvane {
+
+constexpr char kToolSettingsFile[] = "PaLWorld_Tools.ini";
+
+constexpr char kSectionRunControl[] = "服务端运行控制";
+constexpr char kSectionLaunch[] = "服务器启动参数";
+constexpr char kSectionProgram[] = "主程序设置";
+
+// The maker's web address: the default title, server name, address service
+// and the advertisement label use it.
+constexpr char kMakerAddress[] = "www.vennport.com";
+// The maker's shop page, opened by the advertisement label.
+constexpr char kShopPageAddress[] = "https://www.vennport.com/shop";
+
+// One key of the file.
+struct Setting {
+  const char* section;
+  const char* key;
+};
+
+namespace settings {
+
+// [服务端运行控制]: the main window's run-control and automation boxes.
+constexpr Setting kHideServerConsole{kSectionRunControl, "Hide_ServerConsole"};
+constexpr Setting kAutoUpdateServer{kSectionRunControl, "Auto_CheckServer"};
+constexpr Setting kCrashRestart{kSectionRunControl, "Crash_Autorun"};
+constexpr Setting kTimedRestart{kSectionRunControl, "Timeer_Autorestart"};
+constexpr Setting kTimedRestartMinutes{kSectionRunControl, "Timeer_Autorestart_Min"};
+constexpr Setting kOptimise{kSectionRunControl, "Use_4To_optimize"};
+constexpr Setting kTimedBackup{kSectionRunControl, "Timeer_Autobackup_Saved"};
+constexpr Setting kTimedBackupMinutes{kSectionRunControl, "Timeer_Autobackup_Saved_Min"};
+
+// [服务器启动参数]: the launch parameters.
+constexpr Setting kGamePort{kSectionLaunch, "Port_Game"};
+constexpr Setting kQueryPort{kSectionLaunch, "Port_SteamList"};
+constexpr Setting kMaxPlayers{kSectionLaunch, "Max_Player"};
+constexpr Setting kAdminPassword{kSectionLaunch, "Admin_Password"};
+constexpr Setting kServerName{kSectionLaunch, "Server_Name"};
+constexpr Setting kCommunity{kSectionLaunch, "Open_community"};
+constexpr Setting kJoinPassword{kSectionLaunch, "Connect_Password"};
+
+// [主程序设置]: the title and the addresses of outside services, which only
+// the file holds (written with their defaults on first use).
+constexpr Setting kWindowTitle{kSectionProgram, "Window_Title"};
+constexpr Setting kSteamCmdManifest{kSectionProgram, "SteamCMD_Manifest"};
+constexpr Setting kMakerAddressService{kSectionProgram, "IP_Service_Maker"};
+constexpr Setting kPublicAddressService{kSectionProgram, "IP_Service_Public"};
+
+}  // namespace settings
+
+// The names the features have used for the service keys.
+constexpr const char* kSteamCmdManifestKey = settings::kSteamCmdManifest.key;
+constexpr const char* kKeyWindowTitle = settings::kWindowTitle.key;
+constexpr const char* kKeyMakerAddressService = settings::kMakerAddressService.key;
+constexpr const char* kKeyPublicAddressService = settings::kPublicAddressService.key;
+
+constexpr char kDefaultSteamCmdManifest[] = "https://cdn.steamstatic.com/client/steam_cmd_win32";
+// ifconfig.me answers "/ip" with the bare address.
+constexpr char kDefaultPublicAddressService[] = "ifconfig.me";
+
+// Typed access to one key of a loaded file. A flag is stored as "1" or "0".
+std::string ReadText(const IniDocument& ini, Setting setting, const std::string& fallback);
+bool ReadFlag(const IniDocument& ini, Setting setting, bool fallback);
+void WriteText(IniDocument& ini, Setting setting, const std::string& value);
+void WriteFlag(IniDocument& ini, Setting setting, bool value);
+
+}  // namespace korvane

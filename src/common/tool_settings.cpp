@@ -1,0 +1,107 @@
+#include "common/tool_settings.h"
+
+#include "common/control_ids.h"
+#include "korvane_version.h"
+#include "common/helpers.h"
+#include "common/ini.h"
+#include "common/text.h"
+
+namespace korvane {
+
+std::string ProgramTitle() {
+  return std::string("Korvane (Ver " KORVANE_VERSION_TEXT ")  |  To: Vennport信息 ") +
+         kMakerAddress;
+}
+
+namespace {
+
+enum class Kind { kCheckbox, kText };
+
+struct Row {
+  Setting setting;
+  Kind kind;
+  const char* fallback;  // nullptr: drawn at random at load
+  int control;
+};
+
+// In the order in which both operations handle them.
+const Row kRows[] = {
+    {settings::kHideServerConsole, Kind::kCheckbox, "1", ids::kHideConsoleCheckbox},
+    {settings::kAutoUpdateServer, Kind::kCheckbox, "1", ids::kAutoUpdateCheckbox},
+    {settings::kCrashRestart, Kind::kCheckbox, "1", ids::kCrashRestartCheckbox},
+    {settings::kTimedRestart, Kind::kCheckbox, "1", ids::kTimedRestartCheckbox},
+    {settings::kTimedRestartMinutes, Kind::kText, "120", ids::kTimedRestartMinutesBox},
+    {settings::kOptimise, Kind::kCheckbox, "0", ids::kOptimiseCheckbox},
+    {settings::kTimedBackup, Kind::kCheckbox, "1", ids::kTimedBackupCheckbox},
+    {settings::kTimedBackupMinutes, Kind::kText, "10",
+     ids::kTimedBackupMinutesBox},
+    {settings::kGamePort, Kind::kText, "8211", ids::kGamePortBox},
+    {settings::kQueryPort, Kind::kText, "27015", ids::kQueryPortBox},
+    {settings::kMaxPlayers, Kind::kText, "88", ids::kMaxPlayersBox},
+    {settings::kAdminPassword, Kind::kText, nullptr, ids::kAdminPasswordBox},
+    {settings::kServerName, Kind::kText, nullptr, ids::kServerNameBox},
+    {settings::kCommunity, Kind::kCheckbox, "1", ids::kCommunityCheckbox},
+    {settings::kJoinPassword, Kind::kText, "", ids::kJoinPasswordBox},
+};
+
+}  // namespace
+
+std::string ToolSettingsPath(const AppPaths& paths) {
+  return paths.dataDir + kToolSettingsFile;
+}
+
+std::string LoadToolSettings(const AppPaths& paths, MainView& view) {
+  const IniDocument ini = IniDocument::Load(ToolSettingsPath(paths));
+  std::string windowTitle = ReadText(ini, settings::kWindowTitle, ProgramTitle());
+  for (const Row& row : kRows) {
+    std::string fallback;
+    if (row.fallback) {
+      fallback = row.fallback;
+    } else if (row.control == ids::kAdminPasswordBox) {
+      fallback = RandomLetters(12);
+    } else {
+      fallback = std::string("Vennport服务器 - ") + kMakerAddress + " - " + RandomLetters(8);
+    }
+    const std::string value = ReadText(ini, row.setting, fallback);
+    if (row.kind == Kind::kCheckbox) {
+      view.SetChecked(row.control, value == "1");
+    } else {
+      view.SetText(row.control, value);
+    }
+  }
+  view.SetTitle(windowTitle);
+  return windowTitle;
+}
+
+void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& windowTitle) {
+  std::string name = ReplaceAll(view.Text(ids::kServerNameBox), "[", "【");
+  view.SetText(ids::kServerNameBox, name);
+  name = ReplaceAll(name, "]", "】");
+  view.SetText(ids::kServerNameBox, name);
+
+  const std::string path = ToolSettingsPath(paths);
+  IniDocument ini = IniDocument::Load(path);
+  for (const Row& row : kRows) {
+    if (row.kind == Kind::kCheckbox) {
+      WriteFlag(ini, row.setting, view.Checked(row.control));
+    } else {
+      WriteText(ini, row.setting, view.Text(row.control));
+    }
+  }
+  WriteText(ini, settings::kWindowTitle, windowTitle);
+  ini.Save(path);
+}
+
+std::string ReadToolSetting(const AppPaths& paths, const std::string& section,
+                            const std::string& key, const std::string& fallback) {
+  const std::string path = ToolSettingsPath(paths);
+  IniDocument ini = IniDocument::Load(path);
+  if (!ini.Has(section, key)) {
+    ini.Set(section, key, fallback);
+    ini.Save(path);
+    return fallback;
+  }
+  return ini.Get(section, key, fallback);
+}
+
+}  // namespace korvane

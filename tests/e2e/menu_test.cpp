@@ -1,0 +1,199 @@
+// The main window's menu bar: its menus and items, their access keys, and
+// that each item does what the control it stands for does.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "common/control_ids.h"
+#include "driver.h"
+#include "korvane_version.h"
+
+namespace korvane::e2e {
+namespace {
+
+std::string ShellLogOf(const RunDir& run) {
+  std::ifstream in(run.ShellLog(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+
+void ChooseMenuItem(HWND main, int id) { PostMessageW(main, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+TEST(Menu, ItemsOpenWhatTheirControlsOpen) {
+  RunDir run;
+  Panel panel(run);
+  // 打开服务端目录 does what the 游戏服务端主目录 label does.
+  ChooseMenuItem(panel.main(), ids::kMenuServerDirectory);
+  const std::string serverExe = Utf8(run.serverDir().wstring()) + "\\PalServer.exe";
+  const std::string explorer = "run||explorer.exe /select,\"" + serverExe + "\"";
+  EXPECT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(explorer) != std::string::npos; }))
+      << ShellLogOf(run);
+
+  // 启动/停止 is the start button: it saves the settings, then starts; with
+  // no server installed (and no update first) it says the start failed.
+  panel.Click(ids::kAutoUpdateCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
+  ChooseMenuItem(panel.main(), ids::kMenuStartStop);
+  auto error = WaitForMessageBox(panel.pid(), 10000, " Error");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->text.find("启动服务端错误"), std::string::npos) << error->text;
+  Answer(*error, IDOK);
+  EXPECT_TRUE(run.Exists("PaLWorld_Data\\PaLWorld_Tools.ini"));
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+
+  // 更新游戏官方服务端 asks first, as its label does.
+  ChooseMenuItem(panel.main(), ids::kMenuUpdateServer);
+  auto question = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(question);
+  EXPECT_NE(question->text.find("现在开始更新游戏服务端"), std::string::npos) << question->text;
+  Answer(*question, IDNO);
+
+  // 配置开服设置 opens the world-settings editor, as its label does; a second
+  // choice brings the same one forward.
+  ChooseMenuItem(panel.main(), ids::kMenuWorldSettings);
+  HWND editor = WaitForWindow(panel.pid(), "世界属性设置 <更改后保存重启服务端生效>",
+                              L"KorvaneWorldSettingsWindow");
+  ASSERT_TRUE(editor);
+  panel.PressLabel(ids::kWorldSettingsLabel);
+  EXPECT_FALSE(WaitUntil(
+      [&] { return TopWindows(panel.pid(), L"KorvaneWorldSettingsWindow").size() > 1; }, 1000));
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
+
+  // 管理存档备份 opens the backup manager, as the (管理存档备份) label does.
+  ChooseMenuItem(panel.main(), ids::kMenuBackupManager);
+  HWND manager = WaitForWindow(panel.pid(), "数据存档管理", L"KorvaneBackupManager");
+  ASSERT_TRUE(manager);
+  panel.PressLabel(ids::kBackupManagerLabel);
+  EXPECT_FALSE(WaitUntil(
+      [&] { return TopWindows(panel.pid(), L"KorvaneBackupManager").size() > 1; }, 1000));
+  PostMessageW(manager, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(manager); }));
+  panel.Close();
+}
+
+TEST(Menu, TheGuideOpensBesideTheProgramOrOnTheProjectPage) {
+  RunDir run;
+  Panel panel(run);
+  ChooseMenuItem(panel.main(), ids::kMenuGuide);
+  const std::string page = "open||" KORVANE_HOMEPAGE "|";
+  ASSERT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(page) != std::string::npos; }))
+      << ShellLogOf(run);
+
+  run.Write("使用说明.md", "# 使用说明\n");
+  ChooseMenuItem(panel.main(), ids::kMenuGuide);
+  const std::string dir = Utf8(run.path().wstring());
+  const std::string guide = "open|" + dir + "|" + dir + "\\使用说明.md|";
+  EXPECT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(guide) != std::string::npos; }))
+      << ShellLogOf(run);
+  panel.Close();
+}
+
+TEST(Menu, AboutShowsTheVersionTheLicenceAndTheProjectAddress) {
+  RunDir run;
+  Panel panel(run);
+  ChooseMenuItem(panel.main(), ids::kMenuAbout);
+  auto box = WaitForMessageBox(panel.pid(), 10000, "关于 Korvane");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("Korvane 版本 " KORVANE_VERSION_TEXT), std::string::npos) << box->text;
+  EXPECT_NE(box->text.find("许可"), std::string::npos) << box->text;
+  EXPECT_NE(box->text.find(KORVANE_HOMEPAGE), std::string::npos) << box->text;
+  SaveScreenshot("about");
+  Answer(*box, IDOK);
+  panel.Close();
+}
+
+// Keyboard input as a user types it, through the system's input queue.
+void Key(WORD vk, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = vk;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+bool PopupMenuShown(DWORD pid) {
+  for (HWND popup : TopWindows(pid, L"#32768")) {
+    if (IsWindowVisible(popup)) return true;
+  }
+  return false;
+}
+
+// Alt + the menu's letter opens it, the item's letter chooses the item.
+// Menu texts cannot be read from another process under Wine (menus are the
+// process's own objects there), so each item is reached by its keys and
+// known by what it does.
+::testing::AssertionResult ChooseByKeys(Panel& panel, char menuKey, char itemKey) {
+  HWND main = panel.main();
+  SetForegroundWindow(main);
+  if (!WaitUntil([&] { return GetForegroundWindow() == main; })) {
+    return ::testing::AssertionFailure() << "the main window is not in front";
+  }
+  // A window that was just closed may leave the main window active for a
+  // moment before its focus is set; the keys are typed again until a menu
+  // opens.
+  const bool opened = WaitUntil([&] {
+    Key(VK_MENU, false);
+    Key(static_cast<WORD>(menuKey), false);
+    Key(static_cast<WORD>(menuKey), true);
+    Key(VK_MENU, true);
+    return WaitUntil([&] { return PopupMenuShown(panel.pid()); }, 1000);
+  }, 5000);
+  if (!opened) return ::testing::AssertionFailure() << "Alt+" << menuKey << " opened no menu";
+  Key(static_cast<WORD>(itemKey), false);
+  Key(static_cast<WORD>(itemKey), true);
+  if (!WaitUntil([&] { return !PopupMenuShown(panel.pid()); }, 5000)) {
+    return ::testing::AssertionFailure() << itemKey << " chose no item";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
+  RunDir run;
+  run.Write("使用说明.md", "# 使用说明\n");
+  Panel panel(run);
+  const std::string dir = Utf8(run.path().wstring());
+  const std::string serverExe = Utf8(run.serverDir().wstring()) + "\\PalServer.exe";
+
+  // 服务端 (S) → 打开服务端目录 (D); 帮助 (H) → 使用说明 (G).
+  struct LogCase {
+    char menu, item;
+    std::string line;
+  } logCases[] = {
+      {'S', 'D', "run||explorer.exe /select,\"" + serverExe + "\""},
+      {'H', 'G', "open|" + dir + "|" + dir + "\\使用说明.md|"},
+  };
+  for (const LogCase& c : logCases) {
+    ASSERT_TRUE(ChooseByKeys(panel, c.menu, c.item)) << c.line;
+    EXPECT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(c.line) != std::string::npos; }))
+        << c.line << "\n" << ShellLogOf(run);
+  }
+
+  // 存档 (B) → 管理存档备份 (M); 设置 (O) → 配置开服设置 (W); 帮助 (H) → 关于 (A).
+  struct WindowCase {
+    char menu, item;
+    const char* title;
+    const wchar_t* className;
+  } windowCases[] = {
+      {'B', 'M', "数据存档管理", L"KorvaneBackupManager"},
+      {'O', 'W', "世界属性设置 <更改后保存重启服务端生效>", L"KorvaneWorldSettingsWindow"},
+  };
+  for (const WindowCase& c : windowCases) {
+    ASSERT_TRUE(ChooseByKeys(panel, c.menu, c.item)) << c.title;
+    HWND window = WaitForWindow(panel.pid(), c.title, c.className);
+    ASSERT_TRUE(window) << c.title;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); })) << c.title;
+  }
+
+  ASSERT_TRUE(ChooseByKeys(panel, 'H', 'A'));
+  auto box = WaitForMessageBox(panel.pid(), 10000, "关于 Korvane");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find(KORVANE_VERSION_TEXT), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  panel.Close();
+}
+
+}  // namespace
+}  // namespace korvane::e2e
