@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Which picture of the guide each test leaves (name of the screenshot).
 shots=(main-window world-settings-editor backup-manager update-steamcmd-download about)
-filter='Foundation.FirstRun*:WorldSettings*:Backups*:Update*SteamCmd*:Menu.About*'
+filter='Foundation.FirstRun*:WorldSettingsEditor.FirstUse*:Backups.ManagerListsNewestFirst*:Update.FirstStartWithOnlyTheProgram*:Menu.About*'
 
 work=$(mktemp -d /tmp/korvane-shots.XXXXXX)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/text.h"
+#include "common/wide_win.h"
 
 namespace korvane {
 namespace {
@@ -26,24 +27,19 @@ std::string FromWideTo(UINT codePage, const std::wstring& w, BOOL* usedDefault) 
   return s;
 }
 
-std::wstring Utf8ToWideLocal(const std::string& s) {
-  std::u16string u = Utf8ToUtf16(s);
-  return std::wstring(u.begin(), u.end());
-}
 }  // namespace
 
 std::string GbkToUtf8(const std::string& gbk) {
-  std::wstring w = ToWideFrom(kGbk, gbk);
-  return Utf16ToUtf8(std::u16string(w.begin(), w.end()));
+  return Narrow(ToWideFrom(kGbk, gbk));
 }
 
 std::string Utf8ToGbk(const std::string& utf8) {
-  return FromWideTo(kGbk, Utf8ToWideLocal(utf8), nullptr);
+  return FromWideTo(kGbk, Wide(utf8), nullptr);
 }
 
 bool FitsGbk(const std::string& utf8) {
   BOOL usedDefault = FALSE;
-  FromWideTo(kGbk, Utf8ToWideLocal(utf8), &usedDefault);
+  FromWideTo(kGbk, Wide(utf8), &usedDefault);
   return !usedDefault;
 }
 

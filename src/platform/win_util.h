@@ -9,18 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "common/text.h"
+#include "common/wide_win.h"
 
 namespace korvane {
-
-inline std::wstring Wide(const std::string& utf8) {
-  std::u16string u = Utf8ToUtf16(utf8);
-  return std::wstring(u.begin(), u.end());
-}
-
-inline std::string Narrow(const std::wstring& wide) {
-  return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
 
 // Owns one handle that `Close` releases; both NULL and INVALID_HANDLE_VALUE
 // mean "none" (FindFirstFileW and CreateFileW fail with the second, most

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "common/wide_win.h"
+
 namespace korvane::e2e {
 
-std::wstring Wide(const std::string& utf8);
-std::string Utf8(const std::wstring& wide);
+// The program's own UTF-8 <-> UTF-16 helpers.
+using korvane::Wide;
+inline std::string Utf8(const std::wstring& wide) { return korvane::Narrow(wide); }
 
 // Polls `condition` every 20 ms until it holds or `timeoutMs` has passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
