@@ -3,13 +3,12 @@
 // the platform services. Built once by App; features keep a reference.
 #pragma once
 
-#include <windows.h>
-
 #include "common/app_paths.h"
 #include "common/main_view.h"
 #include "platform/clock.h"
 #include "platform/http.h"
 #include "platform/shell.h"
+#include "platform/win_util.h"
 
 namespace korvane {
 

@@ -3,8 +3,6 @@
 // Command, so a menu item and the control it stands for do the same thing.
 #pragma once
 
-#include <windows.h>
-
 #include <map>
 
 #include "common/control_ids.h"

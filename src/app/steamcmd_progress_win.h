@@ -4,11 +4,10 @@
 // other action of the panel can start in between.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
 #include "platform/http.h"
+#include "platform/win_util.h"
 #include "update/steamcmd_fetch.h"
 
 namespace korvane {

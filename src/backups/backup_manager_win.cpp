@@ -7,9 +7,6 @@
 namespace korvane {
 namespace {
 
-using ui::ControlSpec;
-using ui::Kind;
-
 // Fixed border, system menu and minimise button, like the main window,
 // whose icons it shows.
 constexpr ui::Frame kFrame{L"KorvaneBackupManager", "数据存档管理",
@@ -19,22 +16,22 @@ constexpr ui::Frame kFrame{L"KorvaneBackupManager", "数据存档管理",
 constexpr UINT_PTR kFillTimer = ids::kBackupListFillTimer;
 constexpr UINT kFillDelayMs = 10;
 
-const ControlSpec kGroup[] = {
-    {ids::kBackupGroup, "分组框1", Kind::kGroupBox, L"备份点列表", 8, 8, 318, 458},
+const ui::ControlSpec kGroup[] = {
+    {ids::kBackupGroup, "分组框1", ui::Kind::kGroupBox, L"备份点列表", 8, 8, 318, 458},
 };
 
 // 时间点 shows the point's time; 存档目录名, its folder name, is kept but not shown.
 const ui::ListColumn kColumns[] = {{"存档目录名", 0}, {"时间点", 282}};
 
-const ControlSpec kInGroup[] = {
+const ui::ControlSpec kInGroup[] = {
     // at the group box's place, 8, 8
-    {ids::kBackupList, "备份列表框", Kind::kListView, L"", 8, 17, 300, 400, ui::kBlack, ui::kWhite,
+    {ids::kBackupList, "备份列表框", ui::Kind::kListView, L"", 8, 17, 300, 400, ui::kBlack, ui::kWhite,
      13, false, ui::kLeft, 0, kColumns, 2, WS_EX_CLIENTEDGE},
-    {ids::kBackupNowButton, "按钮_创建现在备份", Kind::kButton, L"立刻创建现行备份", 10, 424, 116,
+    {ids::kBackupNowButton, "按钮_创建现在备份", ui::Kind::kButton, L"立刻创建现行备份", 10, 424, 116,
      24, ui::kBlack, ui::kWhite, 11},
-    {ids::kDeleteBackupButton, "按钮_删除备份", Kind::kButton, L"删除", 133, 424, 52, 24,
+    {ids::kDeleteBackupButton, "按钮_删除备份", ui::Kind::kButton, L"删除", 133, 424, 52, 24,
      ui::kBlack, ui::kWhite, 11},
-    {ids::kRestoreBackupButton, "按钮_还原到备份点", Kind::kButton, L"还原至选中备份点", 192, 424,
+    {ids::kRestoreBackupButton, "按钮_还原到备份点", ui::Kind::kButton, L"还原至选中备份点", 192, 424,
      116, 24, ui::kBlack, ui::kWhite, 11},
 };
 

@@ -3,8 +3,6 @@
 // BackupManager; it is the BackupListView that BackupManager fills.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 
 #include "backups/backup_manager.h"

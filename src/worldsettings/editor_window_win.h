@@ -3,8 +3,6 @@
 // the behaviour; this file only builds the controls and routes events.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 
 #include "ui/window_win.h"
