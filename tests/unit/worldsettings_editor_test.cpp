@@ -11,6 +11,7 @@
 
 #include "common/file_util.h"
 #include "temp_dir.h"
+#include "worldsettings/setting_value.h"
 #include "worldsettings/settings_editor.h"
 
 namespace korvane {
@@ -132,8 +133,9 @@ TEST_F(WorldSettingsEditorTest, OpeningShowsRowOneInDecimalMode) {
   EXPECT_TRUE(view.decimal);
   EXPECT_TRUE(view.valueBoxVisible);
   EXPECT_FALSE(view.choiceBoxVisible);
-  // The list shows the file's values.
-  ASSERT_EQ(view.listValues.size(), 79u);
+  // The list shows the file's values: the catalog rows, then the four keys
+  // of the default file that the catalog lacks.
+  ASSERT_EQ(view.listValues.size(), 83u);
   EXPECT_EQ(view.listValues[Row("DropItemMaxNum")], "3000");
   EXPECT_EQ(view.listValues[Row("Region")], "\"\"");
   EXPECT_EQ(view.listValues[Row("DayTimeSpeedRate")], "1.000000");
@@ -265,15 +267,15 @@ TEST_F(WorldSettingsEditorTest, SaveWritesTheEditsConfirmsAndCloses) {
   EXPECT_NE(text.find(",PublicPort=8211,"), std::string::npos);
 }
 
-// A name typed without quotes is saved bare; a lone "(" in it must not hide
-// the settings from the next opening, whose save would write them over.
+// A name typed with a lone "(" is saved quoted: it must not hide the
+// settings from the next opening, whose save would write them over.
 TEST_F(WorldSettingsEditorTest, ABareNameWithAParenthesisSurvivesSaveAndReopening) {
   Open(ListFile("ExpRate=2,CrossplayPlatforms=(Steam,Xbox),LogFormatType=Json"));
   view.SelectRow(Row("ServerName"));
   view.Clear();
   view.Type("Chill :(");
   ASSERT_TRUE(editor.Save());
-  ASSERT_NE(FileText().find(",ServerName=Chill :(,"), std::string::npos);
+  ASSERT_NE(FileText().find(",ServerName=\"Chill :(\","), std::string::npos);
 
   FakeEditorView again;
   SettingsEditor reopened{again, server};
@@ -281,10 +283,10 @@ TEST_F(WorldSettingsEditorTest, ABareNameWithAParenthesisSurvivesSaveAndReopenin
   reopened.OnCreated();
   const auto& rows = reopened.settings().rows;
   auto value = [&](const char* key) { return rows[static_cast<size_t>(Row(key))].value; };
-  EXPECT_EQ(value("ServerName"), "Chill :(");
+  EXPECT_EQ(DecodedValue(value("ServerName")), "Chill :(");
   EXPECT_EQ(value("ExpRate"), "2");
   EXPECT_EQ(value("LogFormatType"), "Json");
-  EXPECT_EQ(reopened.settings().extras,
+  EXPECT_EQ(ExtraElements(reopened.settings()),
             (std::vector<std::string>{"CrossplayPlatforms=(Steam,Xbox)"}));
 }
 
