@@ -46,7 +46,7 @@ bool PlainFolderName(const std::string& name) {
 
 // Renames a file; both places lie under the program's run directory, so on
 // one volume, and a rename moves the bytes untouched.
-bool MoveFile(const std::string& from, const std::string& to) {
+bool MoveByRename(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(PathFromUtf8(from), PathFromUtf8(to), ec);
   return !ec;
@@ -106,7 +106,7 @@ WorldOptionMove MoveWorldOptionAside(const std::string& serverDir, const std::st
     const std::string dir = JoinPath(target, world);
     CreateDirectoryChain(dir + kPathSep);
     const std::string to = JoinPath(dir, kWorldOptionFileName);
-    if (!MoveFile(file, to)) {
+    if (!MoveByRename(file, to)) {
       result.detail = "无法移动 " + file + "（文件可能被占用）";
       return result;
     }
@@ -147,7 +147,7 @@ WorldOptionMove PutWorldOptionBack(const std::string& serverDir, const std::stri
       result.detail = "未放回 " + from + "：世界文件夹不存在或已有 WorldOption.sav";
       continue;
     }
-    if (!MoveFile(from, to)) {
+    if (!MoveByRename(from, to)) {
       result.detail = "无法放回 " + from + "（文件可能被占用）";
       continue;
     }

@@ -286,7 +286,9 @@ bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettin
     const std::string value = ValidUtf8(e.value);
     const std::string key = DecodedValue(e.key);
     int row = -1;
-    for (size_t i = 0; e.keyed && !key.empty() && i < settings->rows.size(); ++i) {
+    // Catalog rows come first; the extras after them never match a key.
+    const size_t catalogRows = std::min(settings->rows.size(), kCatalogSize);
+    for (size_t i = 0; e.keyed && !key.empty() && i < catalogRows; ++i) {
       const SettingRow& r = settings->rows[i];
       if (!r.extra && EqualsIgnoringAsciiCase(r.key, key)) {
         row = static_cast<int>(i);
