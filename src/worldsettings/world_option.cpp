@@ -85,6 +85,10 @@ std::vector<std::string> FindWorldOptionFiles(const std::string& serverDir) {
   return files;
 }
 
+std::string WorldOptionWarning(const std::string& serverDir) {
+  return FindWorldOptionFiles(serverDir).empty() ? std::string() : kWorldOptionWarning;
+}
+
 WorldOptionMove MoveWorldOptionAside(const std::string& serverDir, const std::string& dataDir,
                                      const std::string& stamp, bool serverRunning) {
   WorldOptionMove result;

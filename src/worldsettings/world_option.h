@@ -31,6 +31,13 @@ std::vector<std::string> ActiveWorldDirs(const std::string& serverDir);
 // The WorldOption.sav files of the active world folders.
 std::vector<std::string> FindWorldOptionFiles(const std::string& serverDir);
 
+// The warning line the editor shows while the active world holds a
+// WorldOption.sav; empty when it holds none.
+constexpr char kWorldOptionWarning[] =
+    "当前世界存在 WorldOption.sav：文件中的游戏玩法设置在它存在时不生效（服务器名称、描述、密码、端口、"
+    "玩家上限和 REST/RCON 设置仍然生效）";
+std::string WorldOptionWarning(const std::string& serverDir);
+
 struct WorldOptionMove {
   bool ok = false;
   std::string detail;                // for the host and the log (Chinese, UTF-8)

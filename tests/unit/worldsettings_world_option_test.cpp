@@ -82,8 +82,12 @@ TEST_F(WorldOptionTest, TheFileIsFoundExactlyWhenTheActiveWorldHoldsIt) {
   std::filesystem::create_directories(PathFromUtf8(OptionOf("BBBB")));  // a folder, not the file
   EXPECT_TRUE(FindWorldOptionFiles(server).empty());
   std::filesystem::remove(PathFromUtf8(OptionOf("BBBB")));
+  EXPECT_EQ(WorldOptionWarning(server), "");
   Write(OptionOf("BBBB"), bytesB);
   EXPECT_EQ(FindWorldOptionFiles(server), std::vector<std::string>{OptionOf("BBBB")});
+  EXPECT_EQ(WorldOptionWarning(server), kWorldOptionWarning);
+  ASSERT_TRUE(MoveWorldOptionAside(server, data, "s", false).ok);
+  EXPECT_EQ(WorldOptionWarning(server), "");
 }
 
 TEST_F(WorldOptionTest, MovedAsideAndPutBackByteForByte) {
