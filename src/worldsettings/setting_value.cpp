@@ -1,5 +1,7 @@
 #include "worldsettings/setting_value.h"
 
+#include "common/text.h"
+
 namespace korvane {
 namespace {
 
@@ -91,25 +93,11 @@ std::string WrittenValue(const std::string& value, const ValueRule& rule) {
   if (rule.alwaysQuoted) return QuotedText(value);
   if (rule.tupleAllowed && IsParenthesised(value)) return value;
   if (!HoldsListCharacter(value, rule.keyless)) return value;
-  if (!rule.text) {
-    // A number or choice that holds commas and nothing else of the list's
-    // characters keeps the old full-width comma; only typing makes one,
-    // since a value read from a file never holds a bare comma.
-    bool onlyCommas = true;
-    for (char c : value) {
-      if (c == '(' || c == ')' || c == '"' || (rule.keyless && c == '=')) onlyCommas = false;
-    }
-    if (onlyCommas) {
-      std::string out;
-      for (char c : value) {
-        if (c == ',') {
-          out += kFullWidthComma;
-        } else {
-          out.push_back(c);
-        }
-      }
-      return out;
-    }
+  // A number or choice holding commas and no other character of the list
+  // keeps the old full-width comma; only typing makes one, since a value
+  // read from a file never holds a bare comma outside quotes or parentheses.
+  if (!rule.text && !HoldsListCharacter(ReplaceAll(value, ",", ""), rule.keyless)) {
+    return ReplaceAll(value, ",", kFullWidthComma);
   }
   return QuotedText(value);
 }
