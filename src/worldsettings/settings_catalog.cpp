@@ -1,5 +1,7 @@
 #include "worldsettings/settings_catalog.h"
 
+#include <utility>
+
 #include "common/text.h"
 
 namespace korvane {
@@ -185,7 +187,13 @@ std::vector<SettingRow> CatalogRows() {
   std::vector<SettingRow> rows;
   rows.reserve(kCatalog.size());
   for (const CatalogRow& c : kCatalog) {
-    rows.push_back({c.key, c.name, c.description, c.kind, c.value});
+    SettingRow row;
+    row.key = c.key;
+    row.name = c.name;
+    row.description = c.description;
+    row.kind = c.kind;
+    row.value = row.loadedValue = c.value;
+    rows.push_back(std::move(row));
   }
   return rows;
 }

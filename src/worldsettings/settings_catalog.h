@@ -44,10 +44,20 @@ constexpr CatalogColumn kCatalogColumns[5] = {
     {"项目源名字", 0}, {"项目名", 380}, {"注释说明", 0}, {"值类型", 0}, {"设置值", 280},
 };
 
+// Description of a row for a key of the file that the catalog lacks.
+constexpr char kExtraRowDescription[] = "游戏新增设置（未收录于目录）";
+
 // One row of the editor's working list: the catalog's texts and the value,
-// which is the only cell that changes.
+// which is the only cell that changes. After the catalog rows come the keys
+// of the file that have no catalog row (`extra`), named by their key.
 struct SettingRow {
   std::string key, name, description, kind, value;
+  bool extra = false;
+  // The value as loaded: an extra row whose value still equals it is written
+  // back as `element`, its exact text in the file.
+  std::string loadedValue;
+  std::string element;
+  bool keyed = true;  // the element has a "=" (an extra without one is kept too)
   // Cell by column index (kColumn*).
   const std::string& Cell(int column) const;
 };
@@ -55,7 +65,8 @@ struct SettingRow {
 // The catalog as a fresh working list, in catalog order.
 std::vector<SettingRow> CatalogRows();
 
-// The row whose key equals `key` without regard to ASCII letter case, or -1.
+// The row whose key equals `key` without regard to ASCII letter case, or -1
+// (catalog rows come first, so a catalog key finds its catalog row).
 int FindRowByKey(const std::vector<SettingRow>& rows, const std::string& key);
 
 }  // namespace korvane

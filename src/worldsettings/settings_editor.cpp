@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "worldsettings/setting_value.h"
 
 namespace korvane {
 namespace {
@@ -30,7 +31,7 @@ void SettingsEditor::SetValue(int row, const std::string& value) {
 }
 
 void SettingsEditor::OnCreated() {
-  LoadWorldSettings(serverDir_, &settings_);
+  load_ = LoadWorldSettings(serverDir_, &settings_);
   for (size_t i = 0; i < settings_.rows.size(); ++i) {
     view_.ShowValue(static_cast<int>(i), settings_.rows[i].value);
   }
@@ -69,9 +70,11 @@ void SettingsEditor::StoreEditedValue() {
   const int row = shownRow_;
   if (!ValidRow(row)) return;
   std::string text = view_.ValueText();
-  if (text.empty()) {
-    text = settings_.rows[static_cast<size_t>(row)].kind == kKindText ? kEmptyTextValue
-                                                                       : kEmptyNumberValue;
+  const SettingRow& r = settings_.rows[static_cast<size_t>(row)];
+  // A key the catalog lacks keeps an empty value empty (DenyTechnologyList=
+  // means "none"), so merely showing it does not change the file.
+  if (text.empty() && !r.extra) {
+    text = r.kind == kKindText ? kEmptyTextValue : kEmptyNumberValue;
   }
   SetValue(row, text);
 }
@@ -82,11 +85,60 @@ void SettingsEditor::StoreChoiceValue() {
   SetValue(row, view_.ChoiceTicked() ? "True" : "False");
 }
 
+int SettingsEditor::UnsafeRow(std::string* message) const {
+  for (size_t i = 0; i < settings_.rows.size(); ++i) {
+    const SettingRow& r = settings_.rows[i];
+    // What the file held is written back as it was read; only a changed
+    // value can hold what the one-line list cannot carry.
+    if (r.value == r.loadedValue) continue;
+    const std::string why = ValueWriteProblem(r.value);
+    if (why.empty()) continue;
+    *message = " 第 " + std::to_string(i + 1) + " 行“" + r.name + "”（" + r.key + "）的值无法安全写入：" +
+               why + "。请修改后再保存 ";
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
 bool SettingsEditor::Save() {
+  if (!load_.complete) {
+    const std::string question = std::string(kIncompleteLoadQuestion) + "\n原因：" + load_.detail +
+                                 "。\n原文件会另存一份（PalWorldSettings.ini.bak）。是否仍要保存？ ";
+    if (view_.ShowMessage(question, kIncompleteLoadCaption,
+                          kMbYesNo | kMbIconExclamation) != kIdYes) {
+      return false;
+    }
+    return SaveConfirmed();
+  }
+  return Write();
+}
+
+bool SettingsEditor::SaveConfirmed() {
+  std::string message;
+  if (UnsafeRow(&message) >= 0) {
+    view_.ShowMessage(message, kUnsafeValueCaption, kMbOk | kMbIconError);
+    return false;
+  }
+  if (!load_.complete && !KeepCopyBeside(WorldSettingsPath(serverDir_), &keptCopy_)) {
+    view_.ShowMessage(kKeepCopyFailedMessage, kSaveFailedCaption, kMbOk | kMbIconError);
+    return false;
+  }
+  return Write();
+}
+
+bool SettingsEditor::Write() {
+  std::string message;
+  if (UnsafeRow(&message) >= 0) {
+    view_.ShowMessage(message, kUnsafeValueCaption, kMbOk | kMbIconError);
+    return false;
+  }
   if (!SaveWorldSettings(settings_, WorldSettingsPath(serverDir_))) {
     view_.ShowMessage(kSaveFailedMessage, kSaveFailedCaption, kMbOk | kMbIconError);
     return false;
   }
+  // What is on disk now was written from these values: a further save of
+  // them needs no question.
+  load_ = WorldSettingsLoad{};
   view_.ShowMessage(kSavedMessage, kSavedCaption, kMbOk);
   view_.Close();
   return true;

@@ -19,6 +19,16 @@ constexpr char kSaveFailedMessage[] =
     " 设置未能保存：无法写入 PalWorldSettings.ini，原文件保持不变。请检查文件是否只读或被占用后再试 ";
 constexpr char kSaveFailedCaption[] = " Error";
 
+// A file that was not read completely: the save asks first. The detail of
+// the load and the name of the kept copy follow the first line.
+constexpr char kIncompleteLoadQuestion[] =
+    " PalWorldSettings.ini 未能完整读取，保存会用编辑器中的值覆盖它。";
+constexpr char kIncompleteLoadCaption[] = " Save";
+constexpr char kKeepCopyFailedMessage[] =
+    " 无法在原文件旁保留一份副本，未保存。请检查文件是否被占用后再试 ";
+// A row whose value cannot be written into the one-line list.
+constexpr char kUnsafeValueCaption[] = " Error";
+
 // Fallback values that an emptied edit box stores.
 constexpr char kEmptyTextValue[] = "\"\"";
 constexpr char kEmptyNumberValue[] = "0.00000";
@@ -65,6 +75,11 @@ class SettingsEditor {
   const WorldSettings& settings() const { return settings_; }
   // The row whose details are shown (-1 before the first selection).
   int shownRow() const { return shownRow_; }
+  // What loading the file found; when it is not complete the window may show
+  // the detail, and a save needs the host's confirmation.
+  const WorldSettingsLoad& loadResult() const { return load_; }
+  // Where the last confirmed save kept the old file (empty when none).
+  const std::string& keptCopy() const { return keptCopy_; }
 
   // The window was created and its list holds the catalog rows: loads the
   // file and selects row 1.
@@ -77,15 +92,28 @@ class SettingsEditor {
   void StoreChoiceValue();
   // The save button: writes the file; on success confirms and closes the
   // window, on failure tells the user and keeps the window and its edits.
+  // A value that cannot be written is refused naming its row. Over a file
+  // that was not read completely the host is asked first (Yes/No).
   bool Save();
+  // The save after the host has confirmed saving over a file that was not
+  // read completely (for a window that asks in its own way): keeps a copy
+  // of the old file beside it, then saves as Save does.
+  bool SaveConfirmed();
+  // The first row whose value cannot be written, with the message naming it;
+  // -1 when every row can be written.
+  int UnsafeRow(std::string* message) const;
 
  private:
   void SetValue(int row, const std::string& value);
   bool ValidRow(int row) const;
 
+  bool Write();
+
   SettingsEditorView& view_;
   std::string serverDir_;
   WorldSettings settings_;
+  WorldSettingsLoad load_;
+  std::string keptCopy_;
   int shownRow_ = -1;
 };
 

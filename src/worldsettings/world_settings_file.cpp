@@ -5,12 +5,12 @@
 #include "common/app_paths.h"
 #include "common/file_util.h"
 #include "common/text.h"
+#include "worldsettings/setting_value.h"
 
 namespace korvane {
 namespace {
 
 constexpr char kListMarker[] = "OptionSettings=(";
-constexpr char kFullWidthComma[] = "，";
 
 // Every setting of the built-in default file, in its order.
 // The ban-list address is spliced in between the two halves.
@@ -64,6 +64,13 @@ bool Blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+// Blanks and line breaks around a key (an element may start on a new line).
+std::string TrimSpace(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return std::string();
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
 // Which "(" open a nesting level that only its matching ")" closes.
 enum class Nesting {
   kEveryParenthesis,  // also "(EU)" inside a bare text
@@ -114,6 +121,44 @@ bool CutList(const std::string& text, size_t from, bool honourQuotes, Nesting ne
   }
   spans->clear();
   return false;
+}
+
+// Where the key of an element ends: its first "=" outside quotes and
+// parentheses, or npos. An unclosed quote runs to the end.
+size_t KeyEnd(const std::string& raw) {
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (quoted) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == '=' && depth == 0) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// A key as written back: as it is when it cannot be mistaken for anything
+// but a key, else quoted (only a damaged file gives such keys).
+std::string KeyText(const std::string& key) {
+  bool plain = key == TrimSpace(key);
+  for (char c : key) {
+    if (c == ',' || c == '(' || c == ')' || c == '"' || c == '=' || c == '\\') plain = false;
+  }
+  if (plain) return key;
+  if (IsQuotedString(key)) return key;
+  return QuotedText(DecodedValue(key));
 }
 
 // Valid UTF-8 sequences are kept; every other byte becomes "?".
@@ -197,8 +242,10 @@ void EnsureWorldSettingsFile(const std::string& serverDir) {
   }
 }
 
-bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* elements) {
+bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* elements,
+                        ListReading* reading) {
   elements->clear();
+  if (reading) *reading = ListReading::kExact;
   const size_t marker = FindIgnoringCase(text, kListMarker);
   if (marker == std::string::npos) return false;
   const size_t from = marker + sizeof kListMarker - 1;
@@ -207,19 +254,24 @@ bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* ele
   // list's end from the first two readings; the third counts only the
   // parentheses that open a value, so such a text does not cost every
   // setting of the file.
-  if (!CutList(text, from, true, Nesting::kEveryParenthesis, &spans) &&
-      !CutList(text, from, false, Nesting::kEveryParenthesis, &spans) &&
-      !CutList(text, from, true, Nesting::kValueOpenings, &spans)) {
-    return false;
+  ListReading how = ListReading::kExact;
+  if (!CutList(text, from, true, Nesting::kEveryParenthesis, &spans)) {
+    how = ListReading::kQuotesUnpaired;
+    if (!CutList(text, from, false, Nesting::kEveryParenthesis, &spans)) {
+      how = ListReading::kParenthesisUnclosed;
+      if (!CutList(text, from, true, Nesting::kValueOpenings, &spans)) return false;
+    }
   }
+  if (reading) *reading = how;
   for (const auto& [begin, end] : spans) {
     OptionElement e;
     e.raw = text.substr(begin, end - begin);
     if (Blank(e.raw)) continue;
-    const size_t eq = e.raw.find('=');
+    const size_t eq = KeyEnd(e.raw);
     if (eq != std::string::npos) {
-      e.key = e.raw.substr(0, eq);
+      e.key = TrimSpace(e.raw.substr(0, eq));
       e.value = e.raw.substr(eq + 1);
+      e.keyed = true;
     } else {
       e.value = e.raw;
     }
@@ -228,49 +280,119 @@ bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* ele
   return true;
 }
 
-void ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettings* settings) {
+bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettings* settings) {
+  bool changed = false;
   for (const OptionElement& e : elements) {
-    const int row = FindRowByKey(settings->rows, e.key);
-    if (row >= 0) {
-      settings->rows[static_cast<size_t>(row)].value = ValidUtf8(e.value);
-    } else {
-      settings->extras.push_back(e.raw);
+    const std::string value = ValidUtf8(e.value);
+    const std::string key = DecodedValue(e.key);
+    int row = -1;
+    // Catalog rows come first; the extras after them never match a key.
+    const size_t catalogRows = std::min(settings->rows.size(), kCatalogSize);
+    for (size_t i = 0; e.keyed && !key.empty() && i < catalogRows; ++i) {
+      const SettingRow& r = settings->rows[i];
+      if (!r.extra && EqualsIgnoringAsciiCase(r.key, key)) {
+        row = static_cast<int>(i);
+        break;
+      }
     }
+    if (row >= 0) {
+      SettingRow& r = settings->rows[static_cast<size_t>(row)];
+      r.value = r.loadedValue = value;
+      changed = changed || value != e.value;
+      continue;
+    }
+    SettingRow extra;
+    extra.key = extra.name = ValidUtf8(e.key);
+    extra.description = kExtraRowDescription;
+    extra.kind = kKindText;
+    extra.value = extra.loadedValue = value;
+    extra.extra = true;
+    extra.element = e.raw;
+    extra.keyed = e.keyed;
+    settings->rows.push_back(std::move(extra));
   }
+  return !changed;
 }
 
-void LoadWorldSettings(const std::string& serverDir, WorldSettings* settings) {
-  EnsureWorldSettingsFile(serverDir);
-  std::string bytes;
-  if (!ReadWholeFile(WorldSettingsPath(serverDir), &bytes)) return;
+WorldSettingsLoad LoadWorldSettingsText(std::string bytes, WorldSettings* settings) {
+  WorldSettingsLoad load;
   // The file is read as UTF-8 up to its first zero byte (a UTF-16 file thus
   // holds no list).
   const size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
   std::vector<OptionElement> elements;
-  if (ReadOptionSettings(bytes, &elements)) ApplyOptionSettings(elements, settings);
+  ListReading how = ListReading::kExact;
+  if (!ReadOptionSettings(bytes, &elements, &how)) {
+    load.complete = false;
+    load.detail = zero != std::string::npos
+                      ? "文件中有空字符（可能是 UTF-16 编码或已损坏），其后的内容无法读取，没有找到完整的 OptionSettings=(...) 设置行"
+                      : "文件中没有完整的 OptionSettings=(...) 设置行（缺少开头或结尾的括号）";
+    return load;
+  }
+  if (!ApplyOptionSettings(elements, settings)) {
+    load.complete = false;
+    load.detail = "部分设置值含有不是 UTF-8 的字节，已显示为“?”";
+  }
+  if (how == ListReading::kQuotesUnpaired) {
+    load.complete = false;
+    load.detail = "设置行中的双引号不成对，部分设置值的范围是推测的";
+  } else if (how == ListReading::kParenthesisUnclosed) {
+    load.complete = false;
+    load.detail = "设置行中有未闭合的括号，部分设置值的范围是推测的";
+  }
+  return load;
+}
+
+WorldSettingsLoad LoadWorldSettings(const std::string& serverDir, WorldSettings* settings) {
+  EnsureWorldSettingsFile(serverDir);
+  std::string bytes;
+  if (!ReadWholeFile(WorldSettingsPath(serverDir), &bytes)) {
+    WorldSettingsLoad load;
+    load.complete = false;
+    load.detail = "无法读取 PalWorldSettings.ini（文件被占用、无权限或不是文件）";
+    return load;
+  }
+  return LoadWorldSettingsText(std::move(bytes), settings);
 }
 
 std::string SavedValue(const SettingRow& row) {
-  std::string value = row.value;
-  const bool quoted = ContainsIgnoringCase(row.key, "ServerDescription") ||
+  ValueRule rule;
+  rule.alwaysQuoted = ContainsIgnoringCase(row.key, "ServerDescription") ||
                       ContainsIgnoringCase(row.key, "BanListURL") ||
                       ContainsIgnoringCase(row.key, "Region");
-  if (!quoted) {
-    std::string out;
-    for (char c : value) {
-      if (c == ',') {
-        out += kFullWidthComma;
-      } else {
-        out.push_back(c);
-      }
-    }
-    return out;
+  rule.text = row.kind == kKindText;
+  // A text of the catalog is a string to the game, so "(EU)" is quoted; a
+  // number or choice row, or a key the catalog lacks, may hold a list.
+  rule.tupleAllowed = row.extra || !rule.text;
+  if (row.extra) rule.alwaysQuoted = false;
+  rule.keyless = !row.keyed;
+  return WrittenValue(row.value, rule);
+}
+
+std::string SavedElement(const SettingRow& row) {
+  if (!row.extra) return row.key + "=" + SavedValue(row);
+  if (row.value == row.loadedValue && IsSelfContained(row.element)) return row.element;
+  if (!row.keyed) {
+    // A blank element would vanish on the next read.
+    return Blank(row.value) ? QuotedText(row.value) : SavedValue(row);
   }
-  if (value.empty() || value.front() != '"') value.insert(value.begin(), '"');
-  if (value.back() != '"') value.push_back('"');
-  if (std::count(value.begin(), value.end(), '"') == 1) value.push_back('"');
-  return value;
+  return KeyText(row.key) + "=" + SavedValue(row);
+}
+
+std::vector<std::string> ExtraElements(const WorldSettings& settings) {
+  std::vector<std::string> out;
+  for (const SettingRow& row : settings.rows) {
+    if (row.extra) out.push_back(SavedElement(row));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsMeaning(const WorldSettings& settings) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const SettingRow& row : settings.rows) {
+    out.push_back({row.keyed ? DecodedValue(row.key) + "=" : std::string(), DecodedValue(row.value)});
+  }
+  return out;
 }
 
 std::string WorldSettingsText(const WorldSettings& settings) {
@@ -279,12 +401,7 @@ std::string WorldSettingsText(const WorldSettings& settings) {
   for (const SettingRow& row : settings.rows) {
     if (!first) text.push_back(',');
     first = false;
-    text += row.key + "=" + SavedValue(row);
-  }
-  for (const std::string& extra : settings.extras) {
-    if (!first) text.push_back(',');
-    first = false;
-    text += extra;
+    text += SavedElement(row);
   }
   text.push_back(')');
   return text;
@@ -292,6 +409,23 @@ std::string WorldSettingsText(const WorldSettings& settings) {
 
 bool SaveWorldSettings(const WorldSettings& settings, const std::string& path) {
   return WriteFileAtomically(path, WorldSettingsText(settings));
+}
+
+bool KeepCopyBeside(const std::string& path, std::string* copyPath) {
+  copyPath->clear();
+  std::error_code ec;
+  const std::filesystem::path file = PathFromUtf8(path);
+  if (!std::filesystem::exists(file, ec) && !ec) return true;
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return false;
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = path + ".bak" + (n == 1 ? std::string() : std::to_string(n));
+    if (std::filesystem::exists(PathFromUtf8(name), ec) || ec) continue;
+    if (!WriteFileAtomically(name, bytes)) return false;
+    *copyPath = name;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "worldsettings/settings_catalog.h"
@@ -27,12 +28,23 @@ const std::string& DefaultWorldSettings();
 // be read is left alone.
 void EnsureWorldSettingsFile(const std::string& serverDir);
 
-// One element of the OptionSettings list: `raw` is its exact text, `key` the
-// text before its first "=" (empty without one), `value` the text after it.
+// One element of the OptionSettings list: `raw` is its exact text, `key`
+// the text before its first "=" outside quotes and parentheses with the
+// blanks around it removed (as the game reads keys), `value` the text after
+// that "=" exactly. An element without "=" has no key (`keyed` false) and
+// its whole text as value.
 struct OptionElement {
   std::string key;
   std::string value;
   std::string raw;
+  bool keyed = false;
+};
+
+// How the list was read.
+enum class ListReading {
+  kExact,              // quotes and parentheses as the game reads them
+  kQuotesUnpaired,     // quotes never paired up: read as plain characters
+  kParenthesisUnclosed,  // a "(" inside a bare text was never closed
 };
 
 // The elements of the first OptionSettings=( ... ) list of the text (marker
@@ -42,40 +54,71 @@ struct OptionElement {
 // not end an element or the list. Should the quotes not pair up, the list is
 // read once more taking quotes as plain characters; should a "(" inside a
 // bare text stay unclosed, once more counting only the "(" that start a
-// value (after "=", "(" or ","). Elements that are empty
-// or blank are skipped. False, with no elements, when the marker or the
-// list's closing ")" is missing.
-bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* elements);
+// value (after "=", "(" or ","); `reading` tells which. Elements that are
+// empty or blank are skipped. False, with no elements, when the marker or
+// the list's closing ")" is missing.
+bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* elements,
+                        ListReading* reading = nullptr);
 
-// The working copy of the settings: the catalog rows with their values, and
-// the file's elements that have no row, kept in file order exactly as read
-// so that a save gives them back to the game unchanged.
+// The working copy of the settings: the catalog rows with their values, then
+// one row per element of the file that has no catalog row, in file order.
 struct WorldSettings {
   std::vector<SettingRow> rows = CatalogRows();
-  std::vector<std::string> extras;
 };
 
-// Puts each element into the row whose key equals the element's key without
-// regard to case (a later duplicate wins); an element without a row goes to
-// `extras`. Values of rows are made valid UTF-8 ("?" for each bad byte).
-void ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettings* settings);
+// Puts each element into the catalog row whose key equals the element's key
+// without regard to case (a later duplicate wins); an element without a row
+// becomes an extra row. Values are made valid UTF-8 ("?" for each bad
+// byte); false when that changed a value.
+bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettings* settings);
+
+// What a load found. A file that could not be read completely is not to be
+// saved over without the host's word: a save would write catalog values or
+// re-cut values over what the file holds.
+struct WorldSettingsLoad {
+  bool complete = true;
+  std::string detail;  // why not, for the host (Chinese, UTF-8)
+};
 
 // EnsureWorldSettingsFile, then reads the file (up to its first zero byte)
 // into `settings`. A file without a complete list loads nothing.
-void LoadWorldSettings(const std::string& serverDir, WorldSettings* settings);
+WorldSettingsLoad LoadWorldSettings(const std::string& serverDir, WorldSettings* settings);
+// The same on the file's bytes.
+WorldSettingsLoad LoadWorldSettingsText(std::string bytes, WorldSettings* settings);
 
-// The value a save writes for a row: ServerDescription, BanListURL and
-// Region are put in double quotes; in any other value each "," becomes the
-// full-width comma "，".
+// The value a save writes for a catalog row (see WrittenValue):
+// ServerDescription, BanListURL and Region are always quoted; a text value
+// holding "," "(" ")" or "\"" is quoted with \" for a quote inside; a number or
+// choice holding commas gets the full-width comma "，"; any other value,
+// and any value already quoted, is written as it is.
 std::string SavedValue(const SettingRow& row);
 
+// The element a save writes for a row: key=value for a catalog row; for an
+// extra row its text as read while its value is untouched and the text
+// reads back as itself, else its key and its value written as above.
+std::string SavedElement(const SettingRow& row);
+
+// The elements of the extra rows as a save writes them.
+std::vector<std::string> ExtraElements(const WorldSettings& settings);
+
+// What the settings mean, for comparing two loads: per row its key and its
+// value with quoting undone.
+std::vector<std::pair<std::string, std::string>> SettingsMeaning(const WorldSettings& settings);
+
 // The whole file a save writes: the header line, CR LF, then
-// "OptionSettings=(" + the rows in catalog order + the extras + ")", with no
-// line break at the end and no byte-order mark.
+// "OptionSettings=(" + the rows in list order + ")", with no line break at
+// the end and no byte-order mark.
 std::string WorldSettingsText(const WorldSettings& settings);
 
 // Writes WorldSettingsText through a temporary file and a rename, so the old
 // file stays whole when the write fails. Returns whether it was written.
 bool SaveWorldSettings(const WorldSettings& settings, const std::string& path);
+
+// Copies the file at `path` byte for byte to a new name beside it,
+// "PalWorldSettings.ini.bak", else ".bak2", ".bak3"... so an older copy is
+// never replaced. True with the copy's path, or true with an empty path when
+// there is no file to keep; false when the file exists but could not be
+// copied.
+bool KeepCopyBeside(const std::string& path, std::string* copyPath);
 
 }  // namespace korvane

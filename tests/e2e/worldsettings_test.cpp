@@ -229,7 +229,7 @@ TEST(WorldSettingsEditor, ACurrentGameFileKeepsItsOtherSettings) {
   ASSERT_GT(saved.size(), tail.size());
   EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail);
   for (const char* element : {",ExpRate=2.000000,", ",bIsPvP=True,", ",LogFormatType=Json,",
-                              ",ServerName=\"Friends， (EU)\","}) {
+                              ",ServerName=\"Friends, (EU)\","}) {
     EXPECT_NE(saved.find(element), std::string::npos) << element;
   }
   EXPECT_TRUE(panel.Close());

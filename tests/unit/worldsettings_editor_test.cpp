@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "common/file_util.h"
 #include "temp_dir.h"
+#include "worldsettings_game_files.h"
+#include "worldsettings/setting_value.h"
 #include "worldsettings/settings_editor.h"
 
 namespace korvane {
@@ -47,7 +50,7 @@ class FakeEditorView : public SettingsEditorView {
   void SetChoiceTicked(bool t) override { ticked = t; }
   int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) override {
     messages.push_back({text, caption, flags});
-    return kIdOk;
+    return flags & kMbYesNo ? answer : kIdOk;
   }
   void Close() override { closed = true; }
 
@@ -78,6 +81,7 @@ class FakeEditorView : public SettingsEditorView {
   std::string valueText = "placeholder";
   bool ticked = false;
   std::vector<Message> messages;
+  int answer = kIdNo;  // to a Yes/No question
   bool closed = false;
 };
 
@@ -132,8 +136,9 @@ TEST_F(WorldSettingsEditorTest, OpeningShowsRowOneInDecimalMode) {
   EXPECT_TRUE(view.decimal);
   EXPECT_TRUE(view.valueBoxVisible);
   EXPECT_FALSE(view.choiceBoxVisible);
-  // The list shows the file's values.
-  ASSERT_EQ(view.listValues.size(), 79u);
+  // The list shows the file's values: the catalog rows, then the four keys
+  // of the default file that the catalog lacks.
+  ASSERT_EQ(view.listValues.size(), 83u);
   EXPECT_EQ(view.listValues[Row("DropItemMaxNum")], "3000");
   EXPECT_EQ(view.listValues[Row("Region")], "\"\"");
   EXPECT_EQ(view.listValues[Row("DayTimeSpeedRate")], "1.000000");
@@ -265,15 +270,15 @@ TEST_F(WorldSettingsEditorTest, SaveWritesTheEditsConfirmsAndCloses) {
   EXPECT_NE(text.find(",PublicPort=8211,"), std::string::npos);
 }
 
-// A name typed without quotes is saved bare; a lone "(" in it must not hide
-// the settings from the next opening, whose save would write them over.
+// A name typed with a lone "(" is saved quoted: it must not hide the
+// settings from the next opening, whose save would write them over.
 TEST_F(WorldSettingsEditorTest, ABareNameWithAParenthesisSurvivesSaveAndReopening) {
   Open(ListFile("ExpRate=2,CrossplayPlatforms=(Steam,Xbox),LogFormatType=Json"));
   view.SelectRow(Row("ServerName"));
   view.Clear();
   view.Type("Chill :(");
   ASSERT_TRUE(editor.Save());
-  ASSERT_NE(FileText().find(",ServerName=Chill :(,"), std::string::npos);
+  ASSERT_NE(FileText().find(",ServerName=\"Chill :(\","), std::string::npos);
 
   FakeEditorView again;
   SettingsEditor reopened{again, server};
@@ -281,10 +286,10 @@ TEST_F(WorldSettingsEditorTest, ABareNameWithAParenthesisSurvivesSaveAndReopenin
   reopened.OnCreated();
   const auto& rows = reopened.settings().rows;
   auto value = [&](const char* key) { return rows[static_cast<size_t>(Row(key))].value; };
-  EXPECT_EQ(value("ServerName"), "Chill :(");
+  EXPECT_EQ(DecodedValue(value("ServerName")), "Chill :(");
   EXPECT_EQ(value("ExpRate"), "2");
   EXPECT_EQ(value("LogFormatType"), "Json");
-  EXPECT_EQ(reopened.settings().extras,
+  EXPECT_EQ(ExtraElements(reopened.settings()),
             (std::vector<std::string>{"CrossplayPlatforms=(Steam,Xbox)"}));
 }
 
@@ -309,6 +314,161 @@ TEST_F(WorldSettingsEditorTest, AFailedSaveTellsTheUserAndKeepsTheEdits) {
   EXPECT_TRUE(editor.Save());
   EXPECT_TRUE(view.closed);
   EXPECT_NE(FileText().find(",ExpRate=3,"), std::string::npos);
+}
+
+// The keys of today's file that the catalog lacks, in file order, with
+// their elements as written.
+std::vector<std::pair<std::string, std::string>> UncataloguedKeys(const std::string& text) {
+  std::vector<OptionElement> elements;
+  ReadOptionSettings(text, &elements);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const OptionElement& e : elements) {
+    if (FindRowByKey(CatalogRows(), e.key) < 0) out.push_back({e.key, e.raw});
+  }
+  return out;
+}
+
+TEST_F(WorldSettingsEditorTest, EveryKeyTheCatalogLacksIsARowAfterTheCatalog) {
+  Open(testing::kGameDefaultFile);
+  const auto uncatalogued = UncataloguedKeys(testing::kGameDefaultFile);
+  const auto& rows = editor.settings().rows;
+  ASSERT_EQ(rows.size(), kCatalogSize + uncatalogued.size());
+  EXPECT_EQ(view.listValues.size(), rows.size());
+  for (size_t i = 0; i < uncatalogued.size(); ++i) {
+    const SettingRow& row = rows[kCatalogSize + i];
+    const auto& [key, element] = uncatalogued[i];
+    EXPECT_EQ(row.key, key);
+    EXPECT_EQ(row.name, key);
+    EXPECT_EQ(row.description, "游戏新增设置（未收录于目录）");
+    EXPECT_EQ(row.kind, kKindText);
+    EXPECT_EQ(key + "=" + row.value, element) << "the value as written";
+    EXPECT_EQ(view.listValues[static_cast<int>(kCatalogSize + i)], row.value);
+  }
+  EXPECT_EQ(Value("CrossplayPlatforms"), "(Steam,Xbox,PS5,Mac)");
+  EXPECT_EQ(Value("AdditionalDropItemWhenPlayerKillingInPvPMode"), "\"PlayerDropItem\"");
+  // Showing a row in the text box does not change it, even when empty.
+  view.SelectRow(Row("DenyTechnologyList"));
+  EXPECT_EQ(view.keyCaption, "DenyTechnologyList");
+  EXPECT_EQ(view.description, "游戏新增设置（未收录于目录）");
+  EXPECT_FALSE(view.decimal);
+  EXPECT_EQ(Value("DenyTechnologyList"), "");
+  view.SelectRow(Row("CrossplayPlatforms"));
+  EXPECT_EQ(view.valueText, "(Steam,Xbox,PS5,Mac)");
+}
+
+TEST_F(WorldSettingsEditorTest, AnEditedExtraKeyIsWrittenInItsPlaceAndTheOthersAsRead) {
+  Open(testing::kGameDefaultFile);
+  view.SelectRow(Row("CrossplayPlatforms"));
+  view.Clear();
+  view.Type("(Steam,Xbox)");
+  view.SelectRow(Row("AdditionalDropItemWhenPlayerKillingInPvPMode"));
+  view.Clear();
+  view.Type("Item, \"rare\"");
+  view.SelectRow(Row("DenyTechnologyList"));
+  ASSERT_TRUE(editor.Save());
+
+  std::vector<std::string> expected;
+  for (const auto& [key, element] : UncataloguedKeys(testing::kGameDefaultFile)) {
+    if (key == "CrossplayPlatforms") {
+      expected.push_back("CrossplayPlatforms=(Steam,Xbox)");
+    } else if (key == "AdditionalDropItemWhenPlayerKillingInPvPMode") {
+      expected.push_back(key + "=\"Item, \\\"rare\\\"\"");
+    } else {
+      expected.push_back(element);  // byte for byte, DenyTechnologyList= included
+    }
+  }
+  std::string tail;
+  for (const std::string& e : expected) tail += "," + e;
+  tail += ")";
+  const std::string text = FileText();
+  ASSERT_GT(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+
+  FakeEditorView again;
+  SettingsEditor reopened{again, server};
+  again.editor = &reopened;
+  reopened.OnCreated();
+  EXPECT_TRUE(reopened.loadResult().complete);
+  const auto& rows = reopened.settings().rows;
+  EXPECT_EQ(DecodedValue(rows[static_cast<size_t>(Row("AdditionalDropItemWhenPlayerKillingInPvPMode"))].value),
+            "Item, \"rare\"");
+}
+
+TEST_F(WorldSettingsEditorTest, ATypedNameWithParenthesesAndACommaReadsBackTheSame) {
+  Open(testing::kHandEditedFile);
+  view.SelectRow(Row("ServerName"));
+  view.Clear();
+  view.Type("帕鲁乐园 (PvE), 欢迎");
+  std::vector<std::string> before;
+  for (const auto& [key, value] : SettingsMeaning(editor.settings())) before.push_back(key + value);
+  ASSERT_TRUE(editor.Save());
+  EXPECT_NE(FileText().find(",ServerName=\"帕鲁乐园 (PvE), 欢迎\","), std::string::npos);
+
+  FakeEditorView again;
+  SettingsEditor reopened{again, server};
+  again.editor = &reopened;
+  reopened.OnCreated();
+  std::vector<std::string> after;
+  for (const auto& [key, value] : SettingsMeaning(reopened.settings())) after.push_back(key + value);
+  EXPECT_EQ(after, before);  // the name, and every key after it
+}
+
+TEST_F(WorldSettingsEditorTest, AValueThatCannotBeWrittenIsRefusedNamingItsRow) {
+  Open();
+  const std::string before = FileText();
+  view.SelectRow(Row("ServerName"));
+  view.Clear();
+  view.Type("two\nlines");
+  EXPECT_FALSE(editor.Save());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].caption, " Error");
+  EXPECT_NE(view.messages[0].text.find("第 69 行“服务器在列表中显示的名字”（ServerName）"),
+            std::string::npos)
+      << view.messages[0].text;
+  EXPECT_NE(view.messages[0].text.find("换行"), std::string::npos);
+  EXPECT_FALSE(view.closed);
+  EXPECT_EQ(FileText(), before);
+}
+
+TEST_F(WorldSettingsEditorTest, AFileNotReadCompletelyIsSavedOverOnlyWhenConfirmed) {
+  const std::string damaged = ListFile("ServerDescription=\"Tom\"s server,RCONEnabled=True,AdminPassword=\"pw");
+  Open(damaged);
+  EXPECT_FALSE(editor.loadResult().complete);
+  EXPECT_NE(editor.loadResult().detail.find("双引号不成对"), std::string::npos);
+  const std::string path = WorldSettingsPath(server);
+
+  view.answer = kIdNo;
+  EXPECT_FALSE(editor.Save());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].caption, " Save");
+  EXPECT_EQ(view.messages[0].flags, kMbYesNo | kMbIconExclamation);
+  EXPECT_NE(view.messages[0].text.find("未能完整读取"), std::string::npos);
+  EXPECT_NE(view.messages[0].text.find(editor.loadResult().detail), std::string::npos);
+  EXPECT_EQ(FileText(), damaged);
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(path + ".bak")));
+  EXPECT_FALSE(view.closed);
+
+  view.answer = kIdYes;
+  EXPECT_TRUE(editor.Save());
+  EXPECT_TRUE(view.closed);
+  EXPECT_EQ(editor.keptCopy(), path + ".bak");
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(path + ".bak", &kept));
+  EXPECT_EQ(kept, damaged);
+  EXPECT_NE(FileText().find(",RCONEnabled=True,"), std::string::npos);
+}
+
+TEST_F(WorldSettingsEditorTest, AConfirmedSaveKeepsTheOldFileBesideIt) {
+  const std::string noList = "[/Script/Pal.PalGameWorldSettings]\r\nExpRate=2\r\n";
+  Open(noList);
+  ASSERT_FALSE(editor.loadResult().complete);
+  ASSERT_TRUE(editor.SaveConfirmed());
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(WorldSettingsPath(server) + ".bak", &kept));
+  EXPECT_EQ(kept, noList);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].caption, " Save");
+  EXPECT_EQ(view.messages[0].flags, kMbOk);
 }
 
 }  // namespace

@@ -127,8 +127,10 @@ TEST(WorldSettingsFile, ReaderCutsElementsAwareOfQuotesAndParentheses) {
       {"element without equals", "OptionSettings=(A=1,junk)", true, {{"A", "1"}, {"", "junk"}}},
       {"empty and blank elements skipped", "OptionSettings=(A=1,, ,B=2,)", true,
        {{"A", "1"}, {"B", "2"}}},
-      {"blank before a key kept in the key", "OptionSettings=( Difficulty=Hard)", true,
-       {{" Difficulty", "Hard"}}},
+      {"blanks around a key trimmed", "OptionSettings=( Difficulty =Hard,\r\n\tExpRate=2)", true,
+       {{"Difficulty", "Hard"}, {"ExpRate", "2"}}},
+      {"key ends at the first = outside quotes", "OptionSettings=(\"a=b\"=1,c=\"=\")", true,
+       {{"\"a=b\"", "1"}, {"c", "\"=\""}}},
       {"first list wins", "OptionSettings=(A=1)\r\nOptionSettings=(A=2)", true, {{"A", "1"}}},
       {"unpaired quote read as a plain character", "OptionSettings=(N=\"abc,O=1)", true,
        {{"N", "\"abc"}, {"O", "1"}}},
@@ -138,6 +140,22 @@ TEST(WorldSettingsFile, ReaderCutsElementsAwareOfQuotesAndParentheses) {
        {{"N", "x (y"}, {"D", "\"a, b\""}, {"R", "1"}}},
       {"balanced ( ) inside a bare value", "OptionSettings=(N=Pals (EU),R=1)", true,
        {{"N", "Pals (EU)"}, {"R", "1"}}},
+      // Files whose saves once lost settings: each element comes out whole.
+      {"quoted text followed by more text",
+       "OptionSettings=(ExpRate=3.000000,ServerDescription=\"No PvP :(\" sorry,ServerName=\"My Server\")",
+       true,
+       {{"ExpRate", "3.000000"}, {"ServerDescription", "\"No PvP :(\" sorry"},
+        {"ServerName", "\"My Server\""}}},
+      {"quotes that never pair",
+       "OptionSettings=(ServerDescription=\"Tom\"s server,RCONEnabled=True,AdminPassword=\"pw)", true,
+       {{"ServerDescription", "\"Tom\"s server"}, {"RCONEnabled", "True"}, {"AdminPassword", "\"pw"}}},
+      {"quotes inside a bare text",
+       "OptionSettings=(ExpRate=2.000000,ServerDescription=QQ \"123, 456\" welcome,RCONEnabled=True)",
+       true,
+       {{"ExpRate", "2.000000"}, {"ServerDescription", "QQ \"123, 456\" welcome"},
+        {"RCONEnabled", "True"}}},
+      {"duplicates among unpaired quotes", "OptionSettings=(ExpRate=\",Z=\",ExpRate=1,Y=\")", true,
+       {{"ExpRate", "\""}, {"Z", "\""}, {"ExpRate", "1"}, {"Y", "\""}}},
       {"empty list", "OptionSettings=()", true, {}},
       {"missing closing parenthesis", "OptionSettings=(A=1,B=2", false, {}},
       {"unclosed nested parenthesis", "OptionSettings=(A=(1,B=2)", false, {}},
@@ -145,7 +163,7 @@ TEST(WorldSettingsFile, ReaderCutsElementsAwareOfQuotesAndParentheses) {
       {"empty text", "", false, {}},
   };
   for (const Case& c : cases) {
-    std::vector<OptionElement> elements{{"stale", "stale", "stale"}};
+    std::vector<OptionElement> elements{{"stale", "stale", "stale", true}};
     EXPECT_EQ(ReadOptionSettings(c.text, &elements), c.found) << c.name;
     EXPECT_EQ(PairsOf(elements), c.expected) << c.name;
   }
@@ -160,28 +178,49 @@ TEST(WorldSettingsFile, RawElementTextIsKeptExactly) {
   EXPECT_EQ(elements[2].raw, "\r\n junk");
 }
 
-TEST(WorldSettingsFile, SavedValueQuotesThreeKeysAndWidensOtherCommas) {
+TEST(WorldSettingsFile, SavedValueQuotesWhereTheListNeedsItAndKeepsTheRest) {
   struct Case {
     const char* key;
+    const char* kind;
     const char* value;
     const char* saved;
   } cases[] = {
-      {"ServerDescription", "", "\"\""},
-      {"ServerDescription", "\"", "\"\""},
-      {"Region", "abc", "\"abc\""},
-      {"Region", "\"abc", "\"abc\""},
-      {"Region", "abc\"", "\"abc\""},
-      {"BanListURL", "\"https://h/a,b\"", "\"https://h/a,b\""},
-      {"ServerDescription", "a,b", "\"a,b\""},
-      {"serverdescription", "x", "\"x\""},
-      {"Difficulty", "a,b", "a，b"},
-      {"ServerName", "\"Friends, (EU)\"", "\"Friends， (EU)\""},
-      {"ServerName", "", ""},
-      {"ExpRate", ",,", "，，"},
-      {"LogFormatType", "Text", "Text"},
+      // Values that need no quotes come out as they always did.
+      {"ServerDescription", kKindText, "", "\"\""},
+      {"Region", kKindText, "abc", "\"abc\""},
+      {"BanListURL", kKindText, "\"https://h/a,b\"", "\"https://h/a,b\""},
+      {"ServerDescription", kKindText, "a,b", "\"a,b\""},
+      {"serverdescription", kKindText, "x", "\"x\""},
+      {"ServerName", kKindText, "", ""},
+      {"ServerName", kKindText, "Default Palworld Server", "Default Palworld Server"},
+      {"ExpRate", kKindNumber, ",,", "，，"},
+      {"ExpRate", kKindNumber, "1,5", "1，5"},
+      {"LogFormatType", kKindText, "Text", "Text"},
+      // Quotes that do not close the value are kept inside it, escaped, so
+      // the value reads back instead of swallowing the next settings.
+      {"ServerDescription", kKindText, "\"", "\"\\\"\""},
+      {"Region", kKindText, "\"abc", "\"\\\"abc\""},
+      {"Region", kKindText, "abc\"", "\"abc\\\"\""},
+      {"ServerDescription", kKindText, "\"No PvP :(\" sorry", "\"\\\"No PvP :(\\\" sorry\""},
+      // A text holding a character of the list is quoted, its commas kept.
+      {"Difficulty", kKindText, "a,b", "\"a,b\""},
+      {"ServerName", kKindText, "\"Friends, (EU)\"", "\"Friends, (EU)\""},
+      {"ServerName", kKindText, "帕鲁乐园 (PvE), 欢迎", "\"帕鲁乐园 (PvE), 欢迎\""},
+      {"ServerName", kKindText, "Chill :(", "\"Chill :(\""},
+      {"ServerName", kKindText, "QQ \"123, 456\" welcome", "\"QQ \\\"123, 456\\\" welcome\""},
+      {"ServerName", kKindText, "C:\\x\"", "\"C:\\\\x\\\"\""},
+      {"ServerName", kKindText, "(PvE)", "\"(PvE)\""},
+      {"ServerName", kKindText, "a\\b", "a\\b"},
+      // A number or choice may hold a list; other list characters are quoted.
+      {"AllowConnectPlatform", kKindNumber, "(Steam,Xbox)", "(Steam,Xbox)"},
+      {"ExpRate", kKindNumber, "2)", "\"2)\""},
+      {"bIsPvP", kKindChoice, "a,(b", "\"a,(b\""},
   };
   for (const Case& c : cases) {
-    SettingRow row{c.key, "", "", kKindText, c.value};
+    SettingRow row;
+    row.key = c.key;
+    row.kind = c.kind;
+    row.value = c.value;
     EXPECT_EQ(SavedValue(row), c.saved) << c.key << " " << c.value;
   }
 }
@@ -201,7 +240,7 @@ TEST(WorldSettingsFile, FirstUseCreatesDirectoriesAndTheDefaultFile) {
   EXPECT_EQ(ValueOf(settings, "ServerName"), "\"Default Palworld Server\"");
   EXPECT_EQ(ValueOf(settings, "AllowConnectPlatform"), "Steam");
   EXPECT_EQ(ValueOf(settings, "RandomizerSeed"), "\"\"");
-  EXPECT_EQ(settings.extras, (std::vector<std::string>{"AdminPassword=\"\"", "ServerPassword=\"\"",
+  EXPECT_EQ(ExtraElements(settings), (std::vector<std::string>{"AdminPassword=\"\"", "ServerPassword=\"\"",
                                                        "PublicPort=8211", "PublicIP=\"\""}));
 }
 
@@ -234,10 +273,12 @@ TEST(WorldSettingsFile, AnUnreadableFileIsNotOverwritten) {
   const std::string server = tmp.str(true);
   std::filesystem::create_directories(PathFromUtf8(WorldSettingsPath(server)));
   WorldSettings settings;
-  LoadWorldSettings(server, &settings);
+  const WorldSettingsLoad load = LoadWorldSettings(server, &settings);
+  EXPECT_FALSE(load.complete);
+  EXPECT_NE(load.detail.find("无法读取"), std::string::npos) << load.detail;
   EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(WorldSettingsPath(server))));
   EXPECT_EQ(ValueOf(settings, "Region"), "China");
-  EXPECT_TRUE(settings.extras.empty());
+  EXPECT_TRUE(ExtraElements(settings).empty());
 }
 
 TEST(WorldSettingsFile, LoadingMatchesKeysAsTheGameWritesThem) {
@@ -250,8 +291,11 @@ TEST(WorldSettingsFile, LoadingMatchesKeysAsTheGameWritesThem) {
   } cases[] = {
       {"lower-case key", "difficulty=Hard", "Difficulty", "Hard", {}},
       {"upper-case key", "EXPRATE=2.0", "ExpRate", "2.0", {}},
-      {"blank before the key", " Difficulty=Hard", "Difficulty", "None", {" Difficulty=Hard"}},
-      {"blank after the key", "Difficulty =Hard", "Difficulty", "None", {"Difficulty =Hard"}},
+      {"blank before the key", " Difficulty=Hard", "Difficulty", "Hard", {}},
+      {"blank after the key", "Difficulty =Hard", "Difficulty", "Hard", {}},
+      {"blanks after commas", "Difficulty=None, ExpRate=2.000000", "ExpRate", "2.000000", {}},
+      {"unknown key after a blank kept as written", "ExpRate=2,  Zeta=1", "ExpRate", "2",
+       {"  Zeta=1"}},
       {"later duplicate wins", "ExpRate=2,ExpRate=3", "ExpRate", "3", {}},
       {"empty value", "ServerName=", "ServerName", "", {}},
       {"quoted value keeps its quotes", "ServerName=\"A, (B)\"", "ServerName", "\"A, (B)\"", {}},
@@ -272,7 +316,7 @@ TEST(WorldSettingsFile, LoadingMatchesKeysAsTheGameWritesThem) {
     WorldSettings settings;
     LoadWorldSettings(server, &settings);
     EXPECT_EQ(ValueOf(settings, c.key), c.value) << c.name;
-    EXPECT_EQ(settings.extras, c.extras) << c.name;
+    EXPECT_EQ(ExtraElements(settings), c.extras) << c.name;
   }
 }
 
@@ -295,10 +339,12 @@ TEST(WorldSettingsFile, FilesWithoutACompleteListLoadNothing) {
     const std::string server = tmp.str(true);
     WriteAll(WorldSettingsPath(server), bytes);
     WorldSettings settings;
-    LoadWorldSettings(server, &settings);
+    const WorldSettingsLoad load = LoadWorldSettings(server, &settings);
+    EXPECT_FALSE(load.complete) << bytes;
+    EXPECT_NE(load.detail.find("OptionSettings"), std::string::npos) << load.detail;
     EXPECT_EQ(ValueOf(settings, "ExpRate"), "1.000000") << bytes;
     EXPECT_EQ(ValueOf(settings, "Region"), "China") << bytes;
-    EXPECT_TRUE(settings.extras.empty()) << bytes;
+    EXPECT_TRUE(ExtraElements(settings).empty()) << bytes;
     EXPECT_EQ(ReadAll(WorldSettingsPath(server)), bytes) << "a long file stays as it is";
   }
 }
@@ -390,16 +436,18 @@ TEST(WorldSettingsFile, ACurrentGameFileKeepsEverySettingThroughLoadAndSave) {
   const std::string tail = std::string(",") + kCurrentExtras + ")";
   ASSERT_GE(saved.size(), tail.size());
   EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail);
-  EXPECT_NE(saved.find(",ServerName=\"Friends， (EU) 服务器 \xF0\x9F\x8C\x99\","), std::string::npos);
+  // A quoted name is written as read: its comma stays an ASCII comma.
+  EXPECT_NE(saved.find(",ServerName=\"Friends, (EU) 服务器 \xF0\x9F\x8C\x99\","), std::string::npos);
   EXPECT_NE(saved.find(",ServerDescription=\"Casual, no griefing (please)\","), std::string::npos);
 
   // The saved file reads back to the same settings, in catalog order.
   WorldSettings second;
   LoadWorldSettings(server, &second);
-  EXPECT_EQ(second.extras, first.extras);
+  EXPECT_EQ(ExtraElements(second), ExtraElements(first));
+  EXPECT_EQ(SettingsMeaning(second), SettingsMeaning(first));
   std::vector<OptionElement> elements;
   ASSERT_TRUE(ReadOptionSettings(saved, &elements));
-  ASSERT_EQ(elements.size(), 79u + first.extras.size());
+  ASSERT_EQ(elements.size(), first.rows.size());
   for (size_t i = 0; i < 79; ++i) {
     EXPECT_EQ(elements[i].key, first.rows[i].key);
     EXPECT_EQ(second.rows[i].value, SavedValue(first.rows[i])) << first.rows[i].key;

@@ -1,0 +1,90 @@
+// The parsers whose only duty under any input is to end cleanly.
+#include <string>
+#include <string_view>
+
+#include "address/join_address.h"
+#include "backups/backup_store.h"
+#include "common/ini.h"
+#include "fuzz_targets.h"
+#include "update/keyvalues.h"
+#include "update/zip_reader.h"
+
+namespace korvane::fuzz {
+namespace {
+
+std::string Bytes(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// Answers the two services with the given bodies, in the order asked.
+class CannedHttp : public HttpClient {
+ public:
+  CannedHttp(std::string maker, std::string pub) : maker_(std::move(maker)), pub_(std::move(pub)) {}
+  HttpResponse Get(const HttpRequest& request) override {
+    HttpResponse r;
+    r.ok = true;
+    r.status = 200;
+    r.body = request.url.find(kMakerServicePath) != std::string::npos ? maker_ : pub_;
+    return r;
+  }
+
+ private:
+  std::string maker_, pub_;
+};
+
+}  // namespace
+
+int ToolSettingsIniInput(const uint8_t* data, size_t size) {
+  IniDocument doc = IniDocument::FromBytes(Bytes(data, size));
+  doc.Get("Server_Config", "Server_Name", "");
+  doc.Has("Server_Config", "Timeer_Autorestart");
+  doc.Set("Server_Config", "Server_Name", "Korvane");
+  if (doc.Get("Server_Config", "Server_Name", "") != "Korvane") {
+    Violation("tool_settings_ini", "a value just set does not read back");
+  }
+  IniDocument::FromBytes(doc.ToBytes());
+  return 0;
+}
+
+int KeyValuesInput(const uint8_t* data, size_t size) {
+  KeyValues root;
+  std::string why;
+  if (ParseKeyValues(std::string_view(reinterpret_cast<const char*>(data), size), &root, &why)) {
+    if (const KeyValues* win = root.Find("win32")) win->Value("file");
+  }
+  return 0;
+}
+
+int ZipInput(const uint8_t* data, size_t size) {
+  const std::string bytes = Bytes(data, size);
+  ZipReader zip(bytes);
+  std::string why;
+  if (!zip.Open(&why)) return 0;
+  int extracted = 0;
+  for (const ZipEntry& entry : zip.entries()) {
+    std::string out;
+    zip.Extract(entry, &out, &why, 1 << 20);
+    if (++extracted == 16) break;
+  }
+  zip.Find("steamcmd.exe");
+  return 0;
+}
+
+int BackupInfoInput(const uint8_t* data, size_t size) {
+  IniDocument::FromBytes(Bytes(data, size)).Get(kBackupInfoSection, kBackupInfoKey, "");
+  return 0;
+}
+
+int EchoAnswerInput(const uint8_t* data, size_t size) {
+  const std::string bytes = Bytes(data, size);
+  const size_t zero = bytes.find('\0');
+  CannedHttp http(bytes.substr(0, zero),
+                  zero == std::string::npos ? std::string() : bytes.substr(zero + 1));
+  const std::string address = LookUpPublicAddress(http, {"maker.example", "public.example"});
+  if (address != kAddressPlaceholder && !IsIpAddress(address)) {
+    Violation("echo_answer", "an answer that is no address was taken as one");
+  }
+  return 0;
+}
+
+}  // namespace korvane::fuzz
