@@ -75,7 +75,8 @@ std::string LoadToolSettings(const AppPaths& paths, MainView& view) {
   return windowTitle;
 }
 
-void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& windowTitle) {
+FileWriteResult SaveToolSettings(const AppPaths& paths, MainView& view,
+                                 const std::string& windowTitle) {
   std::string name = ReplaceAll(view.Text(ids::编辑框_服务器列表名字), "[", "【");
   view.SetText(ids::编辑框_服务器列表名字, name);
   name = ReplaceAll(name, "]", "】");
@@ -91,7 +92,7 @@ void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& 
     }
   }
   ini.Set(kSectionProgram, kKeyWindowTitle, windowTitle);
-  ini.Save(path);
+  return ini.Save(path);
 }
 
 std::string ReadToolSetting(const AppPaths& paths, const std::string& section,

@@ -1,7 +1,9 @@
 #include "common/file_util.h"
 
+#include <chrono>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace korvane {
 
@@ -29,25 +31,48 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, size_t maxBytes)
   return !in.bad();
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+FileWriteResult WriteFileReplacing(const std::string& path, const std::string& bytes,
+                                   const ReplacePolicy& policy) {
+  FileWriteResult result;
   const std::string temp = path + ".korvane-tmp";
   std::error_code ec;
   {
     std::ofstream out(PathFromUtf8(temp), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) {
+      result.failure = FileWriteResult::Failure::kTempFile;
+      result.detail = temp;
+      return result;
+    }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       out.close();
       std::filesystem::remove(PathFromUtf8(temp), ec);
-      return false;
+      result.failure = FileWriteResult::Failure::kTempFile;
+      result.detail = temp;
+      return result;
     }
   }
-  if (!ReplaceFileWith(temp, path)) {
-    std::filesystem::remove(PathFromUtf8(temp), ec);
-    return false;
+  const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    result.replaceAttempts = attempt;
+    if (policy.replace(temp, path)) return result;
+    if (attempt == attempts) break;
+    if (policy.sleep) {
+      policy.sleep(policy.delayMs);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(policy.delayMs));
+    }
   }
-  return true;
+  // The old file is untouched: only the temporary copy goes.
+  std::filesystem::remove(PathFromUtf8(temp), ec);
+  result.failure = FileWriteResult::Failure::kReplace;
+  result.detail = path;
+  return result;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  return WriteFileReplacing(path, bytes).ok();
 }
 
 }  // namespace korvane
