@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/program_run.h"
+
 namespace korvane {
 
 constexpr char kServerAppId[] = "2394010";
@@ -39,13 +41,7 @@ std::optional<std::string> InstalledBuildId(const std::string& dataDir);
 std::optional<std::string> SteamBuildIdFromAppInfo(const std::string& output);
 
 // Runs a program with its console hidden and its output captured, bounded in
-// time. Provided by the platform layer; tests bring a fake.
-struct ProgramRun {
-  bool started = false;
-  bool timedOut = false;
-  int exitCode = -1;
-  std::string output;  // standard output and error, as printed
-};
+// time: RunProgramCaptured (platform/program_run.h); tests bring a fake.
 using RunProgramFn = std::function<ProgramRun(const std::string& program,
                                               const std::string& arguments,
                                               const std::string& workingDir, int timeoutMs)>;

@@ -64,7 +64,8 @@ TEST(IniRead, DropsOnePairOfQuotesAsTheProfileFunctionsDo) {
       {"a \"b\" c", "a \"b\" c"},           // quotes inside
   };
   for (const Case& c : cases) {
-    const IniDocument ini = IniDocument::FromBytes(Stored(std::string("[s]\nk=") + c.stored + "\n"));
+    const IniDocument ini =
+        IniDocument::FromBytes(Stored(std::string("[s]\nk=") + c.stored + "\n"));
     EXPECT_EQ(ini.Get("s", "k", "fb"), c.expected) << c.stored;
   }
 }
@@ -239,7 +240,8 @@ TEST(IniWrite, ABusyReplaceIsRetriedThenTheOldFileIsKept) {
     IniDocument after;
     after.Set("s", "k", "new");
 
-    BusyReplace busy{c.failures};
+    BusyReplace busy;
+    busy.failuresLeft = c.failures;
     const FileWriteResult result = after.Save(path, busy.Policy());
     EXPECT_EQ(result.ok(), c.saved) << c.name;
     EXPECT_EQ(result.replaceAttempts, c.attempts) << c.name;

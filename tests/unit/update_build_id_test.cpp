@@ -106,7 +106,8 @@ TEST(InstalledBuildId, ReadsTheAppManifest) {
       "\"AppState\"\n{\n\t\"appid\"\t\t\"2394010\"\n\t\"Universe\"\t\t\"1\"\n"
       "\t\"name\"\t\t\"Palworld Dedicated Server\"\n\t\"StateFlags\"\t\t\"4\"\n"
       "\t\"installdir\"\t\t\"PalServer\"\n\t\"buildid\"\t\t\"16855220\"\n"
-      "\t\"InstalledDepots\"\n\t{\n\t\t\"2394012\"\n\t\t{\n\t\t\t\"manifest\"\t\t\"1\"\n\t\t}\n\t}\n}\n";
+      "\t\"InstalledDepots\"\n\t{\n\t\t\"2394012\"\n"
+      "\t\t{\n\t\t\t\"manifest\"\t\t\"1\"\n\t\t}\n\t}\n}\n";
   EXPECT_EQ(InstalledBuildIdFromManifest(manifest), std::optional<std::string>("16855220"));
   EXPECT_EQ(InstalledBuildIdFromManifest("\"AppState\" { \"buildid\" \"0\" }"), std::nullopt);
   EXPECT_EQ(InstalledBuildIdFromManifest("\"AppState\" { \"appid\" \"2394010\" }"), std::nullopt);
