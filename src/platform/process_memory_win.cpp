@@ -19,7 +19,11 @@ std::optional<uint64_t> ProcessPrivateBytes(uint32_t pid) {
                                sizeof counters)) {
     return std::nullopt;
   }
-  return static_cast<uint64_t>(counters.PrivateUsage);
+  if (counters.PrivateUsage != 0) return static_cast<uint64_t>(counters.PrivateUsage);
+  // Windows always fills PrivateUsage (the commit charge) for a live process.
+  // Wine 8 leaves it 0 (it has no commit charge per process); its working set
+  // is the nearest figure it has, so the memory restart can be tried there.
+  return static_cast<uint64_t>(counters.WorkingSetSize);
 }
 
 }  // namespace korvane
