@@ -31,6 +31,24 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, size_t maxBytes)
   return !in.bad();
 }
 
+int RetryWhileBusy(const std::function<bool()>& attempt, const ReplacePolicy& policy,
+                   bool* succeeded) {
+  const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
+  *succeeded = false;
+  for (int made = 1;; ++made) {
+    if (attempt()) {
+      *succeeded = true;
+      return made;
+    }
+    if (made == attempts) return made;
+    if (policy.sleep) {
+      policy.sleep(policy.delayMs);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(policy.delayMs));
+    }
+  }
+}
+
 FileWriteResult WriteFileReplacing(const std::string& path, const std::string& bytes,
                                    const ReplacePolicy& policy) {
   FileWriteResult result;
@@ -53,17 +71,10 @@ FileWriteResult WriteFileReplacing(const std::string& path, const std::string& b
       return result;
     }
   }
-  const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
-    result.replaceAttempts = attempt;
-    if (policy.replace(temp, path)) return result;
-    if (attempt == attempts) break;
-    if (policy.sleep) {
-      policy.sleep(policy.delayMs);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(policy.delayMs));
-    }
-  }
+  bool replaced = false;
+  result.replaceAttempts =
+      RetryWhileBusy([&] { return policy.replace(temp, path); }, policy, &replaced);
+  if (replaced) return result;
   // The old file is untouched: only the temporary copy goes.
   std::filesystem::remove(PathFromUtf8(temp), ec);
   result.failure = FileWriteResult::Failure::kReplace;

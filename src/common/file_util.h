@@ -42,6 +42,13 @@ struct FileWriteResult {
   explicit operator bool() const { return ok(); }
 };
 
+// Makes `attempt` until it succeeds, at most `policy.attempts` times with
+// `policy.delayMs` between them (`policy.replace` is not used); for renames
+// of files and folders another program may hold for a moment. Returns the
+// attempts made; `*succeeded` says whether the last one worked.
+int RetryWhileBusy(const std::function<bool()>& attempt, const ReplacePolicy& policy,
+                   bool* succeeded);
+
 // Writes `bytes` to a temporary file beside `path`, flushes it, then renames
 // it over `path`, retrying the rename as `policy` says; on any failure the
 // old file stays as it was and the temporary file is removed.

@@ -263,5 +263,28 @@ TEST(IniWrite, ABusyReplaceIsRetriedThenTheOldFileIsKept) {
   }
 }
 
+TEST(IniWrite, RetryWhileBusyServesAnyRename) {
+  // As the backup store's folder renames use it: attempts counted, pauses
+  // between them only.
+  struct Case {
+    int failures;
+    int attempts;
+    bool succeeded;
+    int made;
+  } cases[] = {{0, 10, true, 1}, {2, 10, true, 3}, {5, 3, false, 3}, {1, 0, false, 1}};
+  for (const Case& c : cases) {
+    int failuresLeft = c.failures;
+    int sleeps = 0;
+    ReplacePolicy policy;
+    policy.attempts = c.attempts;
+    policy.sleep = [&](int) { ++sleeps; };
+    bool succeeded = !c.succeeded;
+    const int made = RetryWhileBusy([&] { return failuresLeft-- <= 0; }, policy, &succeeded);
+    EXPECT_EQ(made, c.made) << c.failures << "/" << c.attempts;
+    EXPECT_EQ(succeeded, c.succeeded) << c.failures << "/" << c.attempts;
+    EXPECT_EQ(sleeps, c.made - 1) << c.failures << "/" << c.attempts;
+  }
+}
+
 }  // namespace
 }  // namespace korvane
