@@ -127,6 +127,15 @@ SteamBuildQuery QuerySteamBuildId(const std::string& dataDir, const RunProgramFn
   return query;
 }
 
+BuildCheck CheckBuild(const std::string& dataDir, bool alwaysValidate, const RunProgramFn& run) {
+  BuildCheck check;
+  check.installed = InstalledBuildId(dataDir);
+  // Validation runs anyway: the question would only cost its minute.
+  if (!alwaysValidate) check.steam = QuerySteamBuildId(dataDir, run);
+  check.decision = DecideUpdate(check.installed, check.steam.buildId, alwaysValidate);
+  return check;
+}
+
 UpdateDecision DecideUpdate(const std::optional<std::string>& installed,
                             const std::optional<std::string>& steam, bool alwaysValidate) {
   using Reason = UpdateDecision::Reason;

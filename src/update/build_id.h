@@ -68,4 +68,14 @@ struct UpdateDecision {
 UpdateDecision DecideUpdate(const std::optional<std::string>& installed,
                             const std::optional<std::string>& steam, bool alwaysValidate);
 
+// Everything a start needs to decide and to log it.
+struct BuildCheck {
+  UpdateDecision decision;
+  std::optional<std::string> installed;
+  SteamBuildQuery steam;  // not asked when Always_Validate is on
+};
+// Reads the installed build and, unless `alwaysValidate`, asks SteamCMD for
+// Steam's (through `run`), then decides.
+BuildCheck CheckBuild(const std::string& dataDir, bool alwaysValidate, const RunProgramFn& run);
+
 }  // namespace korvane

@@ -205,5 +205,39 @@ TEST(UpdateDecision, SkipsOnlyWhenBothBuildsAreKnownAndEqual) {
   }
 }
 
+TEST(UpdateDecision, CheckBuildAsksSteamOnlyWhenItCanSkip) {
+  testing::TempDir dir;
+  const std::string dataDir = dir.str(true);
+  std::filesystem::create_directories(dir.path() / "steamapps");
+  std::ofstream(dir.path() / "steamapps" / "appmanifest_2394010.acf")
+      << "\"AppState\" { \"buildid\" \"16855220\" }";
+  struct Case {
+    const char* name;
+    bool always;
+    std::string steamBuild;
+    int asks;
+    bool runUpdate;
+  } cases[] = {
+      {"same build", false, "16855220", 1, false},
+      {"newer build", false, "17000001", 1, true},
+      {"Always_Validate: Steam not asked", true, "16855220", 0, true},
+  };
+  for (const Case& c : cases) {
+    int asks = 0;
+    const BuildCheck check =
+        CheckBuild(dataDir, c.always, [&](const std::string&, const std::string&,
+                                          const std::string&, int) {
+          ++asks;
+          return ProgramRun{true, false, 0, kNoiseBefore + AppInfo(c.steamBuild)};
+        });
+    EXPECT_EQ(asks, c.asks) << c.name;
+    EXPECT_EQ(check.decision.runUpdate, c.runUpdate) << c.name;
+    EXPECT_EQ(check.installed, std::optional<std::string>("16855220")) << c.name;
+    EXPECT_EQ(check.steam.buildId,
+              c.asks ? std::optional<std::string>(c.steamBuild) : std::nullopt)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace korvane
