@@ -47,6 +47,10 @@ bool IsIpv4(const std::string& text) {
       ++digits;
     }
     if (digits == 0 || digits > 3 || value > 255) return false;
+    // "096" is refused, as the system's own parser (inet_pton,
+    // RtlIpv4StringToAddress in strict mode) refuses it: some readers take a
+    // leading zero for octal, so the text would not name one address.
+    if (digits > 1 && text[at - digits] == '0') return false;
     ++parts;
     if (at == text.size()) return parts == 4;
     if (text[at] != '.' || parts == 4) return false;
@@ -145,20 +149,34 @@ HttpRequest AddressRequest(const std::string& url) {
 std::string LookUpPublicAddress(HttpClient& http, const AddressServices& services) {
   const std::string makerBody =
       Ask(http, ServiceUrl(services.makerHost, kMakerServicePort, kMakerServicePath));
-  std::string address =
+  const std::string maker =
       AddressFrom(TextBetween(makerBody, kAddressStartMarker, kAddressEndMarker, 0, false));
-  if (address.empty()) {
-    address = AddressFrom(
-        Ask(http, ServiceUrl(services.publicHost, kPublicServicePort, kPublicServicePath)));
+  if (IsIpv4(maker)) return maker;
+  // An IPv6 answer only says how this machine reached that service; most
+  // players have no IPv6 route, so the other service is asked for an IPv4
+  // address first and the IPv6 one is kept as the last resort.
+  const std::string fromPublic = AddressFrom(
+      Ask(http, ServiceUrl(services.publicHost, kPublicServicePort, kPublicServicePath)));
+  if (IsIpv4(fromPublic) || maker.empty()) {
+    return fromPublic.empty() ? std::string(kAddressPlaceholder) : fromPublic;
   }
-  return address.empty() ? std::string(kAddressPlaceholder) : address;
+  return maker;
+}
+
+std::string JoinAddress(const std::string& address, const std::string& port) {
+  // An IPv6 address holds colons itself: without brackets nobody can tell
+  // where the port begins.
+  if (address.find(':') != std::string::npos && IsIpv6(address)) {
+    return "[" + address + "]:" + port;
+  }
+  return address + ":" + port;
 }
 
 std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboard,
                             const AddressServices& services) {
   const std::string address = LookUpPublicAddress(http, services);
   // The port is taken as typed; the box's filter keeps it to digits.
-  const std::string joinAddress = address + ":" + view.Text(ids::kGamePortBox);
+  const std::string joinAddress = JoinAddress(address, view.Text(ids::kGamePortBox));
   clipboard.PutText(joinAddress);
   view.ShowMessage(" 已复制到剪辑版 【" + joinAddress + "】 ", " Info", kMbIconInformation);
   return joinAddress;

@@ -50,9 +50,14 @@ HttpRequest AddressRequest(const std::string& url);
 // The public address, or kAddressPlaceholder. A service's answer counts only
 // when, with surrounding white space removed, it is an IP address; anything
 // else (no answer, an error page, a captive portal) moves on to the next.
+// An IPv4 answer from either service wins over an IPv6 one.
 std::string LookUpPublicAddress(HttpClient& http, const AddressServices& services);
 
-// Looks up the address, puts address + ":" + the game port's text on the
+// What players type: "address:port", or "[address]:port" for an IPv6
+// address. Anything else (the placeholder) is joined as it stands.
+std::string JoinAddress(const std::string& address, const std::string& port);
+
+// Looks up the address, puts JoinAddress(address, the game port's text) on the
 // clipboard and confirms it in a message box (shown even when the clipboard
 // could not be written). Returns the join address.
 std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboard,

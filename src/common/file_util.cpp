@@ -1,7 +1,9 @@
 #include "common/file_util.h"
 
+#include <chrono>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 namespace korvane {
 
@@ -29,25 +31,59 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, size_t maxBytes)
   return !in.bad();
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+int RetryWhileBusy(const std::function<bool()>& attempt, const ReplacePolicy& policy,
+                   bool* succeeded) {
+  const int attempts = policy.attempts < 1 ? 1 : policy.attempts;
+  *succeeded = false;
+  for (int made = 1;; ++made) {
+    if (attempt()) {
+      *succeeded = true;
+      return made;
+    }
+    if (made == attempts) return made;
+    if (policy.sleep) {
+      policy.sleep(policy.delayMs);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(policy.delayMs));
+    }
+  }
+}
+
+FileWriteResult WriteFileReplacing(const std::string& path, const std::string& bytes,
+                                   const ReplacePolicy& policy) {
+  FileWriteResult result;
   const std::string temp = path + ".korvane-tmp";
   std::error_code ec;
   {
     std::ofstream out(PathFromUtf8(temp), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) {
+      result.failure = FileWriteResult::Failure::kTempFile;
+      result.detail = temp;
+      return result;
+    }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       out.close();
       std::filesystem::remove(PathFromUtf8(temp), ec);
-      return false;
+      result.failure = FileWriteResult::Failure::kTempFile;
+      result.detail = temp;
+      return result;
     }
   }
-  if (!ReplaceFileWith(temp, path)) {
-    std::filesystem::remove(PathFromUtf8(temp), ec);
-    return false;
-  }
-  return true;
+  bool replaced = false;
+  result.replaceAttempts =
+      RetryWhileBusy([&] { return policy.replace(temp, path); }, policy, &replaced);
+  if (replaced) return result;
+  // The old file is untouched: only the temporary copy goes.
+  std::filesystem::remove(PathFromUtf8(temp), ec);
+  result.failure = FileWriteResult::Failure::kReplace;
+  result.detail = path;
+  return result;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  return WriteFileReplacing(path, bytes).ok();
 }
 
 }  // namespace korvane

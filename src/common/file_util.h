@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace korvane {
@@ -15,12 +16,45 @@ std::string PathToUtf8(const std::filesystem::path& path);
 bool ReadWholeFile(const std::string& path, std::string* bytes,
                    size_t maxBytes = 64 * 1024 * 1024);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it, then renames
-// it over `path`; on any failure the old file stays as it was and the
-// temporary file is removed.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
-
 // Renames `from` over `to`, replacing an existing file.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
+
+// How the last step of a save, the rename over the old file, is made. On
+// Windows a virus scanner, the search indexer or a sync client often holds a
+// freshly written file for a moment, so a failed rename is tried again a few
+// times before the save is given up. Tests substitute `replace` and `sleep`.
+struct ReplacePolicy {
+  std::function<bool(const std::string& from, const std::string& to)> replace = ReplaceFileWith;
+  std::function<void(int milliseconds)> sleep;  // empty: the thread sleeps
+  int attempts = 10;
+  int delayMs = 100;
+};
+
+// The outcome of a save, for the caller to word: a message box after a user's
+// action, a log line for a save nobody waits for.
+struct FileWriteResult {
+  enum class Failure { kNone, kTempFile, kReplace };
+  Failure failure = Failure::kNone;
+  int replaceAttempts = 0;  // renames tried
+  std::string detail;       // the file that could not be written or replaced
+
+  bool ok() const { return failure == Failure::kNone; }
+  explicit operator bool() const { return ok(); }
+};
+
+// Makes `attempt` until it succeeds, at most `policy.attempts` times with
+// `policy.delayMs` between them (`policy.replace` is not used); for renames
+// of files and folders another program may hold for a moment. Returns the
+// attempts made; `*succeeded` says whether the last one worked.
+int RetryWhileBusy(const std::function<bool()>& attempt, const ReplacePolicy& policy,
+                   bool* succeeded);
+
+// Writes `bytes` to a temporary file beside `path`, flushes it, then renames
+// it over `path`, retrying the rename as `policy` says; on any failure the
+// old file stays as it was and the temporary file is removed.
+FileWriteResult WriteFileReplacing(const std::string& path, const std::string& bytes,
+                                   const ReplacePolicy& policy = ReplacePolicy());
+// The same, for callers that only need to know whether it worked.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 }  // namespace korvane

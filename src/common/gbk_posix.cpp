@@ -8,6 +8,24 @@
 namespace korvane {
 namespace {
 
+// Bytes to step over at a UTF-8 unit iconv refused: a whole character when it
+// is well formed (GBK has no form for it), else the lead byte and only those
+// following bytes that continue it, so a broken sequence never swallows the
+// ASCII or the next character behind it.
+size_t Utf8UnitLength(const char* at, size_t left) {
+  const auto lead = static_cast<unsigned char>(at[0]);
+  const size_t expected = lead >= 0xF0 && lead <= 0xF4   ? 4
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                         : 1;
+  size_t length = 1;
+  while (length < expected && length < left &&
+         (static_cast<unsigned char>(at[length]) & 0xC0) == 0x80) {
+    ++length;
+  }
+  return length;
+}
+
 // Converts with iconv; an unconvertible or invalid input unit is replaced by
 // `replacement` and skipped (one byte of GBK input, one character of UTF-8).
 std::string Convert(const char* to, const char* from, const std::string& in,
@@ -28,12 +46,7 @@ std::string Convert(const char* to, const char* from, const std::string& in,
     if (r == static_cast<size_t>(-1) && errno != E2BIG) {
       if (lossless) *lossless = false;
       out += replacement;
-      size_t skip = 1;
-      if (fromUtf8) {
-        unsigned char c = static_cast<unsigned char>(*src);
-        skip = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (skip > left) skip = left;
-      }
+      const size_t skip = fromUtf8 ? Utf8UnitLength(src, left) : 1;
       src += skip;
       left -= skip;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);

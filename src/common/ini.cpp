@@ -31,6 +31,51 @@ bool ParseKey(const std::string& line, std::string* key, std::string* value) {
   return true;
 }
 
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// GetPrivateProfileString drops one pair of quotes around the whole value
+// (after the blanks are trimmed): `Server_Name="My Server"` reads as My Server,
+// `'x'` as x. A lone quote, or quotes that do not match, stay.
+std::string WithoutQuotePair(const std::string& value) {
+  if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// Whole-file check: every lead byte followed by the right number of
+// continuation bytes, no overlong forms, surrogates or values past U+10FFFF.
+bool IsValidUtf8(const std::string& bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    size_t extra;
+    unsigned int min;
+    unsigned int code;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1, min = 0x80, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2, min = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3, min = 0x10000, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= bytes.size()) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto t = static_cast<unsigned char>(bytes[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      code = (code << 6) | (t & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
 // Cuts a value to the profile functions' buffer, measured in stored bytes,
 // without splitting a character.
 std::string CutToStoredLength(const std::string& utf8) {
@@ -52,8 +97,12 @@ std::string CutToStoredLength(const std::string& utf8) {
 IniDocument IniDocument::FromBytes(const std::string& bytes) {
   std::string text;
   const bool littleEndian = bytes.compare(0, 2, "\xFF\xFE") == 0;
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text = Utf16ToUtf8(Utf8ToUtf16(bytes.substr(3)));  // drops invalid bytes
+  // Our own saves are GBK without a mark; a file that starts with the UTF-8
+  // mark but does not go on as UTF-8 is GBK text that happens to begin with
+  // those bytes ("锘縖" is EF BB BF 5B), and is read as such.
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 &&
+      IsValidUtf8(bytes.substr(3))) {
+    text = bytes.substr(3);
   } else if (littleEndian || bytes.compare(0, 2, "\xFE\xFF") == 0) {
     // UTF-16 with its byte-order mark, as the profile functions read it too.
     std::u16string wide;
@@ -124,12 +173,13 @@ std::string IniDocument::Get(const std::string& section, const std::string& key,
   if (k == std::string::npos) return fallback;
   std::string name, value;
   ParseKey(lines_[k].text, &name, &value);
-  return CutToStoredLength(value);
+  return CutToStoredLength(WithoutQuotePair(value));
 }
 
 void IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
   Line keyLine;
-  keyLine.text = key + "=" + value;
+  const bool readWouldStripQuotes = WithoutQuotePair(value) != value;
+  keyLine.text = key + "=" + (readWouldStripQuotes ? "\"" + value + "\"" : value);
   size_t s = FindSection(section);
   if (s == std::string::npos) {
     Line head;
@@ -161,8 +211,8 @@ std::string IniDocument::ToBytes() const {
   return Utf8ToGbk(text);
 }
 
-bool IniDocument::Save(const std::string& path) const {
-  return WriteFileAtomically(path, ToBytes());
+FileWriteResult IniDocument::Save(const std::string& path, const ReplacePolicy& policy) const {
+  return WriteFileReplacing(path, ToBytes(), policy);
 }
 
 }  // namespace korvane

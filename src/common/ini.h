@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/file_util.h"
+
 namespace korvane {
 
 class IniDocument {
@@ -16,28 +18,34 @@ class IniDocument {
 
   IniDocument() = default;
 
-  // Parses stored bytes: GBK, or UTF-8 or UTF-16 when they start with the
-  // byte-order mark of one. Any bytes parse; what is not a section or key line is
-  // kept as it stands.
+  // Parses stored bytes: GBK, or UTF-16 when they start with its byte-order
+  // mark, or UTF-8 when they start with its mark and the rest is valid UTF-8
+  // (GBK text can begin with the same three bytes: "锘縖"). Any bytes parse;
+  // what is not a section or key line is kept as it stands.
   static IniDocument FromBytes(const std::string& bytes);
   // Reads the file; a missing or unreadable file gives an empty document.
   static IniDocument Load(const std::string& path);
 
-  // The value of `key` in `section` with blanks around it removed, or
-  // `fallback` when the section or key is missing. Names ignore ASCII case.
+  // The value of `key` in `section` with blanks around it removed, then one
+  // pair of matching quotes (' or ") around the whole value removed, as
+  // GetPrivateProfileString reads it; or `fallback` when the section or key
+  // is missing. Names ignore ASCII case.
   std::string Get(const std::string& section, const std::string& key,
                   const std::string& fallback) const;
   bool Has(const std::string& section, const std::string& key) const;
 
   // Replaces the key's line in place, or appends the key at the end of its
-  // section, or appends the section at the end of the document.
+  // section, or appends the section at the end of the document. A value that
+  // a read would shorten (one that itself starts and ends with the same
+  // quote) is written inside one more pair, so Get returns it unchanged.
   void Set(const std::string& section, const std::string& key, const std::string& value);
 
   // The stored form: GBK, CR LF line ends, no byte-order mark.
   std::string ToBytes() const;
-  // Writes ToBytes() through a temporary file and a rename; false on failure
-  // (the old file is then left as it was).
-  bool Save(const std::string& path) const;
+  // Writes ToBytes() through a temporary file and a rename retried as
+  // `policy` says; on failure the old file is left as it was and the result
+  // says which step failed.
+  FileWriteResult Save(const std::string& path, const ReplacePolicy& policy = ReplacePolicy()) const;
 
  private:
   struct Line {

@@ -73,7 +73,8 @@ std::string LoadToolSettings(const AppPaths& paths, MainView& view) {
   return windowTitle;
 }
 
-void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& windowTitle) {
+FileWriteResult SaveToolSettings(const AppPaths& paths, MainView& view,
+                                 const std::string& windowTitle) {
   std::string name = ReplaceAll(view.Text(ids::kServerNameBox), "[", "【");
   view.SetText(ids::kServerNameBox, name);
   name = ReplaceAll(name, "]", "】");
@@ -89,7 +90,7 @@ void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& 
     }
   }
   WriteText(ini, settings::kWindowTitle, windowTitle);
-  ini.Save(path);
+  return ini.Save(path);
 }
 
 std::string ReadToolSetting(const AppPaths& paths, const std::string& section,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/app_paths.h"
+#include "common/file_util.h"
 #include "common/main_view.h"
 #include "common/settings.h"
 
@@ -19,8 +20,10 @@ std::string ToolSettingsPath(const AppPaths& paths);
 std::string LoadToolSettings(const AppPaths& paths, MainView& view);
 // Replaces [ and ] in the server name by 【 and 】 (shown in the box too),
 // then writes the fifteen control values and the title. A file that cannot
-// be written is left as it was; nothing is reported.
-void SaveToolSettings(const AppPaths& paths, MainView& view, const std::string& windowTitle);
+// be written (or replaced, after the retries) is left as it was; the result
+// says so, for the caller to tell the user or the log.
+FileWriteResult SaveToolSettings(const AppPaths& paths, MainView& view,
+                                 const std::string& windowTitle);
 
 // The value of one setting key as stored in the tool settings file, or the
 // fallback; for settings that only the file holds (addresses of outside

@@ -16,6 +16,9 @@ bool ServerUpdater::SteamCmdReady() {
 void ServerUpdater::AutoUpdateBeforeStart() {
   if (!view_.Checked(ids::kAutoUpdateCheckbox)) return;
   const bool ready = SteamCmdReady();
+  // The check needs SteamCMD too; an installed build equal to Steam's needs
+  // no update (and no minutes of validation).
+  if (ready && buildCheck_ && !buildCheck_().runUpdate) return;
   const std::string script = paths_.dataDir + kAutoScriptFile;
   const bool written = WriteFileAtomically(script, AutoUpdateScript());
   // Without SteamCMD the script cannot work; the start goes on regardless.

@@ -9,6 +9,7 @@
 #include "common/app_paths.h"
 #include "common/main_view.h"
 #include "platform/shell.h"
+#include "update/build_id.h"
 #include "update/steamcmd_fetch.h"
 
 namespace korvane {
@@ -27,8 +28,15 @@ class ServerUpdater {
       : paths_(paths), view_(view), shell_(shell), ensure_(std::move(ensure)),
         stopServer_(std::move(stopServer)) {}
 
+  // Asked before the automatic update, once SteamCMD is in place: whether
+  // the installed build needs it (CheckBuild with the settings, logging what
+  // it found). Without one, every start updates.
+  using BuildCheckFn = std::function<UpdateDecision()>;
+  void SetBuildCheck(BuildCheckFn check) { buildCheck_ = std::move(check); }
+
   // Before a start, when "自动更新服务端" is ticked: SteamCMD, then the
-  // automatic script, run and waited for. Returns at once when unticked.
+  // automatic script, run and waited for, unless the build check says the
+  // installed build is Steam's. Returns at once when unticked.
   void AutoUpdateBeforeStart();
   // The label: asks, stops the server, writes the manual script and opens
   // it in its own console without waiting.
@@ -44,6 +52,7 @@ class ServerUpdater {
   Shell& shell_;
   EnsureFn ensure_;
   StopFn stopServer_;
+  BuildCheckFn buildCheck_;
 };
 
 }  // namespace korvane

@@ -98,7 +98,7 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
        Answering("198.51.100.4\n"), "8211", "198.51.100.4:8211", true},
       {"the maker's answers garbage, the public one IPv6", makerHost,
        Answering("[ip/]<b>busy</b>[/ip]", 503), Answering("2001:db8::7\r\n"), "8211",
-       "2001:db8::7:8211", true},
+       "[2001:db8::7]:8211", true},
       {"the maker's is too slow, the public one answers", makerHost, slow,
        Answering("198.51.100.4"), "8211", "198.51.100.4:8211", true},
       {"nobody at the maker's, the public one sends an error page", deadHost, hangUp,

@@ -68,7 +68,11 @@ TEST(JoinAddress, LooksUpTheAddressInOrderAndTakesOnlyRealAddresses) {
        "203.0.113.7", false},
       {"blanks and line break inside the markers", "[ip/] 203.0.113.7\r\n[/ip]", "9.9.9.9",
        "203.0.113.7", false},
-      {"IPv6 between the markers", "[ip/]2001:db8::7[/ip]", "9.9.9.9", "2001:db8::7", false},
+      // An IPv4 answer from either service wins over an IPv6 one.
+      {"maker IPv6, public IPv4", "[ip/]2001:db8::7[/ip]", "9.9.9.9", "9.9.9.9", true},
+      {"maker IPv6, public IPv6", "[ip/]2001:db8::7[/ip]", "2001:db8::8", "2001:db8::7", true},
+      {"maker IPv6, public fails", "[ip/]2001:db8::7[/ip]", nullptr, "2001:db8::7", true},
+      {"maker IPv6, public garbage", "[ip/]2001:db8::7[/ip]", "<html>", "2001:db8::7", true},
       {"end marker before start marker", "[/ip]203.0.113.7[ip/]", "198.51.100.4",
        "198.51.100.4", true},
       {"markers in the wrong letter case", "[IP/]203.0.113.7[/IP]", "198.51.100.4",
@@ -156,7 +160,7 @@ TEST(JoinAddress, AnEmptyHostSettingSkipsThatService) {
 }
 
 TEST(JoinAddress, RecognisesIpAddresses) {
-  const char* valid[] = {"203.0.113.7", "0.0.0.0", "255.255.255.255", "10.0.0.1",
+  const char* valid[] = {"203.0.113.7", "0.0.0.0", "100.0.10.0", "255.255.255.255", "10.0.0.1",
                          "2001:db8::7", "::1", "::", "fe80::1:2", "1:2:3:4:5:6:7:8",
                          "2001:DB8:0:0:8:800:200C:417A", "::ffff:192.0.2.128",
                          "1:2:3:4:5:6:192.0.2.1", "1::"};
@@ -165,7 +169,9 @@ TEST(JoinAddress, RecognisesIpAddresses) {
                            "203.0.113.7:8211", "1:2:3:4:5:6:7", "1:2:3:4:5:6:7:8:9",
                            "1::2::3", ":1:2:3:4:5:6:7", "1:2:3:4:5:6:7:", "12345::1",
                            "g::1", "::1.2.3", "1.2.3.4::", "<html>", "localhost",
-                           "地址", ":::"};
+                           "地址", ":::",
+                           // leading zeros, which inet_pton refuses too
+                           "096.0.1.128", "10.00.0.1", "1.2.3.04", "::ffff:192.0.02.128"};
   for (const char* text : valid) EXPECT_TRUE(IsIpAddress(text)) << text;
   for (const char* text : invalid) EXPECT_FALSE(IsIpAddress(text)) << text;
 }
@@ -181,7 +187,8 @@ TEST(JoinAddress, CopiesAddressAndPortAndSaysSo) {
       {"address found", "[ip/]203.0.113.7\n[/ip]", "8211", true, "203.0.113.7:8211"},
       {"empty port box", "[ip/]203.0.113.7[/ip]", "", true, "203.0.113.7:"},
       {"nothing found", nullptr, "8211", true, std::string(kAddressPlaceholder) + ":8211"},
-      {"clipboard busy", "[ip/]2001:db8::7[/ip]", "27000", false, "2001:db8::7:27000"},
+      {"clipboard busy", "[ip/]198.51.100.9[/ip]", "27000", false, "198.51.100.9:27000"},
+      {"IPv6 in brackets", "[ip/]2001:db8::5[/ip]", "8211", true, "[2001:db8::5]:8211"},
   };
   for (const Case& c : cases) {
     FakeHttp http;

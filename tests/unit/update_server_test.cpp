@@ -3,6 +3,7 @@
 // succeeds or fails on demand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,45 @@ TEST_F(UpdateFlow, TickedWritesTheScriptAndWaitsForIt) {
   EXPECT_EQ(call.wait, WaitMode::kExit);
   EXPECT_EQ(call.scriptAtCall, AutoUpdateScript());
   EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(UpdateFlow, TheBuildCheckDecidesWhetherTheScriptRuns) {
+  struct Case {
+    const char* name;
+    bool ticked;
+    bool steamCmdPresent;
+    bool updateNeeded;
+    int checks;
+    size_t scriptRuns;
+  } cases[] = {
+      {"same build: skipped", true, true, false, 1, 0},
+      {"new build: runs", true, true, true, 1, 1},
+      {"unticked: neither", false, true, true, 0, 0},
+      {"no SteamCMD: nothing to ask with", true, false, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    shell.calls.clear();
+    view.messages.clear();
+    std::filesystem::remove(PathFromUtf8(paths.dataDir + kAutoScriptFile));
+    view.checks[ids::kAutoUpdateCheckbox] = c.ticked;
+    steamcmd = SteamCmdFetchResult{c.steamCmdPresent, false, c.steamCmdPresent ? "" : "offline"};
+    int checks = 0;
+    ServerUpdater updater = Updater();
+    updater.SetBuildCheck([&] {
+      ++checks;
+      UpdateDecision decision;
+      decision.runUpdate = c.updateNeeded;
+      decision.reason = c.updateNeeded ? UpdateDecision::Reason::kNewBuild
+                                       : UpdateDecision::Reason::kUpToDate;
+      return decision;
+    });
+    updater.AutoUpdateBeforeStart();
+    EXPECT_EQ(checks, c.checks) << c.name;
+    EXPECT_EQ(shell.calls.size(), c.scriptRuns) << c.name;
+    if (c.ticked && c.steamCmdPresent && !c.updateNeeded) {
+      EXPECT_EQ(Read(kAutoScriptFile), "<missing>") << c.name;
+    }
+  }
 }
 
 TEST_F(UpdateFlow, WithoutSteamCmdTheUserIsToldAndNoScriptRuns) {
