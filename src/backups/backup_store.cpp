@@ -83,6 +83,24 @@ using IdKey = std::pair<uint64_t, uint64_t>;
 
 }  // namespace
 
+class BackupStore::Guard {
+ public:
+  explicit Guard(std::atomic<bool>& busy) : busy_(busy) {
+    bool expected = false;
+    owns_ = busy_.compare_exchange_strong(expected, true);
+  }
+  ~Guard() {
+    if (owns_) busy_.store(false);
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  bool owns() const { return owns_; }
+
+ private:
+  std::atomic<bool>& busy_;
+  bool owns_ = false;
+};
+
 // What a point will hold: its folders and files relative to the live save,
 // and for each file the file of the newest point it can share.
 struct BackupStore::Plan {
@@ -163,8 +181,7 @@ bool BackupStore::RenameWithRetry(const std::string& from, const std::string& to
 }
 
 bool BackupStore::Busy() const {
-  std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  return !lock.owns_lock();
+  return busy_.load();
 }
 
 CreateResult BackupStore::CreateBackupPoint(std::string* createdName) {
@@ -175,8 +192,8 @@ CreateResult BackupStore::CreateBackupPoint(std::string* createdName) {
 }
 
 CreateResult BackupStore::CreateBackupPoint(const PointRequest& request, PointReport* report) {
-  std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  if (!lock.owns_lock()) return CreateResult::kBusy;
+  Guard guard(busy_);
+  if (!guard.owns()) return CreateResult::kBusy;
   PointReport local;
   if (!report) report = &local;
   *report = PointReport{};
@@ -400,8 +417,8 @@ bool BackupStore::HasBackupCopy(const std::string& name) const {
 }
 
 RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::string* liveSaveAt) {
-  std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  if (!lock.owns_lock()) return RestoreResult::kBusy;
+  Guard guard(busy_);
+  if (!guard.owns()) return RestoreResult::kBusy;
   if (!HasBackupCopy(name)) return RestoreResult::kInvalidPoint;
   const std::string live = paths_.liveSaveDir;
   CreateDirectoryChain(ParentOf(live));
@@ -472,8 +489,8 @@ RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::stri
 }
 
 bool BackupStore::DeleteBackupPoint(const std::string& name) {
-  std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  if (!lock.owns_lock()) return false;
+  Guard guard(busy_);
+  if (!guard.owns()) return false;
   return DeletePoint(name);
 }
 
@@ -498,8 +515,8 @@ bool BackupStore::DeletePoint(const std::string& name) {
 }
 
 std::vector<std::string> BackupStore::PruneAutoPoints() {
-  std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  if (!lock.owns_lock()) return {};
+  Guard guard(busy_);
+  if (!guard.owns()) return {};
   return Prune();
 }
 
@@ -536,8 +553,8 @@ std::vector<std::string> BackupStore::Prune() {
 }
 
 std::vector<std::string> BackupStore::RemoveLeftovers() {
-  std::unique_lock<std::mutex> lock(busy_, std::try_to_lock);
-  if (!lock.owns_lock()) return {};
+  Guard guard(busy_);
+  if (!guard.owns()) return {};
   std::vector<std::string> removed;
   auto remove = [&](const std::string& path) {
     if (folder_platform::KindOf(path) != EntryKind::kDirectory) return;

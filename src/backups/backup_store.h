@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -236,7 +235,10 @@ class BackupStore {
   std::function<void(const std::string&)> log_;
   // One backup operation at a time: a point, a restore, a delete or a
   // clean-up started while another runs is refused (kBusy), not queued.
-  mutable std::mutex busy_;
+  // A flag rather than a mutex, so that a call made from inside a running
+  // operation's callback is refused too instead of locking up.
+  class Guard;
+  std::atomic<bool> busy_{false};
 };
 
 }  // namespace korvane

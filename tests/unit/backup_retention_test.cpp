@@ -128,6 +128,8 @@ TEST(BackupWorker, ProgressIsToldAndOtherOperationsAreRefusedWhileAPointIsMade) 
   request.kind = PointKind::kAuto;
   request.progress = [&](const PointProgress& p) {
     if (seen.empty()) {
+      // Even from inside the running point's own callback.
+      EXPECT_EQ(f.store.CreateBackupPoint(), CreateResult::kBusy);
       reached.set_value();
       released.wait();
     }
