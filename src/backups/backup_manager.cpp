@@ -23,7 +23,8 @@ std::string DeleteQuestion(const std::string& displayTime) {
   return " 是否删除选定备份点《 " + displayTime + " 》 ";
 }
 
-std::string RestoreFailed(RestoreResult result, const std::string& displayTime) {
+std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
+                          const std::string& liveSaveAt) {
   switch (result) {
     case RestoreResult::kInvalidPoint:
       return " 备份点《 " + displayTime + " 》中没有存档数据, 无法还原, 现行存档未作任何改动 ";
@@ -32,6 +33,11 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime) 
              " 》的数据未能完整复制, 现行存档未作任何改动 ";
     case RestoreResult::kSwapFailed:
       return " 还原失败: 现行存档目录正被占用, 无法替换, 现行存档未作任何改动 ";
+    case RestoreResult::kSaveMovedAside:
+      return " 还原失败: 现行存档已完整移至 " + liveSaveAt +
+             " , 但未能改回原名. 请关闭占用该目录的程序后, 将其改名为 Saved ";
+    case RestoreResult::kBusy:
+      return kBusy;
     case RestoreResult::kRestored:
       break;
   }
@@ -42,8 +48,11 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime) 
 
 void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store) {
   if (view.Checked(ids::kTimedBackupCheckbox) && serverRunning) {
-    // Periodic points are silent; a failed one leaves no listed point.
-    store.CreateBackupPoint();
+    // Periodic points show nothing; a failed one leaves no listed point
+    // and is told to the store's log.
+    PointRequest request;
+    request.kind = PointKind::kAuto;
+    store.CreateBackupPoint(request, nullptr);
     return;
   }
   view.SetTimerPeriod(ids::kBackupTimer,
@@ -81,17 +90,13 @@ void BackupManager::FillBackupList() {
 }
 
 void BackupManager::MakeBackupNow() {
-  switch (store_.CreateBackupPoint()) {
-    case CreateResult::kCreated:
-      main_.ShowMessage(backup_text::kCreated, backup_text::kBackUpCaption, kMbOk);
-      break;
-    case CreateResult::kNoLiveSave:
-      main_.ShowMessage(backup_text::kNoLiveSave, backup_text::kBackUpCaption, kMbIconError);
-      break;
-    case CreateResult::kCopyFailed:
-    case CreateResult::kStoreFailed:
-      main_.ShowMessage(backup_text::kCreateFailed, backup_text::kBackUpCaption, kMbIconError);
-      break;
+  PointReport report;
+  const CreateResult result = store_.CreateBackupPoint(PointRequest{}, &report);
+  if (result == CreateResult::kCreated) {
+    main_.ShowMessage(backup_text::kCreated, backup_text::kBackUpCaption, kMbOk);
+  } else {
+    main_.ShowMessage(backup_text::CreateFailed(result, report), backup_text::kBackUpCaption,
+                      kMbIconError);
   }
   FillBackupList();
 }
@@ -118,13 +123,14 @@ void BackupManager::RestoreSelectedPoint() {
     main_.ShowMessage(backup_text::kServerStillRunning, backup_text::kRevertCaption, kMbIconError);
     return;
   }
-  const RestoreResult result = store_.RestoreBackupPoint(name);
+  std::string liveSaveAt;
+  const RestoreResult result = store_.RestoreBackupPoint(name, &liveSaveAt);
   if (result == RestoreResult::kRestored) {
     main_.ShowMessage(backup_text::RestoreDone(shown), backup_text::kSuccessCaption,
                       kMbIconInformation);
   } else {
-    main_.ShowMessage(backup_text::RestoreFailed(result, shown), backup_text::kRevertCaption,
-                      kMbIconError);
+    main_.ShowMessage(backup_text::RestoreFailed(result, shown, liveSaveAt),
+                      backup_text::kRevertCaption, kMbIconError);
   }
 }
 

@@ -39,8 +39,6 @@ void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store);
 // Message texts, shared with the tests.
 namespace backup_text {
 constexpr char kCreated[] = " 已创建现行备份点数据 ";
-constexpr char kNoLiveSave[] = " 创建备份失败: 找不到游戏存档目录 (Pal\\Saved), 没有生成备份点 ";
-constexpr char kCreateFailed[] = " 创建备份失败: 存档数据未能完整复制, 没有生成备份点 ";
 constexpr char kBackUpCaption[] = " BackUp";
 constexpr char kRevertCaption[] = " Revert";
 constexpr char kSuccessCaption[] = " Success";
@@ -48,7 +46,9 @@ constexpr char kDeleteCaption[] = " Delete";
 std::string RestoreQuestion(const std::string& displayTime);
 std::string RestoreDone(const std::string& displayTime);
 std::string DeleteQuestion(const std::string& displayTime);
-std::string RestoreFailed(RestoreResult result, const std::string& displayTime);
+// `liveSaveAt`: where the live save is after kSaveMovedAside.
+std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
+                          const std::string& liveSaveAt = "");
 constexpr char kServerStillRunning[] =
     " 还原失败: 无法结束服务端运行, 现行存档未作任何改动 ";
 }  // namespace backup_text

@@ -1,20 +1,34 @@
 #include "backups/backup_store.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
 #include "common/file_util.h"
 #include "common/ini.h"
+#include "common/text.h"
 
 namespace fs = std::filesystem;
 
 namespace korvane {
 namespace {
 
+using folder_platform::CopyOutcome;
+using folder_platform::EntryKind;
+using folder_platform::FileStamp;
+
+// Deeper than any real save tree; a walk that gets this deep is following
+// a link loop.
+constexpr int kMaxDepth = 128;
+constexpr int kChangedFilePauseMs = 100;
+
 bool Exists(const std::string& path) {
-  return folder_platform::KindOf(path) != folder_platform::EntryKind::kMissing;
+  return folder_platform::KindOf(path) != EntryKind::kMissing;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -22,17 +36,112 @@ bool IsDirectory(const std::string& path) {
   return fs::is_directory(PathFromUtf8(path), ec);
 }
 
-bool Rename(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::rename(PathFromUtf8(from), PathFromUtf8(to), ec);
-  return !ec;
-}
-
 std::string ParentOf(const std::string& path) {
   return PathToUtf8(PathFromUtf8(path).parent_path());
 }
 
+std::string NameOf(const std::string& path) {
+  return PathToUtf8(PathFromUtf8(path).filename());
+}
+
+bool IsDigits(const std::string& text, size_t from, size_t to) {
+  if (from >= to) return false;
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// "<base><suffix>" or "<base><suffix>-<n>", n from 2: the names
+// FreePathBeside gives.
+bool IsNameBeside(const std::string& name, const std::string& base, const std::string& suffix) {
+  const std::string head = base + suffix;
+  if (name.compare(0, head.size(), head) != 0) return false;
+  if (name.size() == head.size()) return true;
+  return name[head.size()] == '-' && name.size() > head.size() + 1 &&
+         name[head.size() + 1] != '0' && IsDigits(name, head.size() + 1, name.size());
+}
+
+// A point name as MakeBackupStamp makes it: ten digits.
+bool IsStampName(const std::string& name) {
+  return name.size() == 10 && IsDigits(name, 0, 10);
+}
+
+// The paths of the files below `folder`, links not followed.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(PathFromUtf8(folder), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string path = PathToUtf8(it->path());
+    if (folder_platform::KindOf(path) == EntryKind::kFile) files.push_back(path);
+  }
+  return files;
+}
+
+using IdKey = std::pair<uint64_t, uint64_t>;
+
 }  // namespace
+
+class BackupStore::Guard {
+ public:
+  explicit Guard(std::atomic<bool>& busy) : busy_(busy) {
+    bool expected = false;
+    owns_ = busy_.compare_exchange_strong(expected, true);
+  }
+  ~Guard() {
+    if (owns_) busy_.store(false);
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  bool owns() const { return owns_; }
+
+ private:
+  std::atomic<bool>& busy_;
+  bool owns_ = false;
+};
+
+// What a point will hold: its folders and files relative to the live save,
+// and for each file the file of the newest point it can share.
+struct BackupStore::Plan {
+  struct Entry {
+    std::string rel;
+    bool folder = false;
+    FileStamp stamp;       // the live file as planned
+    std::string linkFrom;  // the newest point's file with the same stamp
+  };
+  std::vector<Entry> entries;
+  uint64_t filesTotal = 0, bytesTotal = 0, bytesToWrite = 0;
+};
+
+namespace backup_text {
+
+std::string CreateFailed(CreateResult result, const PointReport& report) {
+  auto mb = [](uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); };
+  switch (result) {
+    case CreateResult::kNoLiveSave:
+      return kNoLiveSave;
+    case CreateResult::kCopyFailed:
+    case CreateResult::kStoreFailed:
+      return kCreateFailed;
+    case CreateResult::kNoRoom:
+      return " 创建备份失败: 备份目录所在磁盘空间不足 (需写入约 " + mb(report.bytesToWrite) +
+             " MB 并保留 " + mb(report.margin) + " MB 余量, 可用 " + mb(report.bytesFree) +
+             " MB), 没有生成备份点 ";
+    case CreateResult::kFilesChanging:
+      return " 创建备份失败: 存档文件在复制期间一直在变化 (" + report.changingFile +
+             "), 没有生成备份点 ";
+    case CreateResult::kCancelled:
+      return kCancelled;
+    case CreateResult::kBusy:
+      return kBusy;
+    case CreateResult::kCreated:
+      break;
+  }
+  return std::string();
+}
+
+}  // namespace backup_text
 
 BackupPaths MakeBackupPaths(const AppPaths& paths) {
   BackupPaths b;
@@ -63,55 +172,241 @@ std::string BackupStore::FreePathBeside(const std::string& base, const std::stri
   return path;
 }
 
+bool BackupStore::RenameWithRetry(const std::string& from, const std::string& to) {
+  for (int attempt = 1;; ++attempt) {
+    if (files_->RenameFolder(from, to)) return true;
+    if (attempt == kRenameTries) return false;
+    files_->Pause(kRenamePauseMs);
+  }
+}
+
+bool BackupStore::Busy() const {
+  return busy_.load();
+}
+
 CreateResult BackupStore::CreateBackupPoint(std::string* createdName) {
+  PointReport report;
+  const CreateResult result = CreateBackupPoint(PointRequest{}, &report);
+  if (createdName && result == CreateResult::kCreated) *createdName = report.name;
+  return result;
+}
+
+CreateResult BackupStore::CreateBackupPoint(const PointRequest& request, PointReport* report) {
+  Guard guard(busy_);
+  if (!guard.owns()) return CreateResult::kBusy;
+  PointReport local;
+  if (!report) report = &local;
+  *report = PointReport{};
+  const CreateResult result = MakePoint(request, report);
+  // Retention runs only once the new periodic point is complete, and
+  // still under the guard: no copy runs while points are removed.
+  if (result == CreateResult::kCreated && request.kind == PointKind::kAuto) {
+    report->removed = Prune();
+  }
+  // A periodic point shows no box; its failure goes to the log.
+  if (result != CreateResult::kCreated && request.kind == PointKind::kAuto && log_) {
+    log_("定时备份:" + backup_text::CreateFailed(result, *report));
+  }
+  return result;
+}
+
+CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* report) {
+  if (beforeCopy_) beforeCopy_();
   const std::string name = MakeBackupStamp();
-  if (!IsDirectory(paths_.liveSaveDir)) return CreateResult::kNoLiveSave;
+  const std::string live = paths_.liveSaveDir;
+  if (!IsDirectory(live)) return CreateResult::kNoLiveSave;
   CreateDirectoryChain(paths_.backupRoot);
   const std::string pointDir = PointDir(name);
 
-  // The copy is made in a folder of its own that no listing takes for a
-  // point (it has no info file until the copy is complete), and moved into
-  // place in one step.
+  // 1. What the point will hold, following links inside the save so the
+  //    point holds real files. A pipe, a dangling link or a link loop
+  //    cannot be part of a complete copy.
+  Plan plan;
+  std::string base;  // the newest complete point's copy, whose files can be shared
+  const std::vector<BackupPoint> points = ListBackupPoints();
+  if (!points.empty() && HasBackupCopy(points.back().name)) {
+    base = JoinName(PointDir(points.back().name), kBackupCopyFolder);
+  }
+  struct Walk {
+    static bool Run(BackupStore& store, const std::string& live, const std::string& base,
+                    const std::string& rel, int depth, Plan* plan) {
+      if (depth > kMaxDepth) return false;
+      std::vector<std::string> names;
+      std::error_code ec;
+      fs::directory_iterator it(PathFromUtf8(rel.empty() ? live : JoinName(live, rel)), ec);
+      if (ec) return false;
+      for (; it != fs::directory_iterator(); it.increment(ec)) {
+        names.push_back(PathToUtf8(it->path().filename()));
+      }
+      if (ec) return false;
+      for (const std::string& name : names) {
+        const std::string childRel = rel.empty() ? name : JoinName(rel, name);
+        const std::string from = JoinName(live, childRel);
+        const fs::file_status st = fs::status(PathFromUtf8(from), ec);  // follows links
+        if (fs::is_directory(st)) {
+          // The game's own rolling backups: SaveGames\<n>\<world>\backup.
+          if (store.settings_.skipGameBackups && depth == 3 &&
+              EqualsIgnoringAsciiCase(name, kGameBackupFolder) &&
+              EqualsIgnoringAsciiCase(rel.substr(0, rel.find_first_of("/\\")), "SaveGames")) {
+            continue;
+          }
+          plan->entries.push_back({childRel, true, {}, {}});
+          if (!Run(store, live, base, childRel, depth + 1, plan)) return false;
+        } else if (fs::is_regular_file(st)) {
+          Plan::Entry entry{childRel, false, store.files_->Stamp(from), {}};
+          if (!entry.stamp.exists) continue;  // gone since it was listed
+          if (!base.empty() && store.files_->Stamp(JoinName(base, childRel)) == entry.stamp) {
+            entry.linkFrom = JoinName(base, childRel);
+          } else {
+            plan->bytesToWrite += entry.stamp.size;
+          }
+          ++plan->filesTotal;
+          plan->bytesTotal += entry.stamp.size;
+          plan->entries.push_back(std::move(entry));
+        } else {
+          return false;
+        }
+      }
+      return true;
+    }
+  };
+  if (!Walk::Run(*this, live, base, "", 0, &plan)) return CreateResult::kCopyFailed;
+
+  // 2. Room for what will really be written, before anything is.
+  report->bytesToWrite = plan.bytesToWrite;
+  report->margin = margin_;
+  report->bytesFree = files_->FreeBytes(paths_.backupRoot);
+  if (report->bytesFree < plan.bytesToWrite ||
+      report->bytesFree - plan.bytesToWrite < margin_) {
+    return CreateResult::kNoRoom;
+  }
+
+  // 3. The copy is made in a folder of its own that no listing takes for a
+  //    point (it has no info file until the copy is complete), and moved
+  //    into place in one step.
   const std::string staging = FreePathBeside(pointDir, ".partial");
   std::error_code ec;
   if (!fs::create_directory(PathFromUtf8(staging), ec)) return CreateResult::kStoreFailed;
-  if (!CopyFolderTree(paths_.liveSaveDir, JoinName(staging, kBackupCopyFolder))) {
+  const CreateResult copied = CopyPlanned(plan, JoinName(staging, kBackupCopyFolder), request,
+                                          report);
+  if (copied != CreateResult::kCreated) {
     RemoveDirectoryTree(staging);
-    return CreateResult::kCopyFailed;
+    return copied;
   }
   IniDocument info;
   info.Set(kBackupInfoSection, kBackupInfoKey, FormatBackupTime(clock_.now()));
+  if (request.kind == PointKind::kAuto) info.Set(kBackupInfoSection, kBackupKindKey, kBackupKindAuto);
   if (!info.Save(JoinName(staging, kBackupInfoFile))) {
     RemoveDirectoryTree(staging);
     return CreateResult::kStoreFailed;
   }
 
-  // A point made earlier in the same second has this name: the new,
-  // complete copy takes its place.
+  // 4. A point made earlier in the same second has this name: the new,
+  //    complete copy takes its place.
   std::string replaced;
   if (Exists(pointDir)) {
     replaced = FreePathBeside(pointDir, ".replaced");
-    if (!Rename(pointDir, replaced)) {
+    if (!RenameWithRetry(pointDir, replaced)) {
       RemoveDirectoryTree(staging);
       return CreateResult::kStoreFailed;
     }
   }
-  if (!Rename(staging, pointDir)) {
-    if (!replaced.empty()) Rename(replaced, pointDir);
+  if (!RenameWithRetry(staging, pointDir)) {
+    if (!replaced.empty()) RenameWithRetry(replaced, pointDir);
     RemoveDirectoryTree(staging);
     return CreateResult::kStoreFailed;
   }
   if (!replaced.empty()) RemoveDirectoryTree(replaced);
-  if (createdName) *createdName = name;
+  report->name = name;
+  return CreateResult::kCreated;
+}
+
+CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& target,
+                                      const PointRequest& request, PointReport* report) {
+  std::error_code ec;
+  if (!fs::create_directory(PathFromUtf8(target), ec)) return CreateResult::kStoreFailed;
+  PointProgress progress;
+  progress.filesTotal = plan.filesTotal;
+  progress.bytesTotal = plan.bytesTotal;
+  auto cancelled = [&] { return request.cancel && request.cancel->load(); };
+  auto tell = [&] {
+    if (request.progress) request.progress(progress);
+  };
+  tell();
+  for (const Plan::Entry& entry : plan.entries) {
+    if (cancelled()) return CreateResult::kCancelled;
+    const std::string from = JoinName(paths_.liveSaveDir, entry.rel);
+    const std::string to = JoinName(target, entry.rel);
+    if (entry.folder) {
+      if (!fs::create_directory(PathFromUtf8(to), ec)) return CreateResult::kCopyFailed;
+      continue;
+    }
+    // An unchanged file becomes a second name of the newest point's file.
+    // The live file is looked at again: it may have changed since the plan.
+    if (!entry.linkFrom.empty() && files_->Stamp(from) == entry.stamp &&
+        files_->HardLink(entry.linkFrom, to)) {
+      ++report->filesLinked;
+      ++progress.filesDone;
+      progress.bytesDone += entry.stamp.size;
+      tell();
+      continue;
+    }
+    // A copy; a file that changed while it was read is copied again.
+    const uint64_t doneBefore = progress.bytesDone;
+    bool settled = false, gone = false;
+    for (int attempt = 1; attempt <= kCopyTries && !settled && !gone; ++attempt) {
+      const FileStamp before = files_->Stamp(from);
+      if (!before.exists) {
+        gone = true;
+        break;
+      }
+      const CopyOutcome outcome = files_->CopyOneFile(from, to, [&](uint64_t done) {
+        progress.bytesDone = doneBefore + std::min(done, entry.stamp.size);
+        tell();
+        return !cancelled();
+      });
+      switch (outcome) {
+        case CopyOutcome::kCancelled:
+          return CreateResult::kCancelled;
+        case CopyOutcome::kFailed:
+          return CreateResult::kCopyFailed;
+        case CopyOutcome::kSourceGone:
+          gone = true;
+          break;
+        case CopyOutcome::kCopied:
+          settled = files_->Stamp(from) == before;
+          if (!settled && attempt < kCopyTries) files_->Pause(kChangedFilePauseMs);
+          break;
+      }
+    }
+    // A file the server removed between the plan and its copy (a temporary
+    // file of its save) is simply not part of the point.
+    if (gone) {
+      std::error_code removeError;
+      fs::remove(PathFromUtf8(to), removeError);
+    } else if (!settled) {
+      report->changingFile = entry.rel;
+      return CreateResult::kFilesChanging;
+    } else {
+      ++report->filesCopied;
+    }
+    ++progress.filesDone;
+    progress.bytesDone = doneBefore + entry.stamp.size;
+    tell();
+  }
   return CreateResult::kCreated;
 }
 
 std::vector<BackupPoint> BackupStore::ListBackupPoints(const std::function<void()>& pump) const {
   std::vector<BackupPoint> points;
   for (const std::string& name : ListSubfolderNames(paths_.backupRoot, pump)) {
-    const std::string time = IniDocument::Load(JoinName(PointDir(name), kBackupInfoFile))
-                                 .Get(kBackupInfoSection, kBackupInfoKey, "");
-    if (!time.empty()) points.push_back({name, time});
+    const IniDocument info = IniDocument::Load(JoinName(PointDir(name), kBackupInfoFile));
+    const std::string time = info.Get(kBackupInfoSection, kBackupInfoKey, "");
+    if (!time.empty()) {
+      const bool automatic =
+          EqualsIgnoringAsciiCase(info.Get(kBackupInfoSection, kBackupKindKey, ""), kBackupKindAuto);
+      points.push_back({name, time, automatic ? PointKind::kAuto : PointKind::kByHand});
+    }
     if (pump) pump();
   }
   return points;
@@ -121,48 +416,94 @@ bool BackupStore::HasBackupCopy(const std::string& name) const {
   return IsPointName(name) && IsDirectory(JoinName(PointDir(name), kBackupCopyFolder));
 }
 
-RestoreResult BackupStore::RestoreBackupPoint(const std::string& name) {
+RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::string* liveSaveAt) {
+  Guard guard(busy_);
+  if (!guard.owns()) return RestoreResult::kBusy;
   if (!HasBackupCopy(name)) return RestoreResult::kInvalidPoint;
   const std::string live = paths_.liveSaveDir;
   CreateDirectoryChain(ParentOf(live));
 
   // 1. The point's copy goes beside the live save; the live save is not
-  //    touched until this copy is complete.
+  //    touched until this copy is complete. Every file of it is a new file
+  //    (a copy, never a link), so the live save shares nothing with a point.
   const std::string incoming = FreePathBeside(live, ".restoring");
   if (!CopyFolderTree(JoinName(PointDir(name), kBackupCopyFolder), incoming)) {
     RemoveDirectoryTree(incoming);
     return RestoreResult::kCopyFailed;
   }
-  // 2. Swap: the live save moves aside, the copy takes its name. Either
-  //    rename failing puts everything back as it was.
+
+  // 2. The game's own backup folders of the live save go into the restored
+  //    save where the point has none (a point made without them), so a
+  //    restore loses nothing of the game's own history.
+  std::vector<std::string> carried;  // relative paths moved from live into incoming
+  auto carryBack = [&](const std::string& into) {
+    for (const std::string& rel : carried) {
+      RenameWithRetry(JoinName(incoming, rel), JoinName(into, rel));
+    }
+  };
+  const std::string saveGames = JoinName(live, "SaveGames");
+  for (const std::string& slot : ListSubfolderNames(saveGames)) {
+    const std::string slotDir = JoinName(saveGames, slot);
+    for (const std::string& world : ListSubfolderNames(slotDir)) {
+      const std::string rel = JoinName(JoinName(JoinName("SaveGames", slot), world),
+                                       kGameBackupFolder);
+      if (folder_platform::KindOf(JoinName(live, rel)) != EntryKind::kDirectory ||
+          Exists(JoinName(incoming, rel))) {
+        continue;
+      }
+      std::error_code ec;
+      fs::create_directories(PathFromUtf8(ParentOf(JoinName(incoming, rel))), ec);
+      if (RenameWithRetry(JoinName(live, rel), JoinName(incoming, rel))) {
+        carried.push_back(rel);
+      } else if (!CopyFolderTree(JoinName(live, rel), JoinName(incoming, rel))) {
+        carryBack(live);
+        RemoveDirectoryTree(incoming);
+        return RestoreResult::kCopyFailed;
+      }
+    }
+  }
+
+  // 3. Swap: the live save moves aside, the copy takes its name.
   std::string previous;
   if (Exists(live)) {
     previous = FreePathBeside(live, ".replaced");
-    if (!Rename(live, previous)) {
+    if (!RenameWithRetry(live, previous)) {
+      carryBack(live);
       RemoveDirectoryTree(incoming);
       return RestoreResult::kSwapFailed;
     }
   }
-  if (!Rename(incoming, live)) {
-    if (!previous.empty()) Rename(previous, live);
+  if (!RenameWithRetry(incoming, live)) {
+    if (!previous.empty()) carryBack(previous);
     RemoveDirectoryTree(incoming);
-    return RestoreResult::kSwapFailed;
+    if (previous.empty() || RenameWithRetry(previous, live)) return RestoreResult::kSwapFailed;
+    // Neither the copy nor the old save could take the save's name: the
+    // save is whole, under the name it was moved to, and the user must be
+    // told exactly where.
+    if (liveSaveAt) *liveSaveAt = previous;
+    return RestoreResult::kSaveMovedAside;
   }
-  // 3. Only now the save that was replaced is removed.
+  // 4. Only now the save that was replaced is removed.
   if (!previous.empty()) RemoveDirectoryTree(previous);
   return RestoreResult::kRestored;
 }
 
 bool BackupStore::DeleteBackupPoint(const std::string& name) {
+  Guard guard(busy_);
+  if (!guard.owns()) return false;
+  return DeletePoint(name);
+}
+
+bool BackupStore::DeletePoint(const std::string& name) {
   if (!IsPointName(name)) return false;
   const std::string pointDir = PointDir(name);
-  if (folder_platform::KindOf(pointDir) == folder_platform::EntryKind::kDirectory) {
+  if (folder_platform::KindOf(pointDir) == EntryKind::kDirectory) {
     const std::string info = JoinName(pointDir, kBackupInfoFile);
     std::error_code ec;
     switch (folder_platform::KindOf(info)) {
-      case folder_platform::EntryKind::kMissing:
+      case EntryKind::kMissing:
         break;
-      case folder_platform::EntryKind::kLink:
+      case EntryKind::kLink:
         if (!folder_platform::RemoveLink(info)) return false;
         break;
       default:
@@ -171,6 +512,103 @@ bool BackupStore::DeleteBackupPoint(const std::string& name) {
     }
   }
   return RemoveDirectoryTree(pointDir);
+}
+
+std::vector<std::string> BackupStore::PruneAutoPoints() {
+  Guard guard(busy_);
+  if (!guard.owns()) return {};
+  return Prune();
+}
+
+std::vector<std::string> BackupStore::Prune() {
+  const std::vector<BackupPoint> points = ListBackupPoints();
+  if (points.empty()) return {};
+  const std::string newest = points.back().name;
+  std::vector<const BackupPoint*> automatic;
+  for (const BackupPoint& p : points) {
+    if (p.kind == PointKind::kAuto) automatic.push_back(&p);
+  }
+  const int64_t now = WallClockSeconds(clock_.now());
+  const size_t keep = static_cast<size_t>(settings_.keepAutoPoints);
+  const size_t excess =
+      settings_.keepAutoPoints > 0 && automatic.size() > keep ? automatic.size() - keep : 0;
+  std::vector<std::string> removed;
+  for (size_t i = 0; i < automatic.size(); ++i) {
+    const BackupPoint& p = *automatic[i];
+    if (p.name == newest) continue;
+    bool expired = i < excess;
+    LocalTime made;
+    if (!expired && settings_.keepDays > 0 && ParseBackupTime(p.time, &made)) {
+      expired = now - WallClockSeconds(made) > int64_t{settings_.keepDays} * 86400;
+    }
+    if (!expired) continue;
+    const bool gone = DeletePoint(p.name);
+    if (log_) {
+      log_(gone ? "已删除过期的定时备份点 " + p.name + " (" + p.time + ")"
+                : "无法完整删除过期的定时备份点 " + p.name + " (" + p.time + ")");
+    }
+    if (gone) removed.push_back(p.name);
+  }
+  return removed;
+}
+
+std::vector<std::string> BackupStore::RemoveLeftovers() {
+  Guard guard(busy_);
+  if (!guard.owns()) return {};
+  std::vector<std::string> removed;
+  auto remove = [&](const std::string& path) {
+    if (folder_platform::KindOf(path) != EntryKind::kDirectory) return;
+    if (!RemoveDirectoryTree(path)) return;
+    removed.push_back(path);
+    if (log_) log_("已清除上次中断留下的文件夹 " + path);
+  };
+  for (const std::string& name : ListSubfolderNames(paths_.backupRoot)) {
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) continue;
+    const std::string stamp = name.substr(0, dot);
+    if (IsStampName(stamp) && IsNameBeside(name, stamp, ".partial")) {
+      remove(PointDir(name));
+    }
+  }
+  const std::string live = paths_.liveSaveDir;
+  const std::string liveName = NameOf(live);
+  if (!liveName.empty()) {
+    for (const std::string& name : ListSubfolderNames(ParentOf(live))) {
+      if (IsNameBeside(name, liveName, ".restoring")) remove(JoinName(ParentOf(live), name));
+    }
+  }
+  return removed;
+}
+
+uint64_t BackupStore::PointOwnBytes(const std::string& name) const {
+  if (!IsPointName(name)) return 0;
+  std::set<IdKey> before;
+  const std::vector<BackupPoint> points = ListBackupPoints();
+  for (size_t i = 1; i < points.size(); ++i) {
+    if (points[i].name != name) continue;
+    for (const std::string& file : FilesBelow(PointDir(points[i - 1].name))) {
+      folder_platform::FileId id;
+      if (folder_platform::IdOf(file, &id)) before.insert({id.volume, id.index});
+    }
+  }
+  uint64_t own = 0;
+  for (const std::string& file : FilesBelow(PointDir(name))) {
+    folder_platform::FileId id;
+    if (folder_platform::IdOf(file, &id) && before.count({id.volume, id.index})) continue;
+    own += folder_platform::StampOf(file).size;
+  }
+  return own;
+}
+
+uint64_t BackupStore::StoreBytesOnDisk() const {
+  std::set<IdKey> seen;
+  uint64_t total = 0;
+  for (const std::string& file : FilesBelow(paths_.backupRoot)) {
+    folder_platform::FileId id;
+    if (folder_platform::IdOf(file, &id) && !seen.insert({id.volume, id.index}).second) continue;
+    total += folder_platform::StampOf(file).size;
+  }
+  return total;
 }
 
 }  // namespace korvane

@@ -8,13 +8,20 @@
 //  - a restore copies the point beside the live save directory first and
 //    swaps it in only when that copy is complete; on any failure the live
 //    save stays exactly as it was;
-//  - removals never follow links out of the tree.
+//  - removals never follow links out of the tree;
+//  - nothing ever writes into a complete point: a new point's unchanged
+//    files are second names (hard links) of the newest point's files, and
+//    every copy makes a new file instead of writing over an existing name.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "backups/backup_files.h"
+#include "backups/backup_settings.h"
 #include "common/app_paths.h"
 #include "common/helpers.h"
 
@@ -25,6 +32,11 @@ constexpr char kBackupInfoFile[] = "BackUP_Info.Dat";
 constexpr char kBackupCopyFolder[] = "Saved";
 constexpr char kBackupInfoSection[] = "INFO";
 constexpr char kBackupInfoKey[] = "Time";
+constexpr char kBackupKindKey[] = "Kind";
+constexpr char kBackupKindAuto[] = "Auto";
+// The game's own rolling backups inside each world folder
+// (SaveGames\0\<world>\backup).
+constexpr char kGameBackupFolder[] = "backup";
 
 struct BackupPaths {
   std::string backupRoot;   // runDir\PaLWorld_Saved_Backups\ (ends with a separator)
@@ -32,24 +44,39 @@ struct BackupPaths {
 };
 BackupPaths MakeBackupPaths(const AppPaths& paths);
 
+enum class PointKind {
+  kByHand,  // make-now (and every point of older stores: no Kind key)
+  kAuto,    // the periodic backup's; only these are ever removed by retention
+};
+
 struct BackupPoint {
   std::string name;  // the point's folder name
   std::string time;  // its INFO/Time text
-  bool operator==(const BackupPoint& o) const { return name == o.name && time == o.time; }
+  PointKind kind = PointKind::kByHand;
+  bool operator==(const BackupPoint& o) const {
+    return name == o.name && time == o.time && kind == o.kind;
+  }
 };
 
 enum class CreateResult {
   kCreated,
-  kNoLiveSave,   // there is no save directory to copy
-  kCopyFailed,   // the copy could not be completed; no point was left
-  kStoreFailed,  // the store folder or the point could not be put in place
+  kNoLiveSave,      // there is no save directory to copy
+  kCopyFailed,      // the copy could not be completed; no point was left
+  kStoreFailed,     // the store folder or the point could not be put in place
+  kNoRoom,          // too little free space for what the point must write
+  kFilesChanging,   // a file kept changing during every try of its copy
+  kCancelled,       // the cancel flag was raised; nothing was left
+  kBusy,            // another backup operation is running
 };
 
 enum class RestoreResult {
   kRestored,
-  kInvalidPoint,   // no such point, or it holds no "Saved" copy
-  kCopyFailed,     // the point could not be copied beside the live save
-  kSwapFailed,     // the live save could not be moved aside (files held open)
+  kInvalidPoint,    // no such point, or it holds no "Saved" copy
+  kCopyFailed,      // the point could not be copied beside the live save
+  kSwapFailed,      // the live save could not be replaced; it stays where it was
+  kSaveMovedAside,  // the live save was moved aside and could not be put back:
+                    // it is whole, at the path the restore reports
+  kBusy,            // another backup operation is running
 };
 
 // Where the store reads the time: the local wall-clock time, and the
@@ -59,18 +86,86 @@ struct BackupClock {
   std::function<int()> milliseconds;
 };
 
+struct PointProgress {
+  uint64_t filesDone = 0, filesTotal = 0;
+  uint64_t bytesDone = 0, bytesTotal = 0;  // linked files count as done at once
+  int Percent() const {
+    return bytesTotal ? static_cast<int>(bytesDone * 100 / bytesTotal) : 100;
+  }
+};
+
+struct PointRequest {
+  PointKind kind = PointKind::kByHand;
+  // Called on the thread making the point, after each file and each chunk
+  // of a large file.
+  std::function<void(const PointProgress&)> progress;
+  // Raised by another thread to stop the point; checked between files and
+  // between chunks. A cancelled point leaves nothing behind.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct PointReport {
+  std::string name;
+  uint64_t bytesToWrite = 0;  // what the point writes (files not linked)
+  uint64_t bytesFree = 0;     // free space seen before the copy
+  uint64_t margin = 0;        // free space the point had to leave
+  uint64_t filesCopied = 0, filesLinked = 0;
+  std::string changingFile;   // kFilesChanging: the file, relative to the save
+  std::vector<std::string> removed;  // points retention removed afterwards
+};
+
+// What the user (make-now) or the log (periodic points) is told of a
+// point that was not made.
+namespace backup_text {
+constexpr char kNoLiveSave[] = " 创建备份失败: 找不到游戏存档目录 (Pal\\Saved), 没有生成备份点 ";
+constexpr char kCreateFailed[] = " 创建备份失败: 存档数据未能完整复制, 没有生成备份点 ";
+constexpr char kCancelled[] = " 备份已取消, 没有生成备份点 ";
+constexpr char kBusy[] = " 另一个备份操作正在进行, 请等它结束后再试 ";
+std::string CreateFailed(CreateResult result, const PointReport& report);
+}  // namespace backup_text
+
 class BackupStore {
  public:
+  // Copies of a file that changed while it was read, before the point fails.
+  static constexpr int kCopyTries = 4;
+  // Folder renames are retried this often, this far apart: a virus scanner,
+  // the search indexer or a sync client holds a new file for a moment, and
+  // Windows refuses to rename a folder while a file below it is open.
+  static constexpr int kRenameTries = 10;
+  static constexpr int kRenamePauseMs = 100;
+  // Free space a point leaves on the disk beyond what it writes, so that
+  // the server can still write its save after a point.
+  static constexpr uint64_t kDefaultFreeSpaceMargin = 256ull << 20;
+
   BackupStore(BackupPaths paths, BackupClock clock);
+  BackupStore(const BackupStore&) = delete;
+  BackupStore& operator=(const BackupStore&) = delete;
 
   const BackupPaths& paths() const { return paths_; }
+
+  // Set up before the store is used by more than one thread.
+  void SetSettings(const BackupSettings& settings) { settings_ = settings; }
+  const BackupSettings& settings() const { return settings_; }
+  void SetFiles(BackupFiles* files) { files_ = files ? files : &BackupFiles::Native(); }
+  void SetFreeSpaceMargin(uint64_t bytes) { margin_ = bytes; }
+  // Runs before each point is copied: the place to ask a running server to
+  // write its save first, so the point holds the newest state.
+  void SetBeforeCopy(std::function<void()> beforeCopy) { beforeCopy_ = std::move(beforeCopy); }
+  // Told one line of text for each point retention removes and each
+  // leftover folder removed (on the thread of the operation).
+  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
   // The name the next point would get now.
   std::string MakeBackupStamp() const;
 
   // Makes a point of the live save directory. Two points within the same
   // second share a name: the later complete copy replaces the earlier one.
+  // Files whose size and last-write time equal those of the same file in
+  // the newest complete point become second names of that point's file
+  // instead of copies (copied where the disk cannot link). After a periodic
+  // point, retention removes what the settings no longer keep.
   CreateResult CreateBackupPoint(std::string* name = nullptr);
+  CreateResult CreateBackupPoint(const PointRequest& request, PointReport* report);
 
   // Every subfolder of the store whose info file holds a non-empty Time, in
   // ascending name order (oldest first for time-stamp names). `pump` runs
@@ -82,24 +177,68 @@ class BackupStore {
 
   // Puts the point's copy in place of the live save directory. The caller
   // has stopped the server, and its processes are gone, before this runs.
-  RestoreResult RestoreBackupPoint(const std::string& name);
+  // The restored save is always a copy, never a second name of a point's
+  // file. When the point was made without the game's own backup folders,
+  // the live save's are carried into the restored save. On
+  // kSaveMovedAside `liveSaveAt` tells where the live save now is.
+  RestoreResult RestoreBackupPoint(const std::string& name, std::string* liveSaveAt = nullptr);
 
   // Removes a point. Its info file goes first, so a point that cannot be
   // removed completely is never listed again as a good one. False when the
-  // name is no point name or the folder could not be removed completely.
+  // name is no point name, the folder could not be removed completely, or
+  // another backup operation runs.
   bool DeleteBackupPoint(const std::string& name);
+
+  // Removes periodic points the settings no longer keep (see
+  // BackupSettings); never a point made by hand, never the newest point.
+  // Returns the names removed; none while another operation runs.
+  std::vector<std::string> PruneAutoPoints();
+
+  // Removes what an interrupted run of ours left: "<stamp>.partial" folders
+  // in the store and "Saved.restoring" folders beside the live save (with
+  // the "-2", "-3"... forms). Nothing of any other name is touched. Returns
+  // the paths removed, for the log.
+  std::vector<std::string> RemoveLeftovers();
+
+  // Bytes of the point's files that it does not share with the point
+  // before it (its own cost on the disk).
+  uint64_t PointOwnBytes(const std::string& name) const;
+  // Bytes of every file in the store, each file counted once however many
+  // points hold a name of it.
+  uint64_t StoreBytesOnDisk() const;
+
+  // Whether a backup operation is running now.
+  bool Busy() const;
 
   // A name that can only mean a folder directly inside the store.
   static bool IsPointName(const std::string& name);
 
  private:
+  struct Plan;
   std::string PointDir(const std::string& name) const;
   // A path beside `base` ("<base><suffix>", "<base><suffix>-2", ...) that
   // does not exist yet.
   static std::string FreePathBeside(const std::string& base, const std::string& suffix);
+  bool RenameWithRetry(const std::string& from, const std::string& to);
+  CreateResult MakePoint(const PointRequest& request, PointReport* report);
+  CreateResult CopyPlanned(const Plan& plan, const std::string& target,
+                           const PointRequest& request, PointReport* report);
+  std::vector<std::string> Prune();
+  bool DeletePoint(const std::string& name);
 
   BackupPaths paths_;
   BackupClock clock_;
+  BackupSettings settings_;
+  BackupFiles* files_ = &BackupFiles::Native();
+  uint64_t margin_ = kDefaultFreeSpaceMargin;
+  std::function<void()> beforeCopy_;
+  std::function<void(const std::string&)> log_;
+  // One backup operation at a time: a point, a restore, a delete or a
+  // clean-up started while another runs is refused (kBusy), not queued.
+  // A flag rather than a mutex, so that a call made from inside a running
+  // operation's callback is refused too instead of locking up.
+  class Guard;
+  std::atomic<bool> busy_{false};
 };
 
 }  // namespace korvane

@@ -42,6 +42,10 @@ bool ReadPart(const std::string& text, size_t* at, const char* unit, int* value)
 
 }  // namespace
 
+int64_t WallClockSeconds(const LocalTime& t) {
+  return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 std::string MakeBackupStamp(const LocalTime& now, int milliseconds) {
   const int64_t seconds = DaysFromCivil(now.year, now.month, now.day) * 86400 +
                           now.hour * 3600 + now.minute * 60 + now.second - 8 * 3600;

@@ -2,6 +2,7 @@
 // and the date-time text kept in a point's info file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/helpers.h"
@@ -14,6 +15,10 @@ namespace korvane {
 // digits, cut to ten characters and padded with "0" to ten. For every date
 // from 2001-09-09 on this is the seconds count itself.
 std::string MakeBackupStamp(const LocalTime& now, int milliseconds);
+
+// Seconds from 1970-01-01 00:00:00 to `time`, both read as wall-clock
+// values; the difference of two such counts is the time between them.
+int64_t WallClockSeconds(const LocalTime& time);
 
 // "2024年1月25日9时5分30秒": the date, then the time of day with trailing
 // zero parts left out ("9时5分", "9时", nothing at midnight).

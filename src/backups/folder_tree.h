@@ -4,6 +4,7 @@
 // it points to is touched.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,8 +58,51 @@ EntryKind KindOf(const std::string& path);
 // Removes a link itself, never its target.
 bool RemoveLink(const std::string& path);
 // Copies one file's contents over `to` (created or replaced), keeping its
-// modification time.
+// times and attributes (CopyFileShared below).
 bool CopyFileOver(const std::string& from, const std::string& to);
+
+// Size and last-write time of a file, following links; what tells a file
+// that changed during its copy, and a file a newer point can share with an
+// older one. `writeTime` is in the platform's own unit (100 ns on Windows,
+// ns here): only ever compared with another stamp of the same machine.
+struct FileStamp {
+  bool exists = false;
+  uint64_t size = 0;
+  int64_t writeTime = 0;
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && size == o.size && writeTime == o.writeTime;
+  }
+  bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp StampOf(const std::string& path);
+
+enum class CopyOutcome { kCopied, kFailed, kCancelled, kSourceGone };
+
+// Our own copy loop for files a running server may hold open. On Windows
+// the source is opened with read, write and delete sharing: the engine
+// keeps its log open for writing with read-only sharing, and CopyFileW
+// (which does not share writing) fails on such a file with a sharing
+// violation. The copy keeps the last-write, creation and access times and
+// the attributes, as CopyFileW does. `onChunk`, when given, is told the
+// bytes copied so far after each chunk and stops the copy (kCancelled,
+// the partial target removed) by answering false. kSourceGone: the source
+// was not there to open.
+CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
+                           const std::function<bool(uint64_t)>& onChunk = {});
+
+// A second name for an existing file (CreateHardLinkW, link()). Fails on
+// file systems without links (FAT, exFAT, many network shares) and when
+// the file has reached its link limit (1023 on NTFS).
+bool MakeHardLink(const std::string& existing, const std::string& link);
+
+// Which file a name stands for: two names with the same volume and index
+// share their data. `links` is the number of names of the file.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint32_t links = 0;
+};
+bool IdOf(const std::string& path, FileId* id);
 
 }  // namespace folder_platform
 

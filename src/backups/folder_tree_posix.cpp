@@ -1,9 +1,12 @@
 // Link handling and file copies of the folder walks, POSIX side.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "backups/folder_tree.h"
 #include "common/file_util.h"
@@ -11,6 +14,64 @@
 namespace fs = std::filesystem;
 
 namespace korvane::folder_platform {
+namespace {
+
+constexpr size_t kChunkBytes = 8u << 20;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Copies the open source into the open target, telling `onChunk` the bytes
+// done after each chunk. The kernel's copy is used where it can be (it
+// spares the trip through our memory); plain reads and writes elsewhere.
+CopyOutcome CopyBytes(int in, int out, const std::function<bool(uint64_t)>& onChunk) {
+  uint64_t done = 0;
+  bool kernel = true;
+  std::vector<char> buffer;
+  for (;;) {
+    ssize_t n = -1;
+    if (kernel) {
+      n = copy_file_range(in, nullptr, out, nullptr, kChunkBytes, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernel = false;
+        continue;
+      }
+    } else {
+      if (buffer.empty()) buffer.resize(1u << 20);
+      n = read(in, buffer.data(), buffer.size());
+      for (ssize_t written = 0; n > 0 && written < n;) {
+        const ssize_t w = write(out, buffer.data() + written, static_cast<size_t>(n - written));
+        if (w <= 0) return CopyOutcome::kFailed;
+        written += w;
+      }
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return CopyOutcome::kFailed;
+    }
+    if (n == 0) return CopyOutcome::kCopied;
+    done += static_cast<uint64_t>(n);
+    if (onChunk && !onChunk(done)) return CopyOutcome::kCancelled;
+  }
+}
+
+}  // namespace
 
 EntryKind KindOf(const std::string& path) {
   struct stat st;
@@ -26,13 +87,54 @@ bool RemoveLink(const std::string& path) {
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  const fs::path source = PathFromUtf8(from), target = PathFromUtf8(to);
   // A link sitting where the copy goes is replaced, not written through.
   if (KindOf(to) == EntryKind::kLink) unlink(to.c_str());
-  if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return false;
-  const auto when = fs::last_write_time(source, ec);
-  if (!ec) fs::last_write_time(target, when, ec);
+  return CopyFileShared(from, to) == CopyOutcome::kCopied;
+}
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.exists = true;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
+                           const std::function<bool(uint64_t)>& onChunk) {
+  Fd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return errno == ENOENT ? CopyOutcome::kSourceGone : CopyOutcome::kFailed;
+  struct stat st;
+  if (fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return CopyOutcome::kFailed;
+  // Unlinking first gives a new file even where `to` is a second name of
+  // another file: a copy never writes through a hard link into a point.
+  unlink(to.c_str());
+  Fd out(open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (out.get() < 0) return CopyOutcome::kFailed;
+  CopyOutcome outcome = CopyBytes(in.get(), out.get(), onChunk);
+  if (outcome == CopyOutcome::kCopied) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (fchmod(out.get(), st.st_mode & 07777) != 0 || futimens(out.get(), times) != 0) {
+      outcome = CopyOutcome::kFailed;
+    }
+  }
+  if (!out.Close() && outcome == CopyOutcome::kCopied) outcome = CopyOutcome::kFailed;
+  if (outcome != CopyOutcome::kCopied) unlink(to.c_str());
+  return outcome;
+}
+
+bool MakeHardLink(const std::string& existing, const std::string& linkPath) {
+  return link(existing.c_str(), linkPath.c_str()) == 0;
+}
+
+bool IdOf(const std::string& path, FileId* id) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  id->volume = static_cast<uint64_t>(st.st_dev);
+  id->index = static_cast<uint64_t>(st.st_ino);
+  id->links = static_cast<uint32_t>(st.st_nlink);
   return true;
 }
 

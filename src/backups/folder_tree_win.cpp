@@ -12,6 +12,8 @@
 // but nothing outside the tree is touched.
 #include <windows.h>
 
+#include <vector>
+
 #include "backups/folder_tree.h"
 #include "platform/win_util.h"
 
@@ -66,12 +68,116 @@ bool RemoveLink(const std::string& path) {
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
-  const std::wstring target = Wide(to);
   // A link where the copy goes is replaced, not written through; one that
   // cannot be removed safely fails the copy.
   if (KindOf(to) == EntryKind::kLink && !RemoveLink(to)) return false;
-  // CopyFileW keeps attributes and times and follows a link at `from`.
-  return CopyFileW(Wide(from).c_str(), target.c_str(), FALSE) != 0;
+  return CopyFileShared(from, to) == CopyOutcome::kCopied;
+}
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  // Reads the directory entry without opening the file, so no sharing mode
+  // of the server's can refuse it. NTFS updates a file's entry when its
+  // writer's handle is flushed or closed, so a file being written shows a
+  // new time or size at the latest after its writer is done; the copy
+  // compares a stamp before and after, and that is the window it catches.
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return stamp;
+  stamp.exists = true;
+  stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  const FILETIME& t = data.ftLastWriteTime;
+  stamp.writeTime =
+      static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  return stamp;
+}
+
+CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
+                           const std::function<bool(uint64_t)>& onChunk) {
+  // Read, write and delete sharing: the server may hold the file open for
+  // writing (and replace it by a rename) while we read it. Windows refuses
+  // an open without FILE_SHARE_WRITE of a file another handle writes to;
+  // Wine does not enforce this, so a test under Wine cannot show it.
+  UniqueHandle in(CreateFileW(Wide(from).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!in) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+               ? CopyOutcome::kSourceGone
+               : CopyOutcome::kFailed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(in.get(), &info)) return CopyOutcome::kFailed;
+  const std::wstring target = Wide(to);
+  // A new file every time: an existing name (possibly a second name of a
+  // file in a point) is deleted first, never written through. A read-only
+  // target is made writable for that, as CopyFileW would refuse it.
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(target.c_str());
+  UniqueHandle out(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!out) return CopyOutcome::kFailed;
+
+  CopyOutcome outcome = CopyOutcome::kCopied;
+  std::vector<char> buffer(1u << 20);
+  uint64_t done = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      outcome = CopyOutcome::kFailed;
+      break;
+    }
+    if (got == 0) break;
+    DWORD put = 0;
+    if (!WriteFile(out.get(), buffer.data(), got, &put, nullptr) || put != got) {
+      outcome = CopyOutcome::kFailed;
+      break;
+    }
+    done += got;
+    if (onChunk && !onChunk(done)) {
+      outcome = CopyOutcome::kCancelled;
+      break;
+    }
+  }
+  // The times travel with the copy as with CopyFileW: set on the open
+  // handle, after the last write, so closing it does not move them.
+  if (outcome == CopyOutcome::kCopied &&
+      !SetFileTime(out.get(), &info.ftCreationTime, &info.ftLastAccessTime,
+                   &info.ftLastWriteTime)) {
+    outcome = CopyOutcome::kFailed;
+  }
+  out.reset();
+  if (outcome != CopyOutcome::kCopied) {
+    DeleteFileW(target.c_str());
+    return outcome;
+  }
+  // The attributes (read-only, hidden, archive...) last, since a read-only
+  // file could not have been written.
+  const DWORD kept = info.dwFileAttributes &
+                     (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  SetFileAttributesW(target.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+  return CopyOutcome::kCopied;
+}
+
+bool MakeHardLink(const std::string& existing, const std::string& link) {
+  return CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
+}
+
+bool IdOf(const std::string& path, FileId* id) {
+  // No access rights asked and every sharing allowed: only the identity is
+  // read, so a file the server holds open is still counted.
+  UniqueHandle file(CreateFileW(Wide(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.get(), &info)) return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id->links = info.nNumberOfLinks;
+  return true;
 }
 
 }  // namespace korvane::folder_platform

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "backup_fixture.h"
 #include "common/control_ids.h"
 #include "fake_main_view.h"
@@ -155,6 +157,18 @@ TEST(BackupManager, MakeNowTellsTheOutcomeAndRefills) {
   EXPECT_EQ(f.view.messages[2].flags, kMbIconError);
 }
 
+TEST(BackupManager, MakeNowRefusedForRoomOrWhileBusySaysWhy) {
+  ManagerFixture f;
+  f.MakeLiveSave();
+  f.store.SetFreeSpaceMargin(std::numeric_limits<uint64_t>::max() / 2);  // never room
+  f.manager.MakeBackupNow();
+  ASSERT_EQ(f.view.messages.size(), 1u);
+  EXPECT_NE(f.view.messages[0].text.find("空间不足"), std::string::npos) << f.view.messages[0].text;
+  EXPECT_EQ(f.view.messages[0].flags, kMbIconError);
+  EXPECT_TRUE(f.RowNames().empty());
+  EXPECT_TRUE(Entries(f.Root()).empty());
+}
+
 TEST(BackupManager, RestoreAsksStopsTheServerFirstAndPutsThePointBack) {
   ManagerFixture f;
   f.MakeLiveSave("old");
@@ -304,7 +318,10 @@ TEST(PeriodicBackup, TickMakesAPointOnlyWhenTickedAndRunningElseReArms) {
     view.texts[ids::kTimedBackupMinutesBox] = c.minutes;
     view.timers[ids::kBackupTimer] = c.periodBefore;
     PeriodicBackupTick(view, c.running, f.store);
-    EXPECT_EQ(f.store.ListBackupPoints().size(), static_cast<size_t>(c.expectedPoints));
+    const auto points = f.store.ListBackupPoints();
+    EXPECT_EQ(points.size(), static_cast<size_t>(c.expectedPoints));
+    // Periodic points are marked as such: retention removes only those.
+    for (const BackupPoint& p : points) EXPECT_EQ(p.kind, PointKind::kAuto);
     EXPECT_EQ(view.TimerPeriod(ids::kBackupTimer), c.expectedPeriod);
     EXPECT_EQ(view.timerStarts[ids::kBackupTimer], c.expectedRestarts);
     EXPECT_TRUE(view.messages.empty());
@@ -313,6 +330,8 @@ TEST(PeriodicBackup, TickMakesAPointOnlyWhenTickedAndRunningElseReArms) {
 
 TEST(PeriodicBackup, AFailedPeriodicPointIsSilentAndLeavesNoPoint) {
   BackupFixture f;
+  std::vector<std::string> log;
+  f.store.SetLog([&](const std::string& line) { log.push_back(line); });
   FakeMainView view;
   view.checks[ids::kTimedBackupCheckbox] = true;
   view.timers[ids::kBackupTimer] = 60000;
@@ -323,6 +342,10 @@ TEST(PeriodicBackup, AFailedPeriodicPointIsSilentAndLeavesNoPoint) {
   EXPECT_TRUE(view.messages.empty());
   EXPECT_TRUE(Entries(f.Root()).empty());
   EXPECT_EQ(view.TimerPeriod(ids::kBackupTimer), 60000);
+  // Silent on screen, but each failure is in the log.
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find(backup_text::kNoLiveSave), std::string::npos);
+  EXPECT_NE(log[1].find(backup_text::kCreateFailed), std::string::npos);
 }
 
 }  // namespace
