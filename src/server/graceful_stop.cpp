@@ -132,7 +132,9 @@ void GracefulStop::SaveAndShutdown(int64_t now) {
   Status("正在保存世界存档并请求服务端关闭…");
   const ApiResult saved = api_->Call("save", [](ServerApi& a) { return a.Save(); });
   if (saved.ok()) Log(log_kind::kSaved, "世界已保存");
-  if (Unanswered(saved)) {
+  // Unanswered or refused, the shutdown would fare no better. Any other
+  // error still tries the shutdown, which saves on the way out.
+  if (Unanswered(saved) || saved.code == ApiResult::Code::kUnauthorized) {
     phase_ = Phase::kCtrlC;
     return;
   }
