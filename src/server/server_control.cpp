@@ -255,6 +255,20 @@ void ServerControl::OnStatusTick() {
   DriveRestart();
 }
 
+SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
+    const std::function<int64_t()>& levelSavWriteTime, int maxSeconds) {
+  ServerApiSettings settings;
+  if (hooks_.apiSettings) settings = hooks_.apiSettings();
+  ApiSession session(hooks_.makeApi, settings, view_.Text(ids::编辑框_管理员密码), hooks_.log);
+  const SaveBeforeCopy result = SaveWorldBeforeCopy(
+      session, levelSavWriteTime, [this] { return processes_.ResponsiveWait(1); }, maxSeconds);
+  if (result == SaveBeforeCopy::kSaved) Log(log_kind::kSaved, "备份前已保存世界");
+  if (result == SaveBeforeCopy::kNotRewritten) {
+    Log(log_kind::kApiError, "save: Level.sav 在 " + std::to_string(maxSeconds) + " 秒内未被重写");
+  }
+  return result;
+}
+
 void ServerControl::ShowRunningStatus() {
   view_.SetText(ids::标签_服务端版本,
                 RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName),

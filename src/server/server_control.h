@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "server/graceful_stop.h"
+#include "server/save_before_copy.h"
 #include "server/server_api_access.h"
 
 namespace korvane {
@@ -124,6 +125,12 @@ class ServerControl {
   void OnConsoleCheckbox();
   // The caption is anything but "启动服务端".
   bool Running() const;
+  // Before a backup copy of the running server: asks it to save and waits
+  // (at most `maxSeconds`, window responsive) until Level.sav, whose write
+  // time `levelSavWriteTime` gives, has been rewritten. See
+  // save_before_copy.h for what each answer means to the copy.
+  SaveBeforeCopy SaveWorldBeforeBackup(const std::function<int64_t()>& levelSavWriteTime,
+                                       int maxSeconds = 30);
   // A start or stop in progress: other windows query it before acting.
   ServerOperation Operation() const { return operation_; }
   bool OperationInProgress() const { return operation_ != ServerOperation::kNone; }

@@ -20,6 +20,7 @@ using testing::FakeClock;
 using testing::FakeLogFolder;
 using testing::FakeMainView;
 using testing::FakeProcesses;
+using testing::Failure;
 
 const char kServerDir[] = "C:\\panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
 const char kRunningText[] = "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:05分:09秒";
@@ -451,6 +452,196 @@ TEST_F(ServerControlTest, TheConsoleCheckboxTouchesOnlyTheLaunchersOwnServer) {
   const size_t before = processes.shown.size();
   control.ApplyConsoleVisibility(true);
   EXPECT_EQ(processes.shown.size(), before);
+}
+
+TEST_F(ServerControlTest, APeriodicRestartCountsDownOnTicksAndIsLoggedAsARestartNotACrash) {
+  apiSettings.enabled = true;
+  api.players = {PlayerInfo{}};
+  view.texts[ids::编辑框_定时重启_分钟] = "1";
+  Start();
+  Tick(11);
+  events.clear();
+  Tick();  // due: the countdown begins; nothing waits inside the tick
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce"}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(StatusPeriod(), 1000);
+  EXPECT_EQ(Caption(), "停止运行");
+  EXPECT_EQ(control.Operation(), ServerOperation::kStopping);
+  EXPECT_EQ(view.Text(ids::标签_服务端版本), "定时重启: 服务器将在 5 分钟后重启");
+  // A user's click meanwhile starts no second operation.
+  control.StartStopAction();
+  EXPECT_TRUE(view.messages.empty());
+
+  Tick(299);  // one announcement at 1 min, one at 10 s
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce", "announce", "announce"}));
+  EXPECT_TRUE(events.empty());
+  Tick();  // 300 s: save and shutdown
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce", "announce", "announce",
+                                                   "save", "shutdown"}));
+  // The server goes by itself 3 s later: not a crash, no forced end.
+  Tick(3);
+  EXPECT_EQ(events, (std::vector<std::string>{"wait 2", "save", "update", "run"}));
+  EXPECT_EQ(origins.back(), StartOrigin::kAutomatic);
+  EXPECT_EQ(control.serverPid(), 110u);
+  EXPECT_EQ(Caption(), "停止运行");
+  EXPECT_EQ(control.Operation(), ServerOperation::kNone);
+  EXPECT_EQ(logFolder.Kinds(),
+            (std::vector<std::string>{"start", "restart", "stop-requested", "announce", "saved",
+                                      "shutdown-sent", "exited", "start"}));
+}
+
+TEST_F(ServerControlTest, AnUpdateDuringARestartsCountdownStopsAtOnceAndCancelsTheRestart) {
+  apiSettings.enabled = true;
+  api.players = {PlayerInfo{}};
+  view.texts[ids::编辑框_定时重启_分钟] = "0";
+  Start();
+  Tick();
+  ASSERT_EQ(control.Operation(), ServerOperation::kStopping);
+  events.clear();
+  EXPECT_EQ(control.StopServer(StopReason::kUpdate), StopResult::kStopped);
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce", "save", "shutdown"}));
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_EQ(StatusPeriod(), 0);
+  EXPECT_EQ(control.Operation(), ServerOperation::kNone);
+  // Nothing is started afterwards: the caller decides what comes next.
+  EXPECT_EQ(processes.runs.size(), 1u);
+  EXPECT_FALSE(processes.IsProcessAlive(100));
+  EXPECT_EQ(logFolder.Kinds().back(), "exited");
+}
+
+TEST_F(ServerControlTest, StopServerRefusesWhileAStartIsInProgress) {
+  StopResult during = StopResult::kStopped;
+  bool inProgress = false;
+  duringUpdate = [&] {
+    inProgress = control.OperationInProgress();
+    during = control.StopServer(StopReason::kRestore);
+  };
+  Start();
+  EXPECT_TRUE(inProgress);
+  EXPECT_EQ(during, StopResult::kBusy);
+  EXPECT_EQ(Caption(), "停止运行");
+  EXPECT_TRUE(processes.IsProcessAlive(100));
+}
+
+TEST_F(ServerControlTest, OtherWindowsAreToldWhileAStartOrStopIsInProgress) {
+  Start();
+  EXPECT_EQ(operations, (std::vector<ServerOperation>{ServerOperation::kStarting,
+                                                      ServerOperation::kNone}));
+  operations.clear();
+  processes.duringWait = [&] { EXPECT_TRUE(control.OperationInProgress()); };
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  EXPECT_EQ(operations, (std::vector<ServerOperation>{ServerOperation::kStopping,
+                                                      ServerOperation::kNone}));
+  // A failed start ends its operation too.
+  operations.clear();
+  processes.startFails = true;
+  control.StartStopAction();
+  EXPECT_EQ(operations, (std::vector<ServerOperation>{ServerOperation::kStarting,
+                                                      ServerOperation::kNone}));
+  EXPECT_FALSE(control.OperationInProgress());
+}
+
+TEST_F(ServerControlTest, TheUpdateHookLearnsWhetherTheStartIsUnattended) {
+  Start();
+  processes.alive.clear();  // a crash
+  Tick();
+  view.texts[ids::编辑框_定时重启_分钟] = "0";
+  Tick();                   // a periodic restart: Ctrl+C, the exit 3 s later
+  Tick(3);
+  EXPECT_EQ(origins, (std::vector<StartOrigin>{StartOrigin::kUser, StartOrigin::kAutomatic,
+                                               StartOrigin::kAutomatic}));
+  EXPECT_EQ(logFolder.Kinds(),
+            (std::vector<std::string>{"start", "crash", "start", "restart", "stop-requested",
+                                      "ctrl-c", "exited", "start"}));
+}
+
+TEST_F(ServerControlTest, ALateConsoleIsLookedForAtEachTickForTwoMinutes) {
+  view.checks[ids::选择_定时间隔重启] = false;
+  processes.consoleAfterMs = 12000;  // the real server opens it seconds later
+  Start();
+  EXPECT_TRUE(processes.shown.empty());
+  Tick(2);
+  EXPECT_TRUE(processes.shown.empty());
+  Tick();  // 15 s: found and hidden, once
+  EXPECT_EQ(processes.shown, (std::vector<std::pair<uintptr_t, bool>>{{0x7000 + 100, true}}));
+  const int looks = processes.consoleLooks;
+  Tick(10);
+  EXPECT_EQ(processes.consoleLooks, looks);
+  EXPECT_EQ(processes.shown.size(), 1u);
+
+  // Never appearing: looked for until two minutes after the start, then no more.
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  processes.consoleAfterMs = 3600000;
+  Start();
+  Tick(24);  // 120 s
+  const int looksAt120 = processes.consoleLooks;
+  EXPECT_GE(looksAt120, looks + 24);
+  Tick(10);
+  EXPECT_EQ(processes.consoleLooks, looksAt120);
+
+  // Unticked meanwhile: the search stops and nothing is hidden.
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  processes.consoleAfterMs = 12000;
+  Start();
+  view.checks[ids::选择_隐藏原版控制台] = false;
+  Tick(5);
+  EXPECT_EQ(processes.shown.size(), 1u);
+}
+
+TEST_F(ServerControlTest, ABackupOfARunningServerWaitsForTheSaveToRewriteLevelSav) {
+  struct Case {
+    const char* name;
+    bool apiEnabled;
+    std::map<std::string, ApiResult> results;
+    int rewrittenAfterSeconds;  // -1: never
+    bool closing;
+    SaveBeforeCopy expected;
+    std::vector<std::string> waits;
+  } cases[] = {
+      {"saved at once", true, {}, 0, false, SaveBeforeCopy::kSaved, {}},
+      {"saved after 2 s", true, {}, 2, false, SaveBeforeCopy::kSaved, {"wait 1", "wait 1"}},
+      {"never rewritten", true, {}, -1, false, SaveBeforeCopy::kNotRewritten,
+       std::vector<std::string>(3, "wait 1")},
+      {"api off", false, {}, 0, false, SaveBeforeCopy::kApiOff, {}},
+      {"api fails", true, {{"save", Failure(ApiResult::Code::kTimeout)}}, 0, false,
+       SaveBeforeCopy::kApiFailed, {}},
+      {"closing", true, {}, -1, true, SaveBeforeCopy::kClosing, {"wait 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    apiSettings.enabled = c.apiEnabled;
+    api.results = c.results;
+    api.requests.clear();
+    processes.closing = c.closing;
+    events.clear();
+    int64_t saveAsked = -1;
+    const SaveBeforeCopy r = control.SaveWorldBeforeBackup(
+        [&]() -> int64_t {
+          if (saveAsked < 0 && !api.requests.empty()) saveAsked = processes.nowMs;
+          if (saveAsked < 0 || c.rewrittenAfterSeconds < 0) return 111;
+          return processes.nowMs - saveAsked >= c.rewrittenAfterSeconds * 1000 ? 222 : 111;
+        },
+        3);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_EQ(events, c.waits);
+    EXPECT_EQ(api.Names(), c.apiEnabled ? std::vector<std::string>{"save"}
+                                        : std::vector<std::string>{});
+  }
+}
+
+TEST(ServerRunControlSettings, RestartWarnMinutesDefaultsToFiveAndStaysWithinAnHour) {
+  struct Case {
+    const char* text;
+    int minutes;
+  } cases[] = {{"", 5}, {"abc", 5}, {"5", 5}, {"0", 0}, {"-2", 0}, {"３", 3}, {"10分钟", 10},
+               {"61", 60}, {"99999999999999999999", 60}};
+  for (const Case& c : cases) EXPECT_EQ(ParseRestartWarnMinutes(c.text), c.minutes) << c.text;
+}
+
+TEST(ServerStopQuestion, TheHintAppearsOnlyWhileTheApiIsOff) {
+  EXPECT_EQ(StopQuestionText(true), " 是否结束游戏服务端运行? ");
+  EXPECT_EQ(StopQuestionText(false),
+            std::string(" 是否结束游戏服务端运行? \n\n ") + kApiOffHint + " ");
 }
 
 TEST(ServerRunningState, AnyCaptionButTheStartCaptionMeansRunning) {
