@@ -31,9 +31,11 @@ class WinProcessControl : public ProcessControl {
   std::string ReadFileVersion(const std::string& path) override;
   bool ResponsiveWait(int seconds) override;
 
-  // What handles the window's pending messages during the waits of
-  // EndProcessTree; false when the program is closing. Without one, the
-  // messages are dispatched here (as ResponsiveWait does).
+  // What handles the window's pending messages during ResponsiveWait and
+  // the waits of EndProcessTree (the window's one pump, with its dialog and
+  // accelerator handling). It answers false once the program is closing,
+  // having handed a WM_QUIT on to the main loop (PostQuitMessage). Without
+  // one, the messages are dispatched here.
   void SetMessagePump(std::function<bool()> pump) { pump_ = std::move(pump); }
   // How many started processes are still kept (their handles open).
   size_t KeptCount() const { return started_.size(); }

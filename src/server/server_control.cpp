@@ -179,9 +179,11 @@ StopResult ServerControl::StopServer(StopReason reason) {
   bool closing = false;
   // Each step sends at most one request (bounded by the client's time
   // limits); between steps the window handles its messages for a second.
-  while (!stop_->Step(processes_.MonotonicMs())) {
-    if (closing) continue;  // hurried: the remaining steps do not wait
-    if (!processes_.ResponsiveWait(1)) {
+  // Hurried, the remaining steps wait for nothing and end within a few.
+  for (int hurriedSteps = 0; !stop_->Step(processes_.MonotonicMs()) && hurriedSteps < 16;) {
+    if (closing) {
+      ++hurriedSteps;
+    } else if (!processes_.ResponsiveWait(1)) {
       closing = true;
       stop_->Hurry();
     }
