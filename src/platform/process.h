@@ -53,10 +53,24 @@ class ProcessControl {
                               const std::string& workDir) = 0;
   // True while a process started by RunProcess with this id has not ended.
   virtual bool IsProcessAlive(uint32_t pid) = 0;
+  // True while the process or anything it started still runs (the server
+  // outlives a launcher that was ended alone). Once the whole tree has
+  // ended, what was kept of it (handles) is released and the id is
+  // forgotten: later calls with it answer false and do nothing.
+  virtual bool IsTreeAlive(uint32_t pid) = 0;
   // Ends a process started by RunProcess and everything it started, and
-  // waits (bounded) until they are gone. Ids this program did not start are
+  // waits (bounded, window messages handled) until they are gone, then
+  // releases what was kept of them. Ids this program did not start are
   // left alone.
   virtual void EndProcessTree(uint32_t pid) = 0;
+  // Sends Ctrl+C to the console of the server process the launcher `pid`
+  // started (the launcher's own console when there is no such child), as
+  // a person pressing it would: the server saves and exits. False when no
+  // console could be reached; nothing is waited for.
+  virtual bool SendCtrlC(uint32_t pid) = 0;
+  // Milliseconds of a clock that only moves forward (not the wall clock,
+  // which the user or the time service may set back).
+  virtual int64_t MonotonicMs() = 0;
   // The id of the server process whose parent is `parentPid`, or 0.
   virtual uint32_t FindServerProcess(uint32_t parentPid) = 0;
   // The root owner of the first top-level window (hidden ones included) of

@@ -10,7 +10,7 @@ namespace korvane {
 namespace {
 
 // How long ending a process tree may wait for the processes to go.
-constexpr DWORD kEndTreeWaitMs = 10000;
+constexpr ULONGLONG kEndTreeWaitMs = 10000;
 // Rounds of ending: a process may start a child between the snapshot and
 // its own end; a later round catches that child.
 constexpr int kEndTreeRounds = 3;
@@ -21,20 +21,21 @@ uint64_t CreationTime(HANDLE process) {
   return (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-// Waits until no process of the job is left, or the time is up. The job
-// holds processes whose parent has already gone, which no parent-id walk
-// finds.
-template <typename TimeLeft>
-void WaitForEmptyJob(HANDLE job, const TimeLeft& timeLeft) {
-  for (;;) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                   nullptr) ||
-        info.ActiveProcesses == 0 || timeLeft() == 0) {
-      return;
-    }
-    Sleep(20);
+size_t JobProcessCount(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                 nullptr)) {
+    return 0;
   }
+  return info.ActiveProcesses;
+}
+
+// Ctrl+C sent to the server's console reaches every process attached to
+// it, this one included while it is attached. A handler function (unlike
+// SetConsoleCtrlHandler(nullptr, TRUE)) is not inherited by the processes
+// started later, so a restarted server still answers Ctrl+C.
+BOOL WINAPI IgnoreConsoleBreak(DWORD type) {
+  return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
 }
 
 }  // namespace
@@ -100,14 +101,70 @@ bool WinProcessControl::IsProcessAlive(uint32_t pid) {
          WaitForSingleObject(it->second.process.get(), 0) == WAIT_TIMEOUT;
 }
 
+bool WinProcessControl::TreeRuns(uint32_t pid) {
+  Started& s = started_.at(pid);
+  if (WaitForSingleObject(s.process.get(), 0) == WAIT_TIMEOUT) return true;
+  if (s.job) return JobProcessCount(s.job.get()) > 0;
+  for (uint32_t member : ProcessTreeOf(SnapshotProcesses(true), pid, s.createdAt)) {
+    if (member != pid) return true;
+  }
+  return false;
+}
+
+bool WinProcessControl::IsTreeAlive(uint32_t pid) {
+  if (pid == 0 || started_.find(pid) == started_.end()) return false;
+  if (TreeRuns(pid)) return true;
+  // The whole tree has ended: its handles go now, not when the panel
+  // closes (weeks of periodic restarts would otherwise pile them up). The
+  // id is forgotten with them, so it can never be taken for a reused one.
+  if (!ending_.count(pid)) started_.erase(pid);
+  return false;
+}
+
+bool WinProcessControl::PumpPending() {
+  if (pump_) return pump_();
+  if (quitting_) return false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quitting_ = true;
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (IsDialogMessageW(GetActiveWindow(), &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+void WinProcessControl::WaitHandle(HANDLE handle, DWORD ms) {
+  const ULONGLONG deadline = GetTickCount64() + ms;
+  bool pumping = true;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    // Once the program is closing there is no window to serve: the rest of
+    // the bound is waited plainly.
+    const DWORD r = pumping ? MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_ALLINPUT)
+                            : WaitForSingleObject(handle, left);
+    if (r != WAIT_OBJECT_0 + 1 || !pumping) return;
+    pumping = PumpPending();
+  }
+}
+
 void WinProcessControl::EndProcessTree(uint32_t pid) {
   auto it = started_.find(pid);
-  if (pid == 0 || it == started_.end()) return;
+  if (pid == 0 || it == started_.end() || ending_.count(pid)) return;
+  // Window messages are handled during the waits below, and a handler may
+  // ask about this id again: its entry stays until the end (map references
+  // survive other inserts and erases).
+  ending_.insert(pid);
   Started& root = it->second;
-  const DWORD deadline = GetTickCount() + kEndTreeWaitMs;
+  const ULONGLONG deadline = GetTickCount64() + kEndTreeWaitMs;
   auto timeLeft = [deadline] {
-    const int32_t left = static_cast<int32_t>(deadline - GetTickCount());
-    return left > 0 ? static_cast<DWORD>(left) : 0;
+    const ULONGLONG now = GetTickCount64();
+    return now >= deadline ? DWORD{0} : static_cast<DWORD>(deadline - now);
   };
   for (int round = 0; round < kEndTreeRounds; ++round) {
     if (root.job) TerminateJobObject(root.job.get(), 1);
@@ -124,16 +181,50 @@ void WinProcessControl::EndProcessTree(uint32_t pid) {
       TerminateProcess(p.get(), 1);
       ending.push_back(std::move(p));
     }
-    WaitForSingleObject(root.process.get(), timeLeft());
-    for (const UniqueHandle& p : ending) WaitForSingleObject(p.get(), timeLeft());
-    if (root.job) WaitForEmptyJob(root.job.get(), timeLeft);
+    WaitHandle(root.process.get(), timeLeft());
+    for (const UniqueHandle& p : ending) WaitHandle(p.get(), timeLeft());
+    // The job holds processes whose parent has already gone, which no
+    // parent-id walk finds; it has no handle to wait on, so it is polled.
+    bool pumping = true;
+    while (root.job && JobProcessCount(root.job.get()) > 0 && timeLeft() > 0) {
+      if (!pumping) {
+        Sleep(20);
+      } else if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT) == WAIT_OBJECT_0) {
+        pumping = PumpPending();
+      }
+    }
     if (ending.empty() || timeLeft() == 0) break;
   }
+  ending_.erase(pid);
+  if (!TreeRuns(pid)) started_.erase(pid);
 }
+
+bool WinProcessControl::SendCtrlC(uint32_t pid) {
+  if (started_.find(pid) == started_.end()) return false;
+  // The server process owns the console; the launcher may have none.
+  uint32_t target = FindServerProcess(pid);
+  if (target == 0) target = pid;
+  static const bool ignoring = SetConsoleCtrlHandler(IgnoreConsoleBreak, TRUE) != FALSE;
+  if (!ignoring) return false;  // sending would end this program too
+  // A GUI process normally has no console; AttachConsole fails while it
+  // has one, so any is let go first.
+  FreeConsole();
+  if (!AttachConsole(target)) return false;
+  // Group 0: every process on that console, as a key press there would.
+  // (CTRL_BREAK_EVENT would need the server's process-group id, and the
+  // server saves on Ctrl+C.)
+  const BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  FreeConsole();
+  return sent != FALSE;
+}
+
+int64_t WinProcessControl::MonotonicMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 uint32_t WinProcessControl::FindServerProcess(uint32_t parentPid) {
   auto it = started_.find(parentPid);
-  const uint64_t parentCreatedAt = it == started_.end() ? 0 : it->second.createdAt;
+  // A forgotten id (its tree has ended) may name someone else's process now.
+  if (it == started_.end()) return 0;
+  const uint64_t parentCreatedAt = it->second.createdAt;
   std::vector<ProcessEntry> table = SnapshotProcesses(false);
   // Creation times only for the few candidates: each needs the process opened.
   for (ProcessEntry& e : table) {
@@ -208,9 +299,10 @@ bool WinProcessControl::ResponsiveWait(int seconds) {
   for (;;) {
     DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) return true;
+    // A WM_QUIT means the window is gone: PumpPending hands it on to the
+    // main loop, and the caller is told not to go on with a window that no
+    // longer exists.
     if (!PumpPending()) {
-      // The window is gone: the quit is handed on to the main loop; tell
-      // the caller not to go on with a window that no longer exists.
       quitting_ = true;
       return false;
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/control_ids.h"
+#include "server/activity_log.h"
 #include "server/launch_command.h"
 
 namespace korvane {
@@ -39,6 +40,28 @@ int64_t RestartInterval(const std::string& minutesText) {
   return MinutesToMs(TextToNumber(minutesText));
 }
 
+std::string StopQuestionText(bool apiEnabled) {
+  if (apiEnabled) return kStopQuestion;
+  return std::string(kStopQuestion) + "\n\n " + kApiOffHint + " ";
+}
+
+int ParseRestartWarnMinutes(const std::string& text) {
+  // A value without any digit (missing key, a typo) keeps the default;
+  // full-width digits (EF BC 90..99 in UTF-8) count as digits.
+  bool digits = false;
+  for (size_t i = 0; i < text.size() && !digits; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    digits = (c >= '0' && c <= '9') ||
+             (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBC &&
+              static_cast<unsigned char>(text[i + 2]) >= 0x90 &&
+              static_cast<unsigned char>(text[i + 2]) <= 0x99);
+  }
+  if (!digits) return kDefaultRestartWarnMinutes;
+  const int64_t minutes = TextToNumber(text);
+  if (minutes <= 0) return 0;
+  return minutes > 60 ? 60 : static_cast<int>(minutes);
+}
+
 ServerControl::ServerControl(MainView& view, ProcessControl& processes, const Clock& clock,
                              std::string serverDir, ServerHooks hooks)
     : view_(view),
@@ -47,21 +70,41 @@ ServerControl::ServerControl(MainView& view, ProcessControl& processes, const Cl
       serverDir_(std::move(serverDir)),
       hooks_(std::move(hooks)) {}
 
+ServerControl::~ServerControl() = default;
+
 bool ServerControl::Running() const { return view_.Text(ids::kStartStopButton) != kCaptionStart; }
 
-void ServerControl::StartStopAction() {
+void ServerControl::Log(const char* kind, const std::string& text) {
+  if (hooks_.log) hooks_.log->Write(kind, text);
+}
+
+bool ServerControl::ApiEnabled() const {
+  return hooks_.apiSettings && hooks_.apiSettings().enabled;
+}
+
+void ServerControl::SetOperation(ServerOperation op) {
+  if (op == operation_) return;
+  operation_ = op;
+  if (hooks_.operationChanged) hooks_.operationChanged(op);
+}
+
+void ServerControl::StartStopAction(StartOrigin origin) {
+  // The window disables the button meanwhile; a click that slips through
+  // (or a restart due inside a wait) must not start a second operation.
+  if (OperationInProgress()) return;
   if (hooks_.saveSettings) hooks_.saveSettings();
   if (!Running()) {
-    StartServer();
+    StartServer(origin);
     return;
   }
-  if (view_.ShowMessage(kStopQuestion, kStopQuestionCaption, kMbYesNo | kMbIconExclamation) ==
-      kIdYes) {
-    StopServer();
+  if (view_.ShowMessage(StopQuestionText(ApiEnabled()), kStopQuestionCaption,
+                        kMbYesNo | kMbIconExclamation) == kIdYes) {
+    // A closing program has nothing left to do after the stop.
+    (void)StopServer(StopReason::kUser);
   }
 }
 
-void ServerControl::StartServer() {
+void ServerControl::StartServer(StartOrigin origin) {
   // The line is checked before the update runs: a refused setting should not
   // cost the user a whole update first. The controls do not change while the
   // update blocks.
@@ -70,12 +113,21 @@ void ServerControl::StartServer() {
     view_.ShowMessage(kLaunchQuoteRefused, kStartErrorCaption, kMbIconError);
     return;
   }
-  if (hooks_.autoUpdate) hooks_.autoUpdate();
+  SetOperation(ServerOperation::kStarting);
+  if (hooks_.updateBeforeStart) {
+    hooks_.updateBeforeStart(origin);
+  } else if (hooks_.autoUpdate) {
+    hooks_.autoUpdate();
+  }
   const uint32_t pid = processes_.RunProcess(serverDir_ + kLauncherName, command.line, serverDir_);
+  SetOperation(ServerOperation::kNone);
   if (pid == 0) {
+    Log(log_kind::kStartFailed, "无法启动 " + serverDir_ + kLauncherName);
     view_.ShowMessage(kStartError, kStartErrorCaption, kMbIconError);
     return;
   }
+  Log(log_kind::kStart, "pid " + std::to_string(pid) +
+                            (origin == StartOrigin::kAutomatic ? " (自动)" : ""));
   view_.SetText(ids::kStartStopButton, kCaptionStop);
   serverPid_ = pid;
   statusTicks_ = 0;
@@ -85,17 +137,64 @@ void ServerControl::StartServer() {
                            ? BackupTimerPeriod(view_.Text(ids::kTimedBackupMinutesBox))
                            : 0);
   ShowRunningStatus();
-  ApplyConsoleVisibility(view_.Checked(ids::kHideConsoleCheckbox));
+  const bool hide = view_.Checked(ids::kHideConsoleCheckbox);
+  // On Windows the launcher has no message queue (the input-idle wait ends
+  // at once) and the server opens its console seconds later: what is not
+  // found now is looked for again at each status tick, for a while.
+  const bool found = ApplyConsoleVisibility(hide);
+  consoleSearchUntil_ = hide && !found ? processes_.MonotonicMs() + kConsoleSearchMs : 0;
 }
 
-void ServerControl::StopServer() {
+void ServerControl::BeginStop(StopReason reason) {
+  static const char* const kReasons[] = {"用户停止", "定时重启", "手动更新", "还原存档", "计划任务"};
+  Log(log_kind::kStopRequested, kReasons[static_cast<int>(reason)]);
+  ServerApiSettings settings;
+  if (hooks_.apiSettings) settings = hooks_.apiSettings();
+  stopApi_ = std::make_unique<ApiSession>(hooks_.makeApi, settings,
+                                          view_.Text(ids::kAdminPasswordBox), hooks_.log);
+  StopPlan plan;
+  plan.automaticRestart = reason == StopReason::kPeriodicRestart || reason == StopReason::kSchedule;
+  plan.warnMinutes = hooks_.restartWarnMinutes ? hooks_.restartWarnMinutes()
+                                               : kDefaultRestartWarnMinutes;
+  stop_ = std::make_unique<GracefulStop>(
+      plan, stopApi_.get(), processes_, serverPid_, hooks_.log,
+      [this](const std::string& text) { view_.SetText(ids::kServerStatusLabel, text); });
+}
+
+StopResult ServerControl::StopServer(StopReason reason) {
+  if (operation_ == ServerOperation::kStarting || (stop_ && !stopDrivenByTicks_)) {
+    return StopResult::kBusy;
+  }
   view_.SetTimerPeriod(ids::kStatusTimer, 0);
-  // The server is ended even when the program is closing during the wait:
-  // the user asked for it, and the update and the restore rely on it.
-  processes_.ResponsiveWait(1);
-  processes_.EndProcessTree(serverPid_);
+  SetOperation(ServerOperation::kStopping);
+  if (stop_) {
+    // A periodic restart was counting down: the server is needed down now,
+    // and whoever asked decides what comes next, so the restart is off.
+    stop_->SkipCountdown();
+    stopDrivenByTicks_ = false;
+    Log(log_kind::kRestart, "定时重启已取消: 服务端为其他操作停止");
+  } else {
+    BeginStop(reason);
+  }
+  bool closing = false;
+  // Each step sends at most one request (bounded by the client's time
+  // limits); between steps the window handles its messages for a second.
+  // Hurried, the remaining steps wait for nothing and end within a few.
+  for (int hurriedSteps = 0; !stop_->Step(processes_.MonotonicMs()) && hurriedSteps < 16;) {
+    if (closing) {
+      ++hurriedSteps;
+    } else if (!processes_.ResponsiveWait(1)) {
+      closing = true;
+      stop_->Hurry();
+    }
+  }
+  stop_.reset();
+  stopApi_.reset();
+  SetOperation(ServerOperation::kNone);
+  consoleSearchUntil_ = 0;
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
+  return closing ? StopResult::kClosing : StopResult::kStopped;
 }
 
 void ServerControl::EnterStoppedState() {
@@ -103,27 +202,73 @@ void ServerControl::EnterStoppedState() {
   view_.SetText(ids::kStartStopButton, kCaptionStart);
 }
 
+void ServerControl::DriveRestart() {
+  if (!stop_->Step(processes_.MonotonicMs())) return;
+  stop_.reset();
+  stopApi_.reset();
+  stopDrivenByTicks_ = false;
+  EnterStoppedState();
+  SetOperation(ServerOperation::kNone);
+  consoleSearchUntil_ = 0;
+  if (processes_.ResponsiveWait(2)) StartStopAction(StartOrigin::kAutomatic);
+}
+
 void ServerControl::OnStatusTick() {
   ++statusTicks_;
+  if (stop_) {
+    // A restart's stop is under way: the server's exit is expected, not a
+    // crash.
+    if (stopDrivenByTicks_) DriveRestart();
+    return;
+  }
   if (!processes_.IsProcessAlive(serverPid_)) {
     EnterStoppedState();
+    consoleSearchUntil_ = 0;
+    Log(log_kind::kCrash, "服务端进程 " + std::to_string(serverPid_) + " 已意外结束");
     // The launcher may have gone while the server it started lives on (the
     // launcher alone was ended or crashed). Left running, that server would
     // hold the ports against the restart and could no longer be stopped
     // from here, so what is left of the tree is ended too.
     processes_.EndProcessTree(serverPid_);
     // A closing program starts nothing: the window and its settings are gone.
-    if (view_.Checked(ids::kCrashRestartCheckbox) && processes_.ResponsiveWait(2)) StartStopAction();
+    if (view_.Checked(ids::kCrashRestartCheckbox) && processes_.ResponsiveWait(2)) {
+      StartStopAction(StartOrigin::kAutomatic);
+    }
     return;
+  }
+  if (consoleSearchUntil_ != 0) {
+    if (!view_.Checked(ids::kHideConsoleCheckbox) || processes_.MonotonicMs() > consoleSearchUntil_ ||
+        ApplyConsoleVisibility(true)) {
+      consoleSearchUntil_ = 0;
+    }
   }
   if (!view_.Checked(ids::kTimedRestartCheckbox)) return;
   const int64_t interval = RestartInterval(view_.Text(ids::kTimedRestartMinutesBox));
   const int64_t runningTime =
       statusTicks_ * static_cast<int64_t>(view_.TimerPeriod(ids::kStatusTimer));
   if (runningTime < interval) return;
-  EnterStoppedState();
-  processes_.EndProcessTree(serverPid_);
-  if (processes_.ResponsiveWait(2)) StartStopAction();
+  Log(log_kind::kRestart, "定时重启: 已运行 " + std::to_string(runningTime / 60000) + " 分钟");
+  SetOperation(ServerOperation::kStopping);
+  BeginStop(StopReason::kPeriodicRestart);
+  stopDrivenByTicks_ = true;
+  // The countdown and the wait run from the ticks; each second, so the
+  // announcements keep their spacing.
+  view_.SetTimerPeriod(ids::kStatusTimer, 1000);
+  DriveRestart();
+}
+
+SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
+    const std::function<int64_t()>& levelSavWriteTime, int maxSeconds) {
+  ServerApiSettings settings;
+  if (hooks_.apiSettings) settings = hooks_.apiSettings();
+  ApiSession session(hooks_.makeApi, settings, view_.Text(ids::kAdminPasswordBox), hooks_.log);
+  const SaveBeforeCopy result = SaveWorldBeforeCopy(
+      session, levelSavWriteTime, [this] { return processes_.ResponsiveWait(1); }, maxSeconds);
+  if (result == SaveBeforeCopy::kSaved) Log(log_kind::kSaved, "备份前已保存世界");
+  if (result == SaveBeforeCopy::kNotRewritten) {
+    Log(log_kind::kApiError, "save: Level.sav 在 " + std::to_string(maxSeconds) + " 秒内未被重写");
+  }
+  return result;
 }
 
 void ServerControl::ShowRunningStatus() {
@@ -132,12 +277,13 @@ void ServerControl::ShowRunningStatus() {
                                   clock_.Now()));
 }
 
-void ServerControl::ApplyConsoleVisibility(bool hide) {
+bool ServerControl::ApplyConsoleVisibility(bool hide) {
   const uint32_t pid = processes_.FindServerProcess(serverPid_);
-  if (pid == 0) return;
+  if (pid == 0) return false;
   const uintptr_t window = processes_.FindConsoleWindow(pid);
-  if (window == 0) return;
+  if (window == 0) return false;
   processes_.ShowWindowAsync(window, hide);
+  return true;
 }
 
 void ServerControl::OnConsoleCheckbox() {

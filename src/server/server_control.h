@@ -1,17 +1,22 @@
 // Starting, stopping and watching the game server: the start/stop button,
 // the status timer with crash and periodic restarts, the status line and
-// the server's console window. The running state is the start button's
+// the server's console window. Every stop is the graceful one of
+// graceful_stop.h; events go to the activity log. The running state is the start button's
 // caption together with serverPid and statusTicks.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/helpers.h"
 #include "common/main_view.h"
 #include "platform/clock.h"
 #include "platform/process.h"
+#include "server/graceful_stop.h"
+#include "server/save_before_copy.h"
+#include "server/server_api_access.h"
 
 namespace korvane {
 
@@ -35,41 +40,113 @@ int BackupTimerPeriod(const std::string& minutesText);
 // The periodic-restart interval in milliseconds (may be 0 or negative).
 int64_t RestartInterval(const std::string& minutesText);
 
+// Where a start comes from. An automatic start (crash or periodic restart)
+// runs unattended: nothing on its way may wait for a click.
+enum class StartOrigin { kUser, kAutomatic };
+
+// Why the server is stopped; every path goes through the one graceful stop.
+enum class StopReason { kUser, kPeriodicRestart, kUpdate, kRestore, kSchedule };
+
+// What became of StopServer. Anything but kStopped means the caller must
+// not go on (no update script, no restore): on kClosing the program is
+// closing, on kBusy a start or another stop is under way.
+enum class StopResult { kStopped, kClosing, kBusy };
+
+// A start (the update before it, the launch) or a stop (the countdown, the
+// save, the wait for the server's exit) in progress. While one runs the
+// window keeps handling messages, so other windows of the panel must not
+// start, stop, update or restore: they are disabled, or refuse with
+// kOperationInProgressMessage.
+enum class ServerOperation { kNone, kStarting, kStopping };
+constexpr char kOperationInProgressMessage[] = " 正在启动或停止游戏服务端, 请等待其完成后再试 ";
+constexpr char kOperationInProgressCaption[] = " Info";
+
+// Shown under the stop question while RESTAPIEnabled is off.
+constexpr char kApiOffHint[] =
+    "提示: 在 配置开服设置 中开启 RESTAPIEnabled 后, 停止前会先保存世界并通知服务端自行关闭";
+// The stop question, with the hint when the API is off.
+std::string StopQuestionText(bool apiEnabled);
+
+// Restart_Warn_Minutes in [服务端运行控制] of the tool settings: minutes of
+// the players' countdown before a periodic restart.
+constexpr char kRunControlSection[] = "服务端运行控制";
+constexpr char kRestartWarnMinutesKey[] = "Restart_Warn_Minutes";
+constexpr int kDefaultRestartWarnMinutes = 5;
+// The key's value as minutes: the default when it holds no number, 0 (no
+// countdown) for 0 or less, at most 60.
+int ParseRestartWarnMinutes(const std::string& text);
+
+// How long after a start the console is looked for at each status tick.
+constexpr int64_t kConsoleSearchMs = 120000;
+
 // What the server control needs of the rest of the panel.
 struct ServerHooks {
   std::function<void()> saveSettings;  // the tool settings, before each start or stop question
-  std::function<void()> autoUpdate;    // the update before a start (returns when done)
+  // The update before a start (returns when done). With `updateBeforeStart`
+  // set it is used instead and learns the start's origin: an automatic one
+  // logs a SteamCMD failure and goes on without a message box.
+  std::function<void()> autoUpdate;
+  std::function<void(StartOrigin)> updateBeforeStart;
+  // Told each time a start or stop begins or ends (see ServerOperation).
+  std::function<void(ServerOperation)> operationChanged;
+  // The API settings of PalWorldSettings.ini, read afresh for each stop,
+  // and the client maker (WinHTTP in the program, fakes in tests).
+  std::function<ServerApiSettings()> apiSettings;
+  ServerApiFactory makeApi;
+  // Restart_Warn_Minutes; kDefaultRestartWarnMinutes when not supplied.
+  std::function<int()> restartWarnMinutes;
+  ActivityLog* log = nullptr;  // the activity log, or none
 };
 
 class ServerControl {
  public:
   ServerControl(MainView& view, ProcessControl& processes, const Clock& clock,
                 std::string serverDir, ServerHooks hooks);
+  ~ServerControl();
 
   // The start button's click: saves the settings, then starts, or asks and
-  // stops.
-  void StartStopAction();
-  // Ends the launcher and everything it started and shows the stopped look,
-  // whatever the state was; asks nothing.
-  void StopServer();
-  // Tick of the status timer: crash restart and periodic restart.
+  // stops. Does nothing while a start or stop is in progress.
+  void StartStopAction(StartOrigin origin = StartOrigin::kUser);
+  // Stops the server gracefully (save and shutdown through the API, else
+  // Ctrl+C, else by force after a bound) while the window stays
+  // responsive, then shows the stopped look, whatever the state was; asks
+  // nothing. Takes over a periodic restart's countdown (which then starts
+  // nothing). The caller must check the result.
+  [[nodiscard]] StopResult StopServer(StopReason reason = StopReason::kUser);
+  // Tick of the status timer: crash restart, periodic restart (its
+  // countdown and the wait for the server's exit run from these ticks), and
+  // the search for the console to hide.
   void OnStatusTick();
   // Hides or shows the console window of the server process that the last
-  // launcher started; does nothing when there is none.
-  void ApplyConsoleVisibility(bool hide);
+  // launcher started. True when the window was found.
+  bool ApplyConsoleVisibility(bool hide);
   // The console checkbox's click, with the box's new state.
   void OnConsoleCheckbox();
   // The caption is anything but "启动服务端".
   bool Running() const;
+  // Before a backup copy of the running server: asks it to save and waits
+  // (at most `maxSeconds`, window responsive) until Level.sav, whose write
+  // time `levelSavWriteTime` gives, has been rewritten. See
+  // save_before_copy.h for what each answer means to the copy.
+  SaveBeforeCopy SaveWorldBeforeBackup(const std::function<int64_t()>& levelSavWriteTime,
+                                       int maxSeconds = 30);
+  // A start or stop in progress: other windows query it before acting.
+  ServerOperation Operation() const { return operation_; }
+  bool OperationInProgress() const { return operation_ != ServerOperation::kNone; }
 
   uint32_t serverPid() const { return serverPid_; }
   int64_t statusTicks() const { return statusTicks_; }
 
  private:
-  void StartServer();
+  void StartServer(StartOrigin origin);
   void ShowRunningStatus();
   // Status timer off and the start caption.
   void EnterStoppedState();
+  void SetOperation(ServerOperation op);
+  void BeginStop(StopReason reason);
+  void DriveRestart();
+  void Log(const char* kind, const std::string& text);
+  bool ApiEnabled() const;
 
   MainView& view_;
   ProcessControl& processes_;
@@ -78,6 +155,15 @@ class ServerControl {
   ServerHooks hooks_;
   uint32_t serverPid_ = 0;
   int64_t statusTicks_ = 0;
+  ServerOperation operation_ = ServerOperation::kNone;
+  // The stop under way: a periodic restart's (driven by status ticks) or
+  // StopServer's (driven by its own responsive waits).
+  std::unique_ptr<ApiSession> stopApi_;
+  std::unique_ptr<GracefulStop> stop_;
+  bool stopDrivenByTicks_ = false;
+  // Until when (monotonic ms) the status tick looks for the console to
+  // hide; 0 when it does not.
+  int64_t consoleSearchUntil_ = 0;
 };
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "common/control_ids.h"
 #include "common/ini.h"
 #include "driver.h"
+#include "server/server_control.h"
 
 namespace korvane::e2e {
 namespace {
@@ -162,7 +163,9 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
   auto box = WaitForMessageBox(panel.pid());
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Kill");
-  EXPECT_EQ(box->text, " 是否结束游戏服务端运行? ");
+  // RESTAPIEnabled is off (no settings file yet): the question carries the
+  // hint that turning it on lets the panel save before stopping.
+  EXPECT_EQ(box->text, std::string(" 是否结束游戏服务端运行? \n\n ") + kApiOffHint + " ");
   Answer(*box, IDNO);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "停止运行");
   EXPECT_TRUE(Alive(launcher));

@@ -8,87 +8,22 @@
 
 #include "common/control_ids.h"
 #include "fake_main_view.h"
+#include "server_fakes.h"
 #include "server/launch_command.h"
 #include "server/server_control.h"
 
 namespace korvane {
 namespace {
 
+using testing::FakeApi;
+using testing::FakeClock;
+using testing::FakeLogFolder;
 using testing::FakeMainView;
+using testing::FakeProcesses;
+using testing::Failure;
 
 const char kServerDir[] = "C:\\panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
-const LocalTime kStartTime{2024, 1, 25, 21, 5, 9};
 const char kRunningText[] = "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:05分:09秒";
-
-class FakeClock : public Clock {
- public:
-  LocalTime Now() const override { return now; }
-  LocalTime now = kStartTime;
-};
-
-// Processes as a table: each started launcher gets a server child with a
-// window of its own. Every call is written to `events`.
-class FakeProcesses : public ProcessControl {
- public:
-  explicit FakeProcesses(std::vector<std::string>& events) : events_(events) {}
-
-  uint32_t RunProcess(const std::string& exePath, const std::string& commandLine,
-                      const std::string& workDir) override {
-    events_.push_back("run");
-    runs.push_back({exePath, commandLine, workDir});
-    if (startFails) return 0;
-    const uint32_t pid = nextPid;
-    nextPid += 10;
-    alive.insert(pid);
-    table.push_back({pid + 1, pid, "PalServer-Win64-Shipping-Cmd.exe"});
-    windows[pid + 1] = 0x7000 + pid;
-    return pid;
-  }
-  bool IsProcessAlive(uint32_t pid) override { return alive.count(pid) > 0; }
-  void EndProcessTree(uint32_t pid) override {
-    events_.push_back("end " + std::to_string(pid));
-    alive.erase(pid);
-  }
-  uint32_t FindServerProcess(uint32_t parentPid) override {
-    return FindServerProcessIn(table, parentPid);
-  }
-  uintptr_t FindConsoleWindow(uint32_t pid) override {
-    auto it = windows.find(pid);
-    return it == windows.end() ? 0 : it->second;
-  }
-  void ShowWindowAsync(uintptr_t window, bool hide) override { shown.push_back({window, hide}); }
-  std::string ReadFileVersion(const std::string& path) override {
-    versionPaths.push_back(path);
-    return version;
-  }
-  bool ResponsiveWait(int seconds) override {
-    events_.push_back("wait " + std::to_string(seconds));
-    if (duringWait) {
-      auto f = std::move(duringWait);
-      duringWait = nullptr;
-      f();
-    }
-    return !closing;
-  }
-
-  struct Run {
-    std::string exe, line, dir;
-  };
-  std::vector<Run> runs;
-  bool startFails = false;
-  uint32_t nextPid = 100;
-  std::set<uint32_t> alive;
-  std::vector<ProcessEntry> table;
-  std::map<uint32_t, uintptr_t> windows;
-  std::vector<std::pair<uintptr_t, bool>> shown;
-  std::string version = "0.1.5.0";
-  std::vector<std::string> versionPaths;
-  std::function<void()> duringWait;  // runs once inside the next wait (a click, say)
-  bool closing = false;              // the program quits during a wait
-
- private:
-  std::vector<std::string>& events_;
-};
 
 // A counter for RandomInRange that gives a status period of `seconds`.
 uint32_t CounterForPeriod(uint32_t seconds) {
@@ -101,9 +36,9 @@ class ServerControlTest : public ::testing::Test {
  protected:
   ServerControlTest()
       : processes(events),
-        control(view, processes, clock, kServerDir,
-                ServerHooks{[this] { events.push_back("save"); },
-                            [this] { events.push_back("update"); }}) {
+        api(processes),
+        activity(logFolder, [this] { return clock.now; }),
+        control(view, processes, clock, kServerDir, Hooks()) {
     view.texts[ids::kStartStopButton] = "启动服务端";
     view.texts[ids::kServerStatusLabel] = "等待服务端启动";
     view.texts[ids::kGamePortBox] = "8211";
@@ -117,6 +52,23 @@ class ServerControlTest : public ::testing::Test {
       view.checks[id] = true;
     }
     UsePeriod(5);
+  }
+  ServerHooks Hooks() {
+    ServerHooks hooks;
+    hooks.saveSettings = [this] { events.push_back("save"); };
+    hooks.updateBeforeStart = [this](StartOrigin origin) {
+      events.push_back("update");
+      origins.push_back(origin);
+      if (duringUpdate) duringUpdate();
+    };
+    hooks.operationChanged = [this](ServerOperation op) { operations.push_back(op); };
+    hooks.apiSettings = [this] { return apiSettings; };
+    hooks.makeApi = [this](int port, const std::string& password) {
+      return api.Make(port, password);
+    };
+    hooks.restartWarnMinutes = [this] { return warnMinutes; };
+    hooks.log = &activity;
+    return hooks;
   }
   ~ServerControlTest() override { SetRandomCounterSource(nullptr); }
 
@@ -132,14 +84,26 @@ class ServerControlTest : public ::testing::Test {
     control.StartStopAction();
     ASSERT_EQ(Caption(), "停止运行");
   }
+  // A tick of the status timer, its period after the last one.
   void Tick(int times = 1) {
-    for (int i = 0; i < times; ++i) control.OnStatusTick();
+    for (int i = 0; i < times; ++i) {
+      processes.nowMs += StatusPeriod();
+      control.OnStatusTick();
+    }
   }
 
   std::vector<std::string> events;
+  std::vector<StartOrigin> origins;
+  std::vector<ServerOperation> operations;
+  std::function<void()> duringUpdate;
+  ServerApiSettings apiSettings;  // RESTAPIEnabled off
+  int warnMinutes = 5;
   FakeMainView view;
   FakeClock clock;
   FakeProcesses processes;
+  testing::FakeApiServer api;
+  FakeLogFolder logFolder;
+  ActivityLog activity;
   ServerControl control;
 };
 
@@ -176,7 +140,7 @@ TEST_F(ServerControlTest, TheStatusLineSaysUnknownWithoutAVersion) {
 
 TEST_F(ServerControlTest, AFailedStartShowsTheErrorAndChangesNothing) {
   Start();
-  control.StopServer();
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
   view.timers[ids::kBackupTimer] = 4000;
   view.checks[ids::kTimedBackupCheckbox] = false;
   processes.startFails = true;
@@ -213,7 +177,7 @@ TEST_F(ServerControlTest, EachStartDrawsItsOwnStatusPeriodOfWholeSeconds) {
     Start();
     EXPECT_EQ(StatusPeriod(), static_cast<int>(RandomInRangeFrom(counter * 7919u, 2, 9)) * 1000);
     periods.insert(StatusPeriod());
-    control.StopServer();
+    ASSERT_EQ(control.StopServer(), StopResult::kStopped);
     EXPECT_EQ(StatusPeriod(), 0);
   }
   EXPECT_EQ(periods, (std::set<int>{2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000}));
@@ -237,7 +201,7 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
     view.texts[ids::kTimedBackupMinutesBox] = c.minutes;
     Start();
     EXPECT_EQ(BackupPeriod(), c.period) << c.minutes << " ticked " << c.ticked;
-    control.StopServer();
+    ASSERT_EQ(control.StopServer(), StopResult::kStopped);
     // A stop leaves the backup timer alone.
     EXPECT_EQ(BackupPeriod(), c.period) << c.minutes;
   }
@@ -246,17 +210,18 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
 TEST_F(ServerControlTest, ARestartWithTheSameMinutesKeepsTheBackupSchedule) {
   Start();
   EXPECT_EQ(view.timerStarts[ids::kBackupTimer], 1);
-  control.StopServer();
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
   Start();
   EXPECT_EQ(view.timerStarts[ids::kBackupTimer], 1);
   view.texts[ids::kTimedBackupMinutesBox] = "11";
-  control.StopServer();
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
   Start();
   EXPECT_EQ(view.timerStarts[ids::kBackupTimer], 2);
   EXPECT_EQ(BackupPeriod(), 660000);
 }
 
 TEST_F(ServerControlTest, TheStopQuestionStopsOnlyOnYesAndSavesEitherWay) {
+  apiSettings.enabled = true;
   Start();
   events.clear();
   view.answers = {kIdNo};
@@ -269,32 +234,69 @@ TEST_F(ServerControlTest, TheStopQuestionStopsOnlyOnYesAndSavesEitherWay) {
   EXPECT_EQ(events, (std::vector<std::string>{"save"}));
   EXPECT_EQ(Caption(), "停止运行");
   EXPECT_EQ(StatusPeriod(), 5000);
+  EXPECT_TRUE(api.requests.empty());
 
   events.clear();
   view.answers = {kIdYes};
   int periodDuringWait = -1;
   processes.duringWait = [&] { periodDuringWait = StatusPeriod(); };
   control.StartStopAction();
-  // The status timer is off before the wait; the tree is ended after it.
+  // The status timer is off before the wait; the server is asked to save
+  // and shut down and ends by itself: nothing is ended by force.
   EXPECT_EQ(periodDuringWait, 0);
-  EXPECT_EQ(events, (std::vector<std::string>{"save", "wait 1", "end 100"}));
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"save", "shutdown"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "wait 1", "wait 1", "wait 1"}));
   EXPECT_EQ(Caption(), "启动服务端");
   EXPECT_EQ(view.Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
   EXPECT_FALSE(control.Running());
   EXPECT_EQ(control.serverPid(), 100u);
   EXPECT_EQ(BackupPeriod(), 600000);
+  EXPECT_EQ(logFolder.Kinds(), (std::vector<std::string>{"start", "stop-requested", "saved",
+                                                         "shutdown-sent", "exited"}));
 }
 
-TEST_F(ServerControlTest, StopServerWorksInAnyStateAndGoesOnWhenTheProgramCloses) {
-  control.StopServer();  // before any start
+TEST_F(ServerControlTest, WithTheApiOffTheQuestionCarriesAHintAndCtrlCStopsTheServer) {
+  Start();
+  events.clear();
+  view.answers = {kIdYes};
+  control.StartStopAction();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text.rfind(" 是否结束游戏服务端运行? \n", 0), 0u);
+  EXPECT_NE(view.messages[0].text.find("RESTAPIEnabled"), std::string::npos);
+  EXPECT_NE(view.messages[0].text.find("配置开服设置"), std::string::npos);
+  // No client is even made while the setting is off.
+  EXPECT_TRUE(api.ports.empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "ctrlc 100", "wait 1", "wait 1", "wait 1"}));
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_EQ(logFolder.Kinds(),
+            (std::vector<std::string>{"start", "stop-requested", "ctrl-c", "exited"}));
+}
+
+TEST_F(ServerControlTest, StopServerWorksInAnyStateAndTellsTheCallerWhenTheProgramCloses) {
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);  // before any start
   EXPECT_EQ(Caption(), "启动服务端");
   EXPECT_EQ(view.Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
+  EXPECT_TRUE(events.empty());
+
+  // Closing during the wait after Ctrl+C: the server was asked and ends by
+  // itself; the caller learns that the program is closing.
   Start();
   events.clear();
   processes.closing = true;
-  control.StopServer();
-  EXPECT_EQ(events, (std::vector<std::string>{"wait 1", "end 100"}));
-  EXPECT_FALSE(processes.IsProcessAlive(100));
+  EXPECT_EQ(control.StopServer(StopReason::kUpdate), StopResult::kClosing);
+  EXPECT_EQ(events, (std::vector<std::string>{"ctrlc 100", "wait 1"}));
+  EXPECT_EQ(Caption(), "启动服务端");
+
+  // Neither API nor console: the tree is ended even while closing (the user
+  // asked for the stop).
+  processes.closing = false;
+  Start();
+  processes.closing = true;
+  processes.hasConsole = false;
+  events.clear();
+  EXPECT_EQ(control.StopServer(StopReason::kRestore), StopResult::kStopped);
+  EXPECT_EQ(events, (std::vector<std::string>{"end 110"}));
+  EXPECT_FALSE(processes.IsProcessAlive(110));
 }
 
 TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
@@ -335,6 +337,7 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
 }
 
 TEST_F(ServerControlTest, AClickDuringTheCrashWaitStartsAndTheRestartThenAsks) {
+  apiSettings.enabled = true;
   Start();
   processes.alive.clear();
   processes.duringWait = [&] { control.StartStopAction(); };  // the user starts it
@@ -363,7 +366,10 @@ TEST_F(ServerControlTest, NothingRestartsWhenTheProgramClosesDuringTheWait) {
   view.texts[ids::kTimedRestartMinutesBox] = "0";
   events.clear();
   Tick();
-  EXPECT_EQ(events, (std::vector<std::string>{"end 110", "wait 2"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"ctrlc 110"}));
+  Tick(3);  // the server exits 3 s after Ctrl+C
+  EXPECT_EQ(events, (std::vector<std::string>{"ctrlc 110", "wait 2"}));
+  EXPECT_EQ(Caption(), "启动服务端");
 }
 
 TEST_F(ServerControlTest, APeriodicRestartIsDueWhenTicksTimesPeriodReachTheInterval) {
@@ -379,7 +385,9 @@ TEST_F(ServerControlTest, APeriodicRestartIsDueWhenTicksTimesPeriodReachTheInter
   for (const Case& c : cases) {
     UsePeriod(c.periodSeconds);
     view.texts[ids::kTimedRestartMinutesBox] = c.minutes;
-    if (Caption() != "启动服务端") control.StopServer();
+    if (Caption() != "启动服务端") {
+      ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+    }
     Start();
     const uint32_t pid = control.serverPid();
     const int limit = c.dueTick ? c.dueTick - 1 : 5000;
@@ -389,7 +397,11 @@ TEST_F(ServerControlTest, APeriodicRestartIsDueWhenTicksTimesPeriodReachTheInter
     if (!c.dueTick) continue;
     events.clear();
     Tick();
-    EXPECT_EQ(events, (std::vector<std::string>{"end " + std::to_string(pid), "wait 2", "save",
+    // Due: Ctrl+C (the API is off), then the ticks wait for the exit.
+    EXPECT_EQ(events, (std::vector<std::string>{"ctrlc " + std::to_string(pid)})) << c.minutes;
+    EXPECT_EQ(Caption(), "停止运行") << c.minutes;
+    Tick(3);
+    EXPECT_EQ(events, (std::vector<std::string>{"ctrlc " + std::to_string(pid), "wait 2", "save",
                                                 "update", "run"}))
         << c.minutes;
     EXPECT_NE(control.serverPid(), pid) << c.minutes;
@@ -409,7 +421,7 @@ TEST_F(ServerControlTest, NoPeriodicRestartWhileItsBoxIsUnticked) {
   view.checks[ids::kTimedRestartCheckbox] = true;
   view.texts[ids::kTimedRestartMinutesBox] = "1";
   Tick();
-  EXPECT_EQ(events.front(), "end 100");
+  EXPECT_EQ(events.front(), "ctrlc 100");
 }
 
 TEST_F(ServerControlTest, TheConsoleCheckboxTouchesOnlyTheLaunchersOwnServer) {
@@ -442,12 +454,202 @@ TEST_F(ServerControlTest, TheConsoleCheckboxTouchesOnlyTheLaunchersOwnServer) {
   EXPECT_EQ(processes.shown.size(), before);
 }
 
+TEST_F(ServerControlTest, APeriodicRestartCountsDownOnTicksAndIsLoggedAsARestartNotACrash) {
+  apiSettings.enabled = true;
+  api.players = {PlayerInfo{}};
+  view.texts[ids::kTimedRestartMinutesBox] = "1";
+  Start();
+  Tick(11);
+  events.clear();
+  Tick();  // due: the countdown begins; nothing waits inside the tick
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce"}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(StatusPeriod(), 1000);
+  EXPECT_EQ(Caption(), "停止运行");
+  EXPECT_EQ(control.Operation(), ServerOperation::kStopping);
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel), "定时重启: 服务器将在 5 分钟后重启");
+  // A user's click meanwhile starts no second operation.
+  control.StartStopAction();
+  EXPECT_TRUE(view.messages.empty());
+
+  Tick(299);  // one announcement at 1 min, one at 10 s
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce", "announce", "announce"}));
+  EXPECT_TRUE(events.empty());
+  Tick();  // 300 s: save and shutdown
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce", "announce", "announce",
+                                                   "save", "shutdown"}));
+  // The server goes by itself 3 s later: not a crash, no forced end.
+  Tick(3);
+  EXPECT_EQ(events, (std::vector<std::string>{"wait 2", "save", "update", "run"}));
+  EXPECT_EQ(origins.back(), StartOrigin::kAutomatic);
+  EXPECT_EQ(control.serverPid(), 110u);
+  EXPECT_EQ(Caption(), "停止运行");
+  EXPECT_EQ(control.Operation(), ServerOperation::kNone);
+  EXPECT_EQ(logFolder.Kinds(),
+            (std::vector<std::string>{"start", "restart", "stop-requested", "announce", "saved",
+                                      "shutdown-sent", "exited", "start"}));
+}
+
+TEST_F(ServerControlTest, AnUpdateDuringARestartsCountdownStopsAtOnceAndCancelsTheRestart) {
+  apiSettings.enabled = true;
+  api.players = {PlayerInfo{}};
+  view.texts[ids::kTimedRestartMinutesBox] = "0";
+  Start();
+  Tick();
+  ASSERT_EQ(control.Operation(), ServerOperation::kStopping);
+  events.clear();
+  EXPECT_EQ(control.StopServer(StopReason::kUpdate), StopResult::kStopped);
+  EXPECT_EQ(api.Names(), (std::vector<std::string>{"players", "announce", "save", "shutdown"}));
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_EQ(StatusPeriod(), 0);
+  EXPECT_EQ(control.Operation(), ServerOperation::kNone);
+  // Nothing is started afterwards: the caller decides what comes next.
+  EXPECT_EQ(processes.runs.size(), 1u);
+  EXPECT_FALSE(processes.IsProcessAlive(100));
+  EXPECT_EQ(logFolder.Kinds().back(), "exited");
+}
+
+TEST_F(ServerControlTest, StopServerRefusesWhileAStartIsInProgress) {
+  StopResult during = StopResult::kStopped;
+  bool inProgress = false;
+  duringUpdate = [&] {
+    inProgress = control.OperationInProgress();
+    during = control.StopServer(StopReason::kRestore);
+  };
+  Start();
+  EXPECT_TRUE(inProgress);
+  EXPECT_EQ(during, StopResult::kBusy);
+  EXPECT_EQ(Caption(), "停止运行");
+  EXPECT_TRUE(processes.IsProcessAlive(100));
+}
+
+TEST_F(ServerControlTest, OtherWindowsAreToldWhileAStartOrStopIsInProgress) {
+  Start();
+  EXPECT_EQ(operations, (std::vector<ServerOperation>{ServerOperation::kStarting,
+                                                      ServerOperation::kNone}));
+  operations.clear();
+  processes.duringWait = [&] { EXPECT_TRUE(control.OperationInProgress()); };
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  EXPECT_EQ(operations, (std::vector<ServerOperation>{ServerOperation::kStopping,
+                                                      ServerOperation::kNone}));
+  // A failed start ends its operation too.
+  operations.clear();
+  processes.startFails = true;
+  control.StartStopAction();
+  EXPECT_EQ(operations, (std::vector<ServerOperation>{ServerOperation::kStarting,
+                                                      ServerOperation::kNone}));
+  EXPECT_FALSE(control.OperationInProgress());
+}
+
+TEST_F(ServerControlTest, TheUpdateHookLearnsWhetherTheStartIsUnattended) {
+  Start();
+  processes.alive.clear();  // a crash
+  Tick();
+  view.texts[ids::kTimedRestartMinutesBox] = "0";
+  Tick();                   // a periodic restart: Ctrl+C, the exit 3 s later
+  Tick(3);
+  EXPECT_EQ(origins, (std::vector<StartOrigin>{StartOrigin::kUser, StartOrigin::kAutomatic,
+                                               StartOrigin::kAutomatic}));
+  EXPECT_EQ(logFolder.Kinds(),
+            (std::vector<std::string>{"start", "crash", "start", "restart", "stop-requested",
+                                      "ctrl-c", "exited", "start"}));
+}
+
+TEST_F(ServerControlTest, ALateConsoleIsLookedForAtEachTickForTwoMinutes) {
+  view.checks[ids::kTimedRestartCheckbox] = false;
+  processes.consoleAfterMs = 12000;  // the real server opens it seconds later
+  Start();
+  EXPECT_TRUE(processes.shown.empty());
+  Tick(2);
+  EXPECT_TRUE(processes.shown.empty());
+  Tick();  // 15 s: found and hidden, once
+  EXPECT_EQ(processes.shown, (std::vector<std::pair<uintptr_t, bool>>{{0x7000 + 100, true}}));
+  const int looks = processes.consoleLooks;
+  Tick(10);
+  EXPECT_EQ(processes.consoleLooks, looks);
+  EXPECT_EQ(processes.shown.size(), 1u);
+
+  // Never appearing: looked for until two minutes after the start, then no more.
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  processes.consoleAfterMs = 3600000;
+  Start();
+  Tick(24);  // 120 s
+  const int looksAt120 = processes.consoleLooks;
+  EXPECT_GE(looksAt120, looks + 24);
+  Tick(10);
+  EXPECT_EQ(processes.consoleLooks, looksAt120);
+
+  // Unticked meanwhile: the search stops and nothing is hidden.
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  processes.consoleAfterMs = 12000;
+  Start();
+  view.checks[ids::kHideConsoleCheckbox] = false;
+  Tick(5);
+  EXPECT_EQ(processes.shown.size(), 1u);
+}
+
+TEST_F(ServerControlTest, ABackupOfARunningServerWaitsForTheSaveToRewriteLevelSav) {
+  struct Case {
+    const char* name;
+    bool apiEnabled;
+    std::map<std::string, ApiResult> results;
+    int rewrittenAfterSeconds;  // -1: never
+    bool closing;
+    SaveBeforeCopy expected;
+    std::vector<std::string> waits;
+  } cases[] = {
+      {"saved at once", true, {}, 0, false, SaveBeforeCopy::kSaved, {}},
+      {"saved after 2 s", true, {}, 2, false, SaveBeforeCopy::kSaved, {"wait 1", "wait 1"}},
+      {"never rewritten", true, {}, -1, false, SaveBeforeCopy::kNotRewritten,
+       std::vector<std::string>(3, "wait 1")},
+      {"api off", false, {}, 0, false, SaveBeforeCopy::kApiOff, {}},
+      {"api fails", true, {{"save", Failure(ApiResult::Code::kTimeout)}}, 0, false,
+       SaveBeforeCopy::kApiFailed, {}},
+      {"closing", true, {}, -1, true, SaveBeforeCopy::kClosing, {"wait 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    apiSettings.enabled = c.apiEnabled;
+    api.results = c.results;
+    api.requests.clear();
+    processes.closing = c.closing;
+    events.clear();
+    int64_t saveAsked = -1;
+    const SaveBeforeCopy r = control.SaveWorldBeforeBackup(
+        [&]() -> int64_t {
+          if (saveAsked < 0 && !api.requests.empty()) saveAsked = processes.nowMs;
+          if (saveAsked < 0 || c.rewrittenAfterSeconds < 0) return 111;
+          return processes.nowMs - saveAsked >= c.rewrittenAfterSeconds * 1000 ? 222 : 111;
+        },
+        3);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_EQ(events, c.waits);
+    EXPECT_EQ(api.Names(), c.apiEnabled ? std::vector<std::string>{"save"}
+                                        : std::vector<std::string>{});
+  }
+}
+
+TEST(ServerRunControlSettings, RestartWarnMinutesDefaultsToFiveAndStaysWithinAnHour) {
+  struct Case {
+    const char* text;
+    int minutes;
+  } cases[] = {{"", 5}, {"abc", 5}, {"5", 5}, {"0", 0}, {"-2", 0}, {"３", 3}, {"10分钟", 10},
+               {"61", 60}, {"99999999999999999999", 60}};
+  for (const Case& c : cases) EXPECT_EQ(ParseRestartWarnMinutes(c.text), c.minutes) << c.text;
+}
+
+TEST(ServerStopQuestion, TheHintAppearsOnlyWhileTheApiIsOff) {
+  EXPECT_EQ(StopQuestionText(true), " 是否结束游戏服务端运行? ");
+  EXPECT_EQ(StopQuestionText(false),
+            std::string(" 是否结束游戏服务端运行? \n\n ") + kApiOffHint + " ");
+}
+
 TEST(ServerRunningState, AnyCaptionButTheStartCaptionMeansRunning) {
   FakeMainView view;
   std::vector<std::string> events;
   FakeProcesses processes(events);
   FakeClock clock;
-  ServerControl control(view, processes, clock, kServerDir, {});
+  ServerControl control(view, processes, clock, kServerDir, ServerHooks{});
   for (const char* caption : {"停止运行", "", "启动服务端 ", "x"}) {
     view.texts[ids::kStartStopButton] = caption;
     EXPECT_TRUE(control.Running()) << caption;

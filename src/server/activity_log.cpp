@@ -1,0 +1,166 @@
+#include "server/activity_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "common/file_util.h"
+
+namespace korvane {
+namespace {
+
+constexpr char kPrefix[] = "Korvane-";
+constexpr char kSuffix[] = ".log";
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DayNumber(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool AllDigits(const std::string& s, size_t from, size_t count) {
+  if (from + count > s.size()) return false;
+  for (size_t i = from; i < from + count; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+int Number(const std::string& s, size_t from, size_t count) {
+  return std::stoi(s.substr(from, count));
+}
+
+// The day a file of ours is for, or false for any other name.
+bool DayOfFileName(const std::string& name, int64_t* day) {
+  const size_t p = sizeof kPrefix - 1, s = sizeof kSuffix - 1;
+  if (name.size() != p + 8 + s || name.compare(0, p, kPrefix) != 0 ||
+      name.compare(p + 8, s, kSuffix) != 0 || !AllDigits(name, p, 8)) {
+    return false;
+  }
+  *day = DayNumber(Number(name, p, 4), Number(name, p + 4, 2), Number(name, p + 6, 2));
+  return true;
+}
+
+class DiskLogFolder : public LogFolder {
+ public:
+  explicit DiskLogFolder(std::string folder) : folder_(PathFromUtf8(folder)) {}
+
+  bool Append(const std::string& fileName, const std::string& bytes) override {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    // Opened, written and closed per line: a viewer (or Notepad) may read
+    // the file at any time, and nothing is held open across events.
+    std::ofstream out(folder_ / PathFromUtf8(fileName), std::ios::binary | std::ios::app);
+    out << bytes;
+    out.flush();
+    return static_cast<bool>(out);
+  }
+  std::vector<std::string> FileNames() override {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      names.push_back(PathToUtf8(it->path().filename()));
+    }
+    return names;
+  }
+  void Remove(const std::string& fileName) override {
+    std::error_code ec;
+    std::filesystem::remove(folder_ / PathFromUtf8(fileName), ec);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace
+
+std::unique_ptr<LogFolder> MakeDiskLogFolder(const std::string& folder) {
+  return std::make_unique<DiskLogFolder>(folder);
+}
+
+std::string ActivityLogFileName(const LocalTime& day) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%04d%02d%02d%s", kPrefix, day.year, day.month, day.day,
+                kSuffix);
+  return buf;
+}
+
+bool ParseActivityLine(const std::string& rawLine, ActivityLine* out) {
+  // "YYYY-MM-DD hh:mm:ss [kind] text", the file's CR LF ending allowed.
+  std::string line = rawLine;
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  if (line.size() < 22 || !AllDigits(line, 0, 4) || line[4] != '-' || !AllDigits(line, 5, 2) ||
+      line[7] != '-' || !AllDigits(line, 8, 2) || line[10] != ' ' || !AllDigits(line, 11, 2) ||
+      line[13] != ':' || !AllDigits(line, 14, 2) || line[16] != ':' || !AllDigits(line, 17, 2) ||
+      line[19] != ' ' || line[20] != '[') {
+    return false;
+  }
+  const size_t close = line.find(']', 21);
+  if (close == std::string::npos || close == 21) return false;
+  ActivityLine l;
+  l.time = {Number(line, 0, 4),  Number(line, 5, 2),  Number(line, 8, 2),
+            Number(line, 11, 2), Number(line, 14, 2), Number(line, 17, 2)};
+  l.kind = line.substr(21, close - 21);
+  for (char c : l.kind) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  if (close + 1 < line.size()) {
+    if (line[close + 1] != ' ') return false;
+    l.text = line.substr(close + 2);
+  }
+  *out = std::move(l);
+  return true;
+}
+
+ActivityLog::ActivityLog(LogFolder& folder, std::function<LocalTime()> now)
+    : folder_(folder), now_(std::move(now)) {}
+
+void ActivityLog::AddSecret(const std::string& secret) {
+  if (secret.empty()) return;
+  for (const std::string& s : secrets_) {
+    if (s == secret) return;
+  }
+  secrets_.push_back(secret);
+  // Longer secrets first, so one holding another is masked whole.
+  std::sort(secrets_.begin(), secrets_.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+bool ActivityLog::Write(const std::string& kind, const std::string& text) {
+  const LocalTime now = now_();
+  std::string clean;
+  clean.reserve(text.size());
+  for (char c : text) clean += (c == '\r' || c == '\n') ? ' ' : c;
+  for (const std::string& secret : secrets_) {
+    for (size_t at = clean.find(secret); at != std::string::npos;
+         at = clean.find(secret, at + 3)) {
+      clean.replace(at, secret.size(), "***");
+    }
+  }
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", now.year, now.month,
+                now.day, now.hour, now.minute, now.second);
+  const std::string file = ActivityLogFileName(now);
+  if (file != lastFile_) {
+    lastFile_ = file;
+    RemoveOldFiles(now);
+  }
+  return folder_.Append(file, stamp + ("[" + kind + "] ") + clean + "\r\n");
+}
+
+void ActivityLog::RemoveOldFiles(const LocalTime& today) {
+  const int64_t oldestKept = DayNumber(today.year, today.month, today.day) -
+                             (kActivityLogKeptDays - 1);
+  for (const std::string& name : folder_.FileNames()) {
+    int64_t day = 0;
+    if (DayOfFileName(name, &day) && day < oldestKept) folder_.Remove(name);
+  }
+}
+
+}  // namespace korvane

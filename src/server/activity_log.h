@@ -1,0 +1,85 @@
+// The panel's activity log: one UTF-8 file a day named Korvane-YYYYMMDD.log
+// in the Logs folder of PaLWorld_Data, one line per event:
+//     2026-12-16 05:30:00 [crash] 服务端进程已结束
+// The kind is a short ASCII word in brackets so a viewer (and a person with
+// grep) can pick lines apart; the text is free. Files older than the kept
+// days are removed when a new day's file is first written.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/helpers.h"
+
+namespace korvane {
+
+// Kinds of events. Features add their own (any word of [a-z0-9-]).
+namespace log_kind {
+constexpr char kStart[] = "start";
+constexpr char kStopRequested[] = "stop-requested";
+constexpr char kAnnounce[] = "announce";
+constexpr char kSaved[] = "saved";
+constexpr char kShutdownSent[] = "shutdown-sent";
+constexpr char kCtrlC[] = "ctrl-c";
+constexpr char kExited[] = "exited";  // the server ended by itself after being asked
+constexpr char kForcedEnd[] = "forced-end";
+constexpr char kCrash[] = "crash";
+constexpr char kRestart[] = "restart";
+constexpr char kBackupMade[] = "backup-made";
+constexpr char kBackupFailed[] = "backup-failed";
+constexpr char kUpdateRun[] = "update-run";
+constexpr char kApiError[] = "api-error";
+constexpr char kStartFailed[] = "start-failed";
+}  // namespace log_kind
+
+constexpr int kActivityLogKeptDays = 14;
+
+// Where the lines go: appends to and lists the files of one folder. The
+// real one writes files; tests keep them in memory.
+class LogFolder {
+ public:
+  virtual ~LogFolder() = default;
+  // Appends bytes to the named file, creating folder and file as needed.
+  virtual bool Append(const std::string& fileName, const std::string& bytes) = 0;
+  virtual std::vector<std::string> FileNames() = 0;
+  virtual void Remove(const std::string& fileName) = 0;
+};
+
+// The folder on disk (a UTF-8 path).
+std::unique_ptr<LogFolder> MakeDiskLogFolder(const std::string& folder);
+
+// "Korvane-20261216.log".
+std::string ActivityLogFileName(const LocalTime& day);
+
+// One line taken apart; false when the line is not of the log's form.
+struct ActivityLine {
+  LocalTime time;
+  std::string kind;
+  std::string text;
+};
+bool ParseActivityLine(const std::string& line, ActivityLine* out);
+
+class ActivityLog {
+ public:
+  ActivityLog(LogFolder& folder, std::function<LocalTime()> now);
+
+  // Texts that must never reach the file (passwords). Each occurrence is
+  // written as "***". Empty texts are ignored.
+  void AddSecret(const std::string& secret);
+
+  // Writes one line; line breaks inside the text become blanks, so every
+  // event stays one line. False when the file could not be written.
+  bool Write(const std::string& kind, const std::string& text);
+
+ private:
+  void RemoveOldFiles(const LocalTime& today);
+
+  LogFolder& folder_;
+  std::function<LocalTime()> now_;
+  std::vector<std::string> secrets_;
+  std::string lastFile_;
+};
+
+}  // namespace korvane

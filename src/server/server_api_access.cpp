@@ -1,0 +1,57 @@
+#include "server/server_api_access.h"
+
+#include <utility>
+
+#include "server/activity_log.h"
+
+namespace korvane {
+
+std::string DescribeApiFailure(const ApiResult& r) {
+  std::string text;
+  switch (r.code) {
+    case ApiResult::Code::kOk: text = "ok"; break;
+    case ApiResult::Code::kUnauthorized: text = "密码被拒绝"; break;
+    case ApiResult::Code::kHttpError: text = "服务端返回错误"; break;
+    case ApiResult::Code::kUnreachable: text = "无法连接"; break;
+    case ApiResult::Code::kTimeout: text = "超时"; break;
+    case ApiResult::Code::kBadAnswer: text = "无法读取回答"; break;
+  }
+  if (r.status != 0) text += " (HTTP " + std::to_string(r.status) + ")";
+  if (!r.detail.empty()) text += ": " + r.detail;
+  return text;
+}
+
+ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
+                       std::string windowPassword, ActivityLog* log)
+    : factory_(std::move(factory)), port_(settings.port), log_(log) {
+  if (log_) {
+    log_->AddSecret(settings.adminPassword);
+    log_->AddSecret(windowPassword);
+  }
+  if (!settings.enabled || !factory_) return;
+  std::string first = settings.adminPassword.empty() ? windowPassword : settings.adminPassword;
+  if (!settings.adminPassword.empty() && windowPassword != settings.adminPassword) {
+    other_ = std::move(windowPassword);
+  }
+  api_ = factory_(port_, first);
+}
+
+ApiResult ApiSession::Call(const char* what,
+                           const std::function<ApiResult(ServerApi&)>& request) {
+  if (!api_) return ApiResult{};
+  ApiResult r = request(*api_);
+  if (r.code == ApiResult::Code::kUnauthorized && !other_.empty()) {
+    // The file and the launch line disagree (one edited while the server
+    // ran): the server uses whichever it started with.
+    std::unique_ptr<ServerApi> retry = factory_(port_, other_);
+    other_.clear();
+    if (retry) {
+      api_ = std::move(retry);
+      r = request(*api_);
+    }
+  }
+  if (!r.ok() && log_) log_->Write(log_kind::kApiError, std::string(what) + ": " + DescribeApiFailure(r));
+  return r;
+}
+
+}  // namespace korvane

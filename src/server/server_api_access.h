@@ -1,0 +1,54 @@
+// How the panel reaches the running server's REST API: the settings it
+// takes from PalWorldSettings.ini, and a session that picks the password
+// and falls back to the other one once when the server refuses it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/server_api.h"
+
+namespace korvane {
+
+class ActivityLog;
+
+// RESTAPIEnabled, RESTAPIPort and AdminPassword of the game's settings
+// file, filled by the composition root (the world-settings reader).
+struct ServerApiSettings {
+  bool enabled = false;
+  int port = 8212;
+  std::string adminPassword;
+};
+
+// Builds a client for http://127.0.0.1:<port>/v1/api/ with the password.
+using ServerApiFactory =
+    std::function<std::unique_ptr<ServerApi>(int port, const std::string& password)>;
+
+// One conversation with the server (a stop, a save before a backup). The
+// file's AdminPassword is tried first when it is set, otherwise the main
+// window's admin password (which the launch line passes); on a 401 the
+// other one is tried once. Failed requests are logged with their status;
+// the passwords are registered with the log as secrets.
+class ApiSession {
+ public:
+  ApiSession(ServerApiFactory factory, ServerApiSettings settings, std::string windowPassword,
+             ActivityLog* log);
+
+  // RESTAPIEnabled is on and a client could be made.
+  bool usable() const { return api_ != nullptr; }
+  // Runs a request (what = its name for the log, e.g. "save").
+  ApiResult Call(const char* what, const std::function<ApiResult(ServerApi&)>& request);
+
+ private:
+  ServerApiFactory factory_;
+  int port_ = 0;
+  std::string other_;  // the password not yet tried; empty when none is left
+  std::unique_ptr<ServerApi> api_;
+  ActivityLog* log_;
+};
+
+// "401 Unauthorized"-style text of a failed result, for the log.
+std::string DescribeApiFailure(const ApiResult& result);
+
+}  // namespace korvane
