@@ -50,7 +50,7 @@ class WinHttpHandle {
 LoopbackResponse Failed(const char* step, bool sent, DWORD error) {
   LoopbackResponse r;
   r.outcome = sent && error == ERROR_WINHTTP_TIMEOUT ? LoopbackResponse::Outcome::kTimeout
-                                                      : LoopbackResponse::Outcome::kUnreachable;
+                                                     : LoopbackResponse::Outcome::kUnreachable;
   r.detail = std::string("WinHTTP ") + step + " failed (" + std::to_string(error) + ")";
   return r;
 }
@@ -73,17 +73,17 @@ LoopbackResponse Exchange(const LoopbackRequest& request, int connectTimeoutMs,
 
   // No proxy: a proxy set for the machine must never see the loopback API
   // or its password.
-  WinHttpHandle session(WinHttpOpen(L"Korvane", WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  WinHttpHandle session(WinHttpOpen(L"Korvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return Failed("open", false, GetLastError());
   WinHttpSetTimeouts(session.get(), connectTimeoutMs, connectTimeoutMs, left(), left());
   WinHttpHandle connection(
       WinHttpConnect(session.get(), L"127.0.0.1", static_cast<INTERNET_PORT>(request.port), 0));
   if (!connection) return Failed("connect", false, GetLastError());
   const std::wstring path = Wide(request.path);
-  WinHttpHandle req(WinHttpOpenRequest(connection.get(), Wide(request.method).c_str(),
-                                       path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                       WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
+  WinHttpHandle req(WinHttpOpenRequest(connection.get(), Wide(request.method).c_str(), path.c_str(),
+                                       nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       0));
   if (!req) return Failed("request", false, GetLastError());
   // A redirect would carry the password elsewhere; cookies and automatic
   // logons have no business here either.
@@ -93,14 +93,14 @@ LoopbackResponse Exchange(const LoopbackRequest& request, int connectTimeoutMs,
   WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
 
   std::wstring headers;
-  if (!request.authorization.empty()) headers += L"Authorization: " + Wide(request.authorization) + L"\r\n";
+  if (!request.authorization.empty())
+    headers += L"Authorization: " + Wide(request.authorization) + L"\r\n";
   if (!request.body.empty()) headers += L"Content-Type: application/json; charset=utf-8\r\n";
-  if (!WinHttpSendRequest(req.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
-                          headers.empty() ? 0 : static_cast<DWORD>(-1),
-                          request.body.empty() ? WINHTTP_NO_REQUEST_DATA
-                                               : const_cast<char*>(request.body.data()),
-                          static_cast<DWORD>(request.body.size()),
-                          static_cast<DWORD>(request.body.size()), 0)) {
+  if (!WinHttpSendRequest(
+          req.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+          headers.empty() ? 0 : static_cast<DWORD>(-1),
+          request.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
+          static_cast<DWORD>(request.body.size()), static_cast<DWORD>(request.body.size()), 0)) {
     return Failed("send", false, GetLastError());
   }
   int receive = left();
@@ -126,7 +126,8 @@ LoopbackResponse Exchange(const LoopbackRequest& request, int connectTimeoutMs,
     WinHttpSetOption(req.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
     char buf[8192];
     DWORD got = 0;
-    if (!WinHttpReadData(req.get(), buf, sizeof buf, &got)) return Failed("read", true, GetLastError());
+    if (!WinHttpReadData(req.get(), buf, sizeof buf, &got))
+      return Failed("read", true, GetLastError());
     if (got == 0) break;
     r.body.append(buf, got);
     if (r.body.size() > kMaxBody) {

@@ -1,9 +1,8 @@
 #include "server/server_api_client.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "worldsettings/world_settings_file.h"
@@ -247,9 +246,8 @@ void ServerApiClient::SetCredentials(ApiCredentials credentials) {
 
 ApiResult ServerApiClient::Call(const char* method, const char* route, const std::string& body,
                                 std::string* answer) {
-  const bool windowFirst =
-      accepted_ == Accepted::kWindow ||
-      (accepted_ == Accepted::kNone && credentials_.filePassword.empty());
+  const bool windowFirst = accepted_ == Accepted::kWindow ||
+                           (accepted_ == Accepted::kNone && credentials_.filePassword.empty());
   const std::string& first = windowFirst ? credentials_.windowPassword : credentials_.filePassword;
   const std::string& second = windowFirst ? credentials_.filePassword : credentials_.windowPassword;
 

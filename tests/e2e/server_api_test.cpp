@@ -4,6 +4,7 @@
 // Ctrl+Break).
 #include <gtest/gtest.h>
 #include <winsock2.h>
+// Winsock first: windows.h must not bring in the older winsock.h.
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
@@ -49,7 +50,7 @@ struct StandInSetup {
   bool apiEnabled = true;
   std::string filePassword = "file-pw";  // AdminPassword of PalWorldSettings.ini
   std::string linePassword = "line-pw";  // -adminpassword= of the command line
-  bool newProcessGroup = true;  // started with CREATE_NEW_PROCESS_GROUP
+  bool newProcessGroup = true;           // started with CREATE_NEW_PROCESS_GROUP
 };
 
 // One server stand-in in the run's server directory, started by hand as the
@@ -66,9 +67,10 @@ class StandIn {
     run.Write(Relative("PalServer.standin.json"), options.dump());
     run.Write(Relative("Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini"),
               "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(Difficulty=None,"
-              "AdminPassword=\"" + setup.filePassword + "\",RESTAPIEnabled=" +
-                  (setup.apiEnabled ? "True" : "False") + ",RESTAPIPort=" +
-                  std::to_string(port_) + ",bIsPvP=False)");
+              "AdminPassword=\"" +
+                  setup.filePassword +
+                  "\",RESTAPIEnabled=" + (setup.apiEnabled ? "True" : "False") +
+                  ",RESTAPIPort=" + std::to_string(port_) + ",bIsPvP=False)");
     std::wstring cmd = L"\"" + (run.serverDir() / kServerExe).wstring() +
                        L"\" -port=8211 -players=16 -servername=\"好友服\" -adminpassword=" +
                        Wide(setup.linePassword);
@@ -76,8 +78,8 @@ class StandIn {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     started_ = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE,
-                              setup.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, run.serverDir().wstring().c_str(),
-                              &si, &pi);
+                              setup.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr,
+                              run.serverDir().wstring().c_str(), &si, &pi);
     if (started_) {
       CloseHandle(pi.hThread);
       process_ = pi.hProcess;
@@ -103,10 +105,12 @@ class StandIn {
   // Waits until the API answers at all (any status).
   bool WaitUntilServing() {
     WinHttpLoopback http;
-    return WaitUntil([&] {
-      LoopbackRequest r{port_, "GET", "/v1/api/info", "", ""};
-      return http.Send(r).outcome == LoopbackResponse::Outcome::kAnswered;
-    }, 15000);
+    return WaitUntil(
+        [&] {
+          LoopbackRequest r{port_, "GET", "/v1/api/info", "", ""};
+          return http.Send(r).outcome == LoopbackResponse::Outcome::kAnswered;
+        },
+        15000);
   }
 
   // Every request the stand-in recorded, oldest first.
@@ -128,7 +132,9 @@ class StandIn {
     return found;
   }
 
-  bool Ended(int timeoutMs) const { return WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0; }
+  bool Ended(int timeoutMs) const {
+    return WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+  }
 
  private:
   static std::string Relative(const std::string& file) {
@@ -144,19 +150,22 @@ class StandIn {
 
 Json Player(const std::string& name, const std::string& userId, const std::string& playerId,
             int level) {
-  return {{"name", name}, {"accountName", "acct_" + userId}, {"userId", userId},
-          {"playerId", playerId}, {"level", level}, {"ping", 42.5},
-          {"location_x", -100.25}, {"location_y", 2000.5}, {"building_count", 3}};
+  return {{"name", name},          {"accountName", "acct_" + userId},
+          {"userId", userId},      {"playerId", playerId},
+          {"level", level},        {"ping", 42.5},
+          {"location_x", -100.25}, {"location_y", 2000.5},
+          {"building_count", 3}};
 }
 
 TEST(ServerApi, InfoMetricsAndPlayersComeBackWithChineseNamesAndALoadingPlayer) {
   RunDir run;
   StandInSetup setup;
   setup.options["world"] = "4E2D5B1A0C0D0E0F1011121314151617";
-  setup.options["players"] = Json::array(
-      {{{"at_ms", 0},
-        {"players", {Player("帕鲁大师", "steam_76561198000000001", "A1B2C3D4", 42),
-                     Player("新来的", "ps5_555", kLoadingId, 1)}}}});
+  setup.options["players"] =
+      Json::array({{{"at_ms", 0},
+                    {"players",
+                     {Player("帕鲁大师", "steam_76561198000000001", "A1B2C3D4", 42),
+                      Player("新来的", "ps5_555", kLoadingId, 1)}}}});
   StandIn server(run, setup);
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(server.WaitUntilServing());
@@ -228,11 +237,23 @@ TEST(ServerApi, ARefusedPasswordIsTriedOnceWithTheOther) {
     std::vector<int> statuses;  // of the save requests the stand-in saw
   };
   const Case cases[] = {
-      {"the file's password is taken", "file-pw", false, {"file-pw", "window-pw"},
-       ApiResult::Code::kOk, {200}},
-      {"the window's password is the server's", "", false, {"stale-pw", "line-pw"},
-       ApiResult::Code::kOk, {401, 200}},
-      {"both refused", "file-pw", true, {"file-pw", "line-pw"}, ApiResult::Code::kUnauthorized,
+      {"the file's password is taken",
+       "file-pw",
+       false,
+       {"file-pw", "window-pw"},
+       ApiResult::Code::kOk,
+       {200}},
+      {"the window's password is the server's",
+       "",
+       false,
+       {"stale-pw", "line-pw"},
+       ApiResult::Code::kOk,
+       {401, 200}},
+      {"both refused",
+       "file-pw",
+       true,
+       {"file-pw", "line-pw"},
+       ApiResult::Code::kUnauthorized,
        {401, 401}},
   };
   for (const Case& c : cases) {
@@ -293,13 +314,15 @@ TEST(ServerApi, KickAndBanRemoveThePlayerUnbanIsRecordedAndTheScriptMovesOn) {
   StandInSetup setup;
   // At first three players; from 4 s on the loading one has arrived and a
   // fourth joined.
-  setup.options["players"] = Json::array(
-      {{{"at_ms", 0},
-        {"players", {Player("甲", "steam_1", "11", 10), Player("乙", "steam_2", "22", 20),
-                     Player("丙", "steam_3", kLoadingId, 1)}}},
-       {{"at_ms", 4000},
-        {"players", {Player("甲", "steam_1", "11", 10), Player("乙", "steam_2", "22", 20),
-                     Player("丙", "steam_3", "33", 1), Player("丁", "xbox_4", "44", 5)}}}});
+  setup.options["players"] =
+      Json::array({{{"at_ms", 0},
+                    {"players",
+                     {Player("甲", "steam_1", "11", 10), Player("乙", "steam_2", "22", 20),
+                      Player("丙", "steam_3", kLoadingId, 1)}}},
+                   {{"at_ms", 4000},
+                    {"players",
+                     {Player("甲", "steam_1", "11", 10), Player("乙", "steam_2", "22", 20),
+                      Player("丙", "steam_3", "33", 1), Player("丁", "xbox_4", "44", 5)}}}});
   StandIn server(run, setup);
   ASSERT_TRUE(server.started());
   ASSERT_TRUE(server.WaitUntilServing());
@@ -318,7 +341,11 @@ TEST(ServerApi, KickAndBanRemoveThePlayerUnbanIsRecordedAndTheScriptMovesOn) {
   ASSERT_TRUE(client.Unban("steam_9").ok());
   EXPECT_EQ(names(), (std::vector<std::string>{"丙"}));
   // The next step of the script, still without the two removed.
-  EXPECT_TRUE(WaitUntil([&] { return names() == std::vector<std::string>{"丙", "丁"}; }, 15000))
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return names() == std::vector<std::string>{"丙", "丁"};
+      },
+      15000))
       << names().size();
 
   const std::vector<Json> kicks = server.RequestsTo("/v1/api/kick");

@@ -1,15 +1,14 @@
 // The game server API client against a fake transport: the requests it
 // builds, the password it chooses, and how it reads the answers.
-#include <gtest/gtest.h>
+#include "server/server_api_client.h"
 
-#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
-
-#include "server/server_api_client.h"
 
 namespace korvane {
 namespace {
@@ -82,24 +81,24 @@ TEST(ServerApiClient, EachCallSendsItsMethodPathAndJsonBody) {
   std::vector<RunningSetting> settings;
   const Case cases[] = {
       {"info", [&](ServerApiClient& c) { return c.Info(info); }, "GET", "/v1/api/info", ""},
-      {"players", [&](ServerApiClient& c) { return c.Players(players); }, "GET",
-       "/v1/api/players", ""},
-      {"metrics", [&](ServerApiClient& c) { return c.Metrics(metrics); }, "GET",
-       "/v1/api/metrics", ""},
+      {"players", [&](ServerApiClient& c) { return c.Players(players); }, "GET", "/v1/api/players",
+       ""},
+      {"metrics", [&](ServerApiClient& c) { return c.Metrics(metrics); }, "GET", "/v1/api/metrics",
+       ""},
       {"settings", [&](ServerApiClient& c) { return c.Settings(settings); }, "GET",
        "/v1/api/settings", ""},
-      {"announce", [](ServerApiClient& c) { return c.Announce("服务器将在 5 分钟后重启"); },
-       "POST", "/v1/api/announce", R"({"message":"服务器将在 5 分钟后重启"})"},
+      {"announce", [](ServerApiClient& c) { return c.Announce("服务器将在 5 分钟后重启"); }, "POST",
+       "/v1/api/announce", R"({"message":"服务器将在 5 分钟后重启"})"},
       {"save", [](ServerApiClient& c) { return c.Save(); }, "POST", "/v1/api/save", ""},
       {"shutdown", [](ServerApiClient& c) { return c.Shutdown(10, "关服维护"); }, "POST",
        "/v1/api/shutdown", R"({"waittime":10,"message":"关服维护"})"},
       {"negative wait", [](ServerApiClient& c) { return c.Shutdown(-3, ""); }, "POST",
        "/v1/api/shutdown", R"({"waittime":0,"message":""})"},
       {"stop", [](ServerApiClient& c) { return c.Stop(); }, "POST", "/v1/api/stop", ""},
-      {"kick", [](ServerApiClient& c) { return c.Kick("steam_76561198000000001", "刷屏"); },
-       "POST", "/v1/api/kick", R"({"userid":"steam_76561198000000001","message":"刷屏"})"},
-      {"ban", [](ServerApiClient& c) { return c.Ban("ps5_12\"34", "作弊"); }, "POST",
-       "/v1/api/ban", R"({"userid":"ps5_12\"34","message":"作弊"})"},
+      {"kick", [](ServerApiClient& c) { return c.Kick("steam_76561198000000001", "刷屏"); }, "POST",
+       "/v1/api/kick", R"({"userid":"steam_76561198000000001","message":"刷屏"})"},
+      {"ban", [](ServerApiClient& c) { return c.Ban("ps5_12\"34", "作弊"); }, "POST", "/v1/api/ban",
+       R"({"userid":"ps5_12\"34","message":"作弊"})"},
       {"unban", [](ServerApiClient& c) { return c.Unban("gdk_99"); }, "POST", "/v1/api/unban",
        R"({"userid":"gdk_99"})"},
   };
@@ -130,8 +129,13 @@ TEST(ServerApiClient, TextTravelsAsRawUtf8AndBadBytesNeverThrow) {
   // Not \u escapes: the game reads the bytes as they are.
   EXPECT_EQ(transport.requests.at(0).body, "{\"message\":\"你好，帕鲁\"}");
   // A broken byte is replaced, the request still goes out.
-  EXPECT_TRUE(client.Announce(std::string("a\xff" "b")).ok());
-  EXPECT_EQ(transport.requests.at(1).body, "{\"message\":\"a\xEF\xBF\xBD" "b\"}");
+  EXPECT_TRUE(client
+                  .Announce(std::string("a\xff"
+                                        "b"))
+                  .ok());
+  EXPECT_EQ(transport.requests.at(1).body,
+            "{\"message\":\"a\xEF\xBF\xBD"
+            "b\"}");
 }
 
 TEST(ServerApiClient, PasswordChoiceTriesTheOtherOnceAfterA401AndKeepsTheOneThatWorked) {
@@ -144,17 +148,30 @@ TEST(ServerApiClient, PasswordChoiceTriesTheOtherOnceAfterA401AndKeepsTheOneThat
     std::vector<std::string> secondCallTries;
   };
   const Case cases[] = {
-      {"file password accepted", "file", "win", {"file"}, {"file"}, ApiResult::Code::kOk,
-       {"file"}},
-      {"window password accepted", "file", "win", {"win"}, {"file", "win"},
-       ApiResult::Code::kOk, {"win"}},
+      {"file password accepted", "file", "win", {"file"}, {"file"}, ApiResult::Code::kOk, {"file"}},
+      {"window password accepted",
+       "file",
+       "win",
+       {"win"},
+       {"file", "win"},
+       ApiResult::Code::kOk,
+       {"win"}},
       {"no file password", "", "win", {"win"}, {"win"}, ApiResult::Code::kOk, {"win"}},
-      {"neither accepted", "file", "win", {}, {"file", "win"},
-       ApiResult::Code::kUnauthorized, {"file", "win"}},
-      {"both the same, refused", "same", "same", {}, {"same"},
-       ApiResult::Code::kUnauthorized, {"same"}},
-      {"only the empty file password", "", "win", {""}, {"win", ""}, ApiResult::Code::kOk,
-       {""}},
+      {"neither accepted",
+       "file",
+       "win",
+       {},
+       {"file", "win"},
+       ApiResult::Code::kUnauthorized,
+       {"file", "win"}},
+      {"both the same, refused",
+       "same",
+       "same",
+       {},
+       {"same"},
+       ApiResult::Code::kUnauthorized,
+       {"same"}},
+      {"only the empty file password", "", "win", {""}, {"win", ""}, ApiResult::Code::kOk, {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +219,8 @@ TEST(ServerApiClient, FailuresAreReportedWithoutARetryOfTheOtherPassword) {
       {{FakeTransport::Outcome::kUnreachable, 0, ""}, ApiResult::Code::kUnreachable, 0},
       {{FakeTransport::Outcome::kTimeout, 0, ""}, ApiResult::Code::kTimeout, 0},
       {{FakeTransport::Outcome::kAnswered, 404, R"({"errorCode":404})"},
-       ApiResult::Code::kHttpError, 404},
+       ApiResult::Code::kHttpError,
+       404},
       {{FakeTransport::Outcome::kAnswered, 500, ""}, ApiResult::Code::kHttpError, 500},
   };
   for (const Case& c : cases) {
@@ -279,11 +297,12 @@ TEST(ServerApiAnswers, InfoMetricsAndSettingsAreRead) {
   ASSERT_TRUE(client.Settings(settings).ok());
   std::map<std::string, std::string> byKey;
   for (const RunningSetting& s : settings) byKey[s.key] = s.value;
-  EXPECT_EQ(byKey, (std::map<std::string, std::string>{{"Difficulty", "None"},
-                                                        {"ExpRate", "1.5"},
-                                                        {"bIsPvP", "False"},
-                                                        {"ServerPlayerMaxNum", "32"},
-                                                        {"CrossplayPlatforms", R"(["Steam","PS5"])"}}));
+  EXPECT_EQ(byKey,
+            (std::map<std::string, std::string>{{"Difficulty", "None"},
+                                                {"ExpRate", "1.5"},
+                                                {"bIsPvP", "False"},
+                                                {"ServerPlayerMaxNum", "32"},
+                                                {"CrossplayPlatforms", R"(["Steam","PS5"])"}}));
 }
 
 TEST(ServerApiAnswers, AnUnreadableAnswerIsABadAnswerAndLeavesTheOutputAlone) {
@@ -311,12 +330,14 @@ TEST(ServerApiEndpoint, ReadsTheThreeKeysAsTheGameDoes) {
     const char* password;
   };
   const Case cases[] = {
-      {"[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(Difficulty=None,AdminPassword=\"s3cret\","
+      {"[/Script/"
+       "Pal.PalGameWorldSettings]\r\nOptionSettings=(Difficulty=None,AdminPassword=\"s3cret\","
        "RESTAPIEnabled=True,RESTAPIPort=8313)",
        true, 8313, "s3cret"},
-      {"OptionSettings=(RESTAPIEnabled=False,RESTAPIPort=8212,AdminPassword=\"\")", false, 8212, ""},
-      {"OptionSettings=( RESTAPIEnabled = true , restapiport=9000, AdminPassword=\"a,b 密码\")", true,
-       9000, "a,b 密码"},
+      {"OptionSettings=(RESTAPIEnabled=False,RESTAPIPort=8212,AdminPassword=\"\")", false, 8212,
+       ""},
+      {"OptionSettings=( RESTAPIEnabled = true , restapiport=9000, AdminPassword=\"a,b 密码\")",
+       true, 9000, "a,b 密码"},
       {"OptionSettings=(RESTAPIEnabled=True,RESTAPIPort=99999)", true, 8212, ""},
       {"OptionSettings=(RESTAPIEnabled=True,RESTAPIPort=80x)", true, 8212, ""},
       {"OptionSettings=(RESTAPIEnabled=True)", true, 8212, ""},
@@ -334,9 +355,15 @@ TEST(ServerApiEndpoint, ReadsTheThreeKeysAsTheGameDoes) {
 
 TEST(ServerApiEndpoint, Base64MatchesTheStandardVectors) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},    {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}, {"admin:密", "YWRtaW465a+G"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe\xfd", "//79"},
+      {"admin:密", "YWRtaW465a+G"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Base64(in), out) << in;
   EXPECT_EQ(BasicAuthorization(""), "Basic YWRtaW46");
