@@ -173,6 +173,10 @@ struct StandIns {
       fs::copy_file(FixturePath(Utf8(name)), run.serverDir() / name,
                     fs::copy_options::overwrite_existing);
     }
+    // These tests compare the copies with the live save, so the server
+    // rewrites Level.sav only when asked.
+    run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.standin.json",
+              "{\"save_interval_ms\": 0}");
   }
   ~StandIns() {
     for (const wchar_t* name : {kLauncher, kServerProcess}) KillProcessesNamed(name);

@@ -347,6 +347,10 @@ TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
   HWND stray = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (stray = ServerWindow(pi.dwProcessId)) != nullptr; }));
 
+  // The kinder server of old, whose console is up before the launcher turns
+  // input-idle: this start looks for the console once only.
+  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.standin.json",
+            "{\"console_delay_ms\": 0, \"launcher_waits_for_window\": true}");
   Panel panel(run);
   PreparePanel(panel);
   SetCheck(panel, ids::kHideConsoleCheckbox, true);

@@ -1,0 +1,325 @@
+#include "server/server_api_client.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "worldsettings/world_settings_file.h"
+
+namespace korvane {
+
+using Json = nlohmann::json;
+
+namespace {
+
+// ASCII-only folding and trimming: the keys are ASCII, and UTF-8 bytes of a
+// value must never go through isspace/tolower.
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) {
+    --e;
+  }
+  return s.substr(b, e - b);
+}
+
+bool EqualsAsciiNoCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+std::string Unquoted(const std::string& s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// A JSON answer as an object, or false. Never throws: a server that answers
+// rubbish must not take the program down.
+bool ParseObject(const std::string& body, Json* out) {
+  Json j = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!j.is_object()) return false;
+  *out = std::move(j);
+  return true;
+}
+
+void Take(const Json& object, const char* key, std::string* out) {
+  auto it = object.find(key);
+  if (it != object.end() && it->is_string()) *out = it->get<std::string>();
+}
+
+void Take(const Json& object, const char* key, double* out) {
+  auto it = object.find(key);
+  if (it != object.end() && it->is_number()) *out = it->get<double>();
+}
+
+// Whole numbers; a float the server sends for a count is rounded.
+template <typename Int>
+void TakeWhole(const Json& object, const char* key, Int* out) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return;
+  if (it->is_number_float()) {
+    *out = static_cast<Int>(std::llround(it->get<double>()));
+  } else {
+    *out = it->get<Int>();
+  }
+}
+
+// The text of one running setting as the server wrote it.
+std::string SettingText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_boolean()) return value.get<bool>() ? "True" : "False";
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Dumped(const Json& j) {
+  // Invalid UTF-8 in a message becomes U+FFFD rather than an exception.
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+ApiResult Classified(const LoopbackResponse& response) {
+  ApiResult r;
+  switch (response.outcome) {
+    case LoopbackResponse::Outcome::kUnreachable:
+      r.code = ApiResult::Code::kUnreachable;
+      r.detail = response.detail;
+      return r;
+    case LoopbackResponse::Outcome::kTimeout:
+      r.code = ApiResult::Code::kTimeout;
+      r.detail = response.detail;
+      return r;
+    case LoopbackResponse::Outcome::kAnswered:
+      break;
+  }
+  r.status = response.status;
+  if (r.status >= 200 && r.status < 300) {
+    r.code = ApiResult::Code::kOk;
+  } else if (r.status == 401) {
+    r.code = ApiResult::Code::kUnauthorized;
+    r.detail = "HTTP 401: the admin password was refused";
+  } else {
+    r.code = ApiResult::Code::kHttpError;
+    r.detail = "HTTP " + std::to_string(r.status);
+  }
+  return r;
+}
+
+}  // namespace
+
+ApiEndpoint ApiEndpointFromWorldSettings(const std::string& settingsText) {
+  ApiEndpoint endpoint;
+  std::vector<OptionElement> elements;
+  if (!ReadOptionSettings(settingsText, &elements)) return endpoint;
+  // A later duplicate wins, as in the game's reading of the list.
+  for (const OptionElement& e : elements) {
+    const std::string key = Trimmed(e.key);
+    const std::string value = Trimmed(e.value);
+    if (EqualsAsciiNoCase(key, "RESTAPIEnabled")) {
+      endpoint.enabled = EqualsAsciiNoCase(Unquoted(value), "True");
+    } else if (EqualsAsciiNoCase(key, "RESTAPIPort")) {
+      const std::string digits = Unquoted(value);
+      char* end = nullptr;
+      const long port = digits.empty() ? 0 : std::strtol(digits.c_str(), &end, 10);
+      endpoint.port = (end && *end == '\0' && port > 0 && port <= 65535) ? static_cast<int>(port)
+                                                                         : kDefaultApiPort;
+    } else if (EqualsAsciiNoCase(key, "AdminPassword")) {
+      endpoint.adminPassword = Unquoted(value);
+    }
+  }
+  return endpoint;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  const size_t left = bytes.size() - i;
+  if (left > 0) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (left == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += left == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string BasicAuthorization(const std::string& password) {
+  return "Basic " + Base64(std::string(kApiUser) + ":" + password);
+}
+
+bool ParseServerInfo(const std::string& body, ServerInfo* out) {
+  Json j;
+  if (!ParseObject(body, &j)) return false;
+  ServerInfo info;
+  Take(j, "version", &info.version);
+  Take(j, "servername", &info.serverName);
+  Take(j, "description", &info.description);
+  Take(j, "worldguid", &info.worldGuid);
+  *out = std::move(info);
+  return true;
+}
+
+bool ParsePlayers(const std::string& body, std::vector<PlayerInfo>* out) {
+  Json j;
+  if (!ParseObject(body, &j)) return false;
+  auto list = j.find("players");
+  if (list == j.end() || !list->is_array()) return false;
+  std::vector<PlayerInfo> players;
+  for (const Json& p : *list) {
+    if (!p.is_object()) continue;
+    PlayerInfo player;
+    Take(p, "name", &player.name);
+    Take(p, "accountName", &player.accountName);
+    Take(p, "playerId", &player.playerId);
+    Take(p, "userId", &player.userId);
+    Take(p, "ip", &player.ip);
+    Take(p, "ping", &player.ping);
+    Take(p, "location_x", &player.locationX);
+    Take(p, "location_y", &player.locationY);
+    TakeWhole(p, "level", &player.level);
+    TakeWhole(p, "building_count", &player.buildingCount);
+    players.push_back(std::move(player));
+  }
+  *out = std::move(players);
+  return true;
+}
+
+bool ParseMetrics(const std::string& body, ServerMetrics* out) {
+  Json j;
+  if (!ParseObject(body, &j)) return false;
+  ServerMetrics m;
+  Take(j, "serverfps", &m.serverFps);
+  TakeWhole(j, "currentplayernum", &m.currentPlayers);
+  Take(j, "serverframetime", &m.serverFrameTimeMs);
+  TakeWhole(j, "maxplayernum", &m.maxPlayers);
+  TakeWhole(j, "uptime", &m.uptimeSeconds);
+  TakeWhole(j, "days", &m.days);
+  *out = m;
+  return true;
+}
+
+bool ParseRunningSettings(const std::string& body, std::vector<RunningSetting>* out) {
+  Json j;
+  if (!ParseObject(body, &j)) return false;
+  std::vector<RunningSetting> settings;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    settings.push_back({it.key(), SettingText(it.value())});
+  }
+  *out = std::move(settings);
+  return true;
+}
+
+bool IsLoadingPlayerId(const std::string& playerId) {
+  if (playerId.empty()) return false;
+  for (char c : playerId) {
+    if (c != '0') return false;
+  }
+  return true;
+}
+
+ServerApiClient::ServerApiClient(LoopbackHttp& http, int port, ApiCredentials credentials)
+    : http_(http), port_(port), credentials_(std::move(credentials)) {}
+
+void ServerApiClient::SetCredentials(ApiCredentials credentials) {
+  credentials_ = std::move(credentials);
+  accepted_ = Accepted::kNone;
+}
+
+ApiResult ServerApiClient::Call(const char* method, const char* route, const std::string& body,
+                                std::string* answer) {
+  const bool windowFirst = accepted_ == Accepted::kWindow ||
+                           (accepted_ == Accepted::kNone && credentials_.filePassword.empty());
+  const std::string& first = windowFirst ? credentials_.windowPassword : credentials_.filePassword;
+  const std::string& second = windowFirst ? credentials_.filePassword : credentials_.windowPassword;
+
+  LoopbackRequest request{port_, method, std::string(kApiBasePath) + route, body,
+                          BasicAuthorization(first)};
+  LoopbackResponse response = http_.Send(request);
+  ApiResult result = Classified(response);
+  bool usedWindow = windowFirst;
+  if (result.code == ApiResult::Code::kUnauthorized && second != first) {
+    request.authorization = BasicAuthorization(second);
+    response = http_.Send(request);
+    result = Classified(response);
+    usedWindow = !windowFirst;
+  }
+  // Any answer but a 401 means the password was taken: the next call starts
+  // with it and needs one try.
+  if (result.code == ApiResult::Code::kOk || result.code == ApiResult::Code::kHttpError) {
+    accepted_ = usedWindow ? Accepted::kWindow : Accepted::kFile;
+  }
+  if (result.ok() && answer) *answer = std::move(response.body);
+  return result;
+}
+
+template <typename T>
+ApiResult ServerApiClient::Get(const char* route, bool (*parse)(const std::string&, T*), T* out) {
+  std::string answer;
+  ApiResult result = Call("GET", route, std::string(), &answer);
+  if (result.ok() && !parse(answer, out)) {
+    result.code = ApiResult::Code::kBadAnswer;
+    result.detail = std::string("unreadable answer to ") + route;
+  }
+  return result;
+}
+
+ApiResult ServerApiClient::Info(ServerInfo& out) { return Get("info", ParseServerInfo, &out); }
+
+ApiResult ServerApiClient::Players(std::vector<PlayerInfo>& out) {
+  return Get("players", ParsePlayers, &out);
+}
+
+ApiResult ServerApiClient::Metrics(ServerMetrics& out) {
+  return Get("metrics", ParseMetrics, &out);
+}
+
+ApiResult ServerApiClient::Settings(std::vector<RunningSetting>& out) {
+  return Get("settings", ParseRunningSettings, &out);
+}
+
+ApiResult ServerApiClient::Announce(const std::string& message) {
+  return Call("POST", "announce", Dumped({{"message", message}}), nullptr);
+}
+
+ApiResult ServerApiClient::Save() { return Call("POST", "save", std::string(), nullptr); }
+
+ApiResult ServerApiClient::Shutdown(int waitSeconds, const std::string& message) {
+  return Call("POST", "shutdown",
+              Dumped({{"waittime", waitSeconds < 0 ? 0 : waitSeconds}, {"message", message}}),
+              nullptr);
+}
+
+ApiResult ServerApiClient::Stop() { return Call("POST", "stop", std::string(), nullptr); }
+
+ApiResult ServerApiClient::Kick(const std::string& userId, const std::string& message) {
+  return Call("POST", "kick", Dumped({{"userid", userId}, {"message", message}}), nullptr);
+}
+
+ApiResult ServerApiClient::Ban(const std::string& userId, const std::string& message) {
+  return Call("POST", "ban", Dumped({{"userid", userId}, {"message", message}}), nullptr);
+}
+
+ApiResult ServerApiClient::Unban(const std::string& userId) {
+  return Call("POST", "unban", Dumped({{"userid", userId}}), nullptr);
+}
+
+}  // namespace korvane
