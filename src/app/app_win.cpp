@@ -1,6 +1,7 @@
 #include "app/app_win.h"
 
 #include "common/control_ids.h"
+#include "common/settings.h"
 #include "common/startup.h"
 #include "common/tool_settings.h"
 
@@ -22,15 +23,32 @@ AppContext Prepare(const AppContext& given) {
 
 App::App(const AppContext& context)
     : context_(Prepare(context)),
+      logFolder_(MakeDiskLogFolder(context_.paths.dataDir + "Logs")),
+      log_(*logFolder_, [this] { return context_.clock.Now(); }),
+      api_(context_.paths.serverDir, context_.view, log_),
+      services_{log_, api_},
       windowTitle_(LoadToolSettings(context_.paths, context_.view)),
-      server_(context_, ServerHooks{[this] { SaveSettings(); },
-                                    [this] { update_.AutoUpdateBeforeStart(); }}),
+      server_(context_, MakeServerHooks()),
       update_(context_, [this] { server_.Stop(); }),
       worldSettings_(context_),
       backups_(context_, BackupServerControl{[this] { server_.Stop(); },
                                              [this] { return server_.Running(); }}),
       address_(context_),
       help_(context_) {}
+
+ServerHooks App::MakeServerHooks() {
+  ServerHooks hooks;
+  hooks.saveSettings = [this] { SaveSettings(); };
+  hooks.autoUpdate = [this] { update_.AutoUpdateBeforeStart(); };
+  hooks.apiSettings = [this] { return api_.Settings(); };
+  hooks.makeApi = api_.Factory();
+  hooks.restartWarnMinutes = [this] {
+    return ParseRestartWarnMinutes(ReadToolSetting(context_.paths, settings::kRestartWarnMinutes,
+                                                   std::to_string(kDefaultRestartWarnMinutes)));
+  };
+  hooks.log = &log_;
+  return hooks;
+}
 
 void App::SaveSettings() { SaveToolSettings(context_.paths, context_.view, windowTitle_); }
 

@@ -3,11 +3,14 @@
 // feature exists from the start, so no handler needs to ask whether it does.
 #pragma once
 
+#include <memory>
+
 #include "app/address_feature_win.h"
 #include "app/backups_feature_win.h"
 #include "app/context_win.h"
 #include "app/help_feature_win.h"
 #include "app/main_window_win.h"
+#include "app/server_api_access_win.h"
 #include "app/server_feature_win.h"
 #include "app/update_feature_win.h"
 #include "app/worldsettings_feature_win.h"
@@ -26,8 +29,13 @@ class App : public MainWindowEvents {
 
  private:
   void SaveSettings();
+  ServerHooks MakeServerHooks();
 
   AppContext context_;
+  std::unique_ptr<LogFolder> logFolder_;
+  ActivityLog log_;
+  ServerApiAccess api_;
+  AppServices services_;
   std::string windowTitle_;
   ServerFeature server_;
   UpdateFeature update_;

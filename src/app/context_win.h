@@ -9,6 +9,7 @@
 #include "platform/http.h"
 #include "platform/shell.h"
 #include "platform/win_util.h"
+#include "server/activity_log.h"
 
 namespace korvane {
 
@@ -20,6 +21,15 @@ struct AppContext {
   Shell& shell;
   Clock& clock;
   HttpClient& http;
+};
+
+class ServerApiAccess;
+
+// What App builds for the features once the directories exist: the
+// activity log and the way to the running server's API.
+struct AppServices {
+  ActivityLog& log;
+  ServerApiAccess& api;
 };
 
 }  // namespace korvane

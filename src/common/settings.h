@@ -38,6 +38,8 @@ constexpr Setting kTimedRestartMinutes{kSectionRunControl, "Timeer_Autorestart_M
 constexpr Setting kOptimise{kSectionRunControl, "Use_4To_optimize"};
 constexpr Setting kTimedBackup{kSectionRunControl, "Timeer_Autobackup_Saved"};
 constexpr Setting kTimedBackupMinutes{kSectionRunControl, "Timeer_Autobackup_Saved_Min"};
+// Minutes of warning announced to the players before an automatic restart.
+constexpr Setting kRestartWarnMinutes{kSectionRunControl, "Restart_Warn_Minutes"};
 
 // [服务器启动参数]: the launch parameters.
 constexpr Setting kGamePort{kSectionLaunch, "Port_Game"};
