@@ -347,10 +347,9 @@ TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
   HWND stray = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (stray = ServerWindow(pi.dwProcessId)) != nullptr; }));
 
-  // The kinder server of old, whose console is up before the launcher turns
-  // input-idle: this start looks for the console once only.
-  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.standin.json",
-            "{\"console_delay_ms\": 0, \"launcher_waits_for_window\": true}");
+  // The server as it is on Windows: the launcher is input-idle at once and
+  // the console appears seconds later (the stand-in's default delay), so
+  // only the status ticks that keep looking can find and hide it.
   Panel panel(run);
   PreparePanel(panel);
   SetCheck(panel, ids::kHideConsoleCheckbox, true);
@@ -359,7 +358,8 @@ TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
   const DWORD child = ChildOf(Starts(run).at(0));
   HWND console = ServerWindow(child);
   ASSERT_TRUE(console);
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
+  // Ticks come every 2 to 9 s after the start.
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }, 20000));
   EXPECT_TRUE(IsWindowVisible(stray));
 
   panel.Click(ids::kHideConsoleCheckbox);
