@@ -435,6 +435,8 @@ TEST(GracefulStop, ARestoreSavesAndShutsDownBeforeThePointIsPutBack) {
   auto box = WaitForMessageBox(rig.panel().pid(), 10000, " Revert");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
+  // While the stop runs the manager cannot start anything else.
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(manager); }, 8000));
   box = WaitForMessageBox(rig.panel().pid(), 40000, " Success");
   ASSERT_TRUE(box) << rig.ActivityLog();
   Answer(*box, IDOK);
