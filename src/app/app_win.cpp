@@ -1,12 +1,22 @@
 #include "app/app_win.h"
 
+#include <windows.h>
+
 #include "common/control_ids.h"
+#include "common/file_util.h"
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tool_settings.h"
 
 namespace korvane {
 namespace {
+
+constexpr char kSettingsNotSavedCaption[] = " Error";
+
+std::string SettingsNotSavedText(const std::string& file) {
+  return " 设置未能保存: " + file +
+         " 被其他程序占用或无法写入, 文件保持原样. 请稍后再试, 或检查该文件是否只读 ";
+}
 
 // The run location is checked and the directories made before any feature
 // looks at them.
@@ -29,38 +39,125 @@ App::App(const AppContext& context)
       services_{log_, api_},
       windowTitle_(LoadToolSettings(context_.paths, context_.view)),
       server_(context_, MakeServerHooks()),
-      update_(context_, [this] { server_.Stop(); }),
+      update_(context_, log_, [this] { return StopFor(StopReason::kUpdate); }),
       worldSettings_(context_),
-      backups_(context_, BackupServerControl{[this] { server_.Stop(); },
+      backups_(context_, BackupServerControl{[this] { return StopFor(StopReason::kRestore); },
                                              [this] { return server_.Running(); }}),
       address_(context_),
-      help_(context_) {}
+      help_(context_) {
+  // A backup point of a running server holds the world as the server has
+  // just written it; what retention and the leftover sweep remove is logged.
+  BackupStore& store = backups_.store();
+  store.SetBeforeCopy([this] { (void)server_.SaveWorldBeforeBackup(); });
+  // The store tells each point retention removes, each leftover of an
+  // interrupted copy or restore it removes, and a failed periodic point.
+  store.SetLog([this](const std::string& line) {
+    const bool failed = line.find("定时备份:") == 0;
+    log_.Write(failed ? log_kind::kBackupFailed : log_kind::kBackupRemoved, line);
+  });
+  // What a crash in the middle of a copy or a restore left behind (each
+  // removal is logged through the hook above).
+  (void)store.RemoveLeftovers();
+}
+
+bool App::StopFor(StopReason reason) {
+  // A start under way (the SteamCMD download, the update) counts as
+  // running: a restore must not run in the middle of it.
+  if (RefusedDuringOperation()) return false;
+  // Nothing to stop: no API call, no Ctrl+C, no log lines for a stop.
+  if (!server_.Running()) return true;
+  switch (server_.Stop(reason)) {
+    case StopResult::kStopped: return true;
+    case StopResult::kClosing: return false;  // nothing may run after the window is gone
+    case StopResult::kBusy:
+      context_.view.ShowMessage(kOperationInProgressMessage, kOperationInProgressCaption,
+                                kMbIconInformation);
+      return false;
+  }
+  return false;
+}
+
+void App::OnOperationChanged(ServerOperation operation) {
+  const bool busy = operation != ServerOperation::kNone;
+  EnableWindow(GetDlgItem(context_.mainWindow, ids::kStartStopButton), !busy);
+  // The panel's own windows (the backup manager, the settings editor) are
+  // owned by the main window; while a start or stop runs they could start a
+  // restore or a save in the middle of it.
+  if (busy) {
+    disabledWindows_.clear();
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM param) -> BOOL {
+          auto* self = reinterpret_cast<App*>(param);
+          if (GetWindow(window, GW_OWNER) == self->context_.mainWindow &&
+              IsWindowVisible(window) && IsWindowEnabled(window)) {
+            EnableWindow(window, FALSE);
+            self->disabledWindows_.push_back(window);
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(this));
+  } else {
+    for (HWND window : disabledWindows_) {
+      if (IsWindow(window)) EnableWindow(window, TRUE);
+    }
+    disabledWindows_.clear();
+  }
+}
+
+bool App::RefusedDuringOperation() {
+  if (!server_.OperationInProgress()) return false;
+  context_.view.ShowMessage(kOperationInProgressMessage, kOperationInProgressCaption,
+                            kMbIconInformation);
+  return true;
+}
 
 ServerHooks App::MakeServerHooks() {
   ServerHooks hooks;
-  hooks.saveSettings = [this] { SaveSettings(); };
-  hooks.autoUpdate = [this] { update_.AutoUpdateBeforeStart(); };
+  hooks.saveSettings = [this](StartOrigin origin) { SaveSettings(origin == StartOrigin::kUser); };
+  hooks.updateBeforeStart = [this](StartOrigin origin) { update_.AutoUpdateBeforeStart(origin); };
+  hooks.operationChanged = [this](ServerOperation operation) { OnOperationChanged(operation); };
   hooks.apiSettings = [this] { return api_.Settings(); };
   hooks.makeApi = api_.Factory();
   hooks.restartWarnMinutes = [this] {
     return ParseRestartWarnMinutes(ReadToolSetting(context_.paths, settings::kRestartWarnMinutes,
                                                    std::to_string(kDefaultRestartWarnMinutes)));
   };
+  hooks.exitGraceSeconds = [this] {
+    return ParseStopExitWaitSeconds(ReadToolSetting(context_.paths, kRunControlSection,
+                                                    kStopExitWaitKey,
+                                                    std::to_string(kDefaultStopExitWaitSeconds)));
+  };
   hooks.log = &log_;
   return hooks;
 }
 
-void App::SaveSettings() { SaveToolSettings(context_.paths, context_.view, windowTitle_); }
+void App::SaveSettings(bool userWaits) {
+  const FileWriteResult result = SaveToolSettings(context_.paths, context_.view, windowTitle_);
+  if (result) return;
+  // The file was held by another program past the retries (or could not be
+  // written at all): the old one is kept, and the user must know the
+  // settings on screen are not on the disk.
+  const std::string text = SettingsNotSavedText(result.detail);
+  log_.Write(log_kind::kSettingsSaveFailed, text);
+  if (userWaits) context_.view.ShowMessage(text, kSettingsNotSavedCaption, kMbIconError);
+}
 
 void App::Run(Command command) {
   switch (command) {
     case Command::kStartStop: server_.StartStop(); break;
     case Command::kConsoleCheckbox: server_.OnConsoleCheckbox(); break;
     case Command::kShowServerDirectory: server_.ShowDirectory(); break;
-    case Command::kUpdateServer: update_.ManualUpdate(); break;
-    case Command::kOpenWorldSettings: worldSettings_.OpenEditor(); break;
+    case Command::kUpdateServer:
+      if (!RefusedDuringOperation()) update_.ManualUpdate();
+      break;
+    case Command::kOpenWorldSettings:
+      if (!RefusedDuringOperation()) worldSettings_.OpenEditor();
+      break;
     case Command::kShowWorldSettingsFile: worldSettings_.ShowFile(); break;
-    case Command::kOpenBackupManager: backups_.OpenManager(); break;
+    case Command::kOpenBackupManager:
+      if (!RefusedDuringOperation()) backups_.OpenManager();
+      break;
     case Command::kCopyJoinAddress: address_.CopyJoinAddress(); break;
     case Command::kShowGuide: help_.ShowGuide(); break;
     case Command::kShowAbout: help_.ShowAbout(); break;

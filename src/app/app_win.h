@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/address_feature_win.h"
 #include "app/backups_feature_win.h"
@@ -25,11 +26,20 @@ class App : public MainWindowEvents {
 
   void Run(Command command) override;
   void OnTimer(int timerId) override;
-  void OnClosing() override { SaveSettings(); }
+  // The shut-down save: nobody is left to read a box, a failure is logged.
+  void OnClosing() override { SaveSettings(false); }
 
  private:
-  void SaveSettings();
+  // Saves the tool settings; a failure is logged, and shown in a box when
+  // `userWaits` (a start or stop the user pressed).
+  void SaveSettings(bool userWaits);
   ServerHooks MakeServerHooks();
+  // The graceful stop for an update or a restore: true when it may go on.
+  bool StopFor(StopReason reason);
+  // Enables or disables the panel's windows around a start or stop.
+  void OnOperationChanged(ServerOperation operation);
+  // True (after telling the user) while a start or stop runs.
+  bool RefusedDuringOperation();
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;
@@ -43,6 +53,8 @@ class App : public MainWindowEvents {
   BackupsFeature backups_;
   AddressFeature address_;
   HelpFeature help_;
+  // Windows of ours disabled while a start or stop runs.
+  std::vector<HWND> disabledWindows_;
 };
 
 }  // namespace korvane

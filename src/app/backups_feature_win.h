@@ -20,6 +20,8 @@ class BackupsFeature {
   void OpenManager();
   // Tick of the periodic-backup timer.
   void OnTick();
+  // For App's hooks (save before copy, log) and the start-up sweep.
+  BackupStore& store() { return store_; }
 
  private:
   void FreeIdleWindows();

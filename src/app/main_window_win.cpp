@@ -244,12 +244,43 @@ void MainWindow::OnDestroy() {
   PostQuitMessage(0);
 }
 
+// EM_SETPASSWORDCHAR only changes the mask: on Windows an edit control
+// created with ES_PASSWORD keeps the input method off for good, so a
+// Chinese password could never be typed. Each box is made anew with or
+// without ES_PASSWORD, in the old one's place, font, tab position and text.
 void MainWindow::TogglePasswordReveal() {
-  const wchar_t mask = Checked(ids::kShowPasswordsCheckbox) ? 0 : kMaskChar;
+  const bool reveal = Checked(ids::kShowPasswordsCheckbox);
   for (int id : {ids::kAdminPasswordBox, ids::kJoinPasswordBox}) {
-    HWND edit = Item(id);
-    SendMessageW(edit, EM_SETPASSWORDCHAR, mask, 0);
-    InvalidateRect(edit, nullptr, TRUE);
+    const ControlSpec* spec = nullptr;
+    for (const ControlSpec& s : kGroup2) {
+      if (s.id == id) spec = &s;
+    }
+    HWND old = Item(id);
+    if (!spec || !old) continue;
+    ControlSpec shape = *spec;
+    shape.kind = reveal ? Kind::kTextBox : Kind::kPasswordBox;
+    const std::wstring text = ui::GetText(old);
+    const bool focused = GetFocus() == old;
+    DWORD selStart = 0, selEnd = 0;
+    SendMessageW(old, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+                 reinterpret_cast<LPARAM>(&selEnd));
+    RECT place;
+    GetWindowRect(old, &place);
+    MapWindowPoints(nullptr, handle(), reinterpret_cast<POINT*>(&place), 2);
+    HWND fresh = ui::CreateControls(handle(), &shape, 1);
+    if (!fresh) continue;
+    // Right after the old box in the z-order, which is the tab order.
+    SetWindowPos(fresh, old, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOACTIVATE);
+    SendMessageW(fresh, WM_SETFONT, SendMessageW(old, WM_GETFONT, 0, 0), FALSE);
+    SendMessageW(fresh, EM_SETLIMITTEXT, 0, 0);
+    if (!reveal) SendMessageW(fresh, EM_SETPASSWORDCHAR, kMaskChar, 0);
+    ui::SetText(fresh, text);
+    DestroyWindow(old);
+    if (focused) {
+      SetFocus(fresh);
+      SendMessageW(fresh, EM_SETSEL, selStart, selEnd);
+    }
   }
 }
 

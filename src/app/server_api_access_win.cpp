@@ -22,8 +22,10 @@ ServerApiSettings ServerApiAccess::Settings() const {
 }
 
 std::unique_ptr<ServerApi> ServerApiAccess::Make(int port, const std::string& password) {
-  // The session does the password fallback; each client holds one.
-  return std::make_unique<ServerApiClient>(http_, port, ApiCredentials{password, ""});
+  // The session does the password fallback; each client holds one. Given
+  // as both of the client's passwords, so that the client's own fallback
+  // does not try an empty password after a 401.
+  return std::make_unique<ServerApiClient>(http_, port, ApiCredentials{password, password});
 }
 
 ServerApiFactory ServerApiAccess::Factory() {

@@ -16,8 +16,14 @@ class ServerFeature {
   void StartStop() { control_.StartStopAction(); }
   void OnConsoleCheckbox() { control_.OnConsoleCheckbox(); }
   void OnStatusTick() { control_.OnStatusTick(); }
-  void Stop() { control_.StopServer(); }
+  // The graceful stop for another feature's action (an update, a restore):
+  // that action goes on only on kStopped.
+  [[nodiscard]] StopResult Stop(StopReason reason) { return control_.StopServer(reason); }
   bool Running() const;
+  bool OperationInProgress() const { return control_.OperationInProgress(); }
+  // Before a backup copy of the running server: a save, then the wait for
+  // the world's Level.sav to be rewritten (nothing when it is not running).
+  SaveBeforeCopy SaveWorldBeforeBackup();
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 
@@ -27,6 +33,8 @@ class ServerFeature {
   // id then never names another process.
   WinProcessControl processes_;
   ServerControl control_;
+  // The window's thread: the one whose waits keep the windows answering.
+  const unsigned long windowThread_;
 };
 
 }  // namespace korvane

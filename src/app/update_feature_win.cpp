@@ -5,10 +5,13 @@
 
 namespace korvane {
 
-UpdateFeature::UpdateFeature(const AppContext& context, std::function<void()> stopServer)
+UpdateFeature::UpdateFeature(const AppContext& context, ActivityLog& log,
+                             std::function<bool()> stopServer)
     : context_(context),
       updater_(context.paths, context.view, context.shell, [this] { return ObtainSteamCmd(); },
-               std::move(stopServer)) {}
+               std::move(stopServer)) {
+  updater_.SetLog([&log](const std::string& line) { log.Write(log_kind::kUpdateRun, line); });
+}
 
 // Steamcmd.exe in the data directory, downloaded from Valve's manifest
 // (address configurable in the tool settings) when it is missing.

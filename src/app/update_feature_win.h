@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/context_win.h"
+#include "server/server_control.h"
 #include "update/server_update.h"
 #include "update/steamcmd_fetch.h"
 
@@ -12,9 +13,17 @@ namespace korvane {
 
 class UpdateFeature {
  public:
-  UpdateFeature(const AppContext& context, std::function<void()> stopServer);
+  // `stopServer` answers whether the server is stopped and the manual
+  // update may go on; unattended failures are written to `log`.
+  UpdateFeature(const AppContext& context, ActivityLog& log, std::function<bool()> stopServer);
 
-  void AutoUpdateBeforeStart() { updater_.AutoUpdateBeforeStart(); }
+  // Before a start; a start of a crash or periodic restart never waits for
+  // a click (a SteamCMD failure is logged and the start goes on).
+  void AutoUpdateBeforeStart(StartOrigin origin) {
+    updater_.AutoUpdateBeforeStart(origin == StartOrigin::kUser
+                                       ? ServerUpdater::Attended::kUser
+                                       : ServerUpdater::Attended::kUnattended);
+  }
   void ManualUpdate() { updater_.ManualUpdate(); }
 
  private:

@@ -118,7 +118,7 @@ void BackupManager::RestoreSelectedPoint() {
     return;
   }
   // The server must be gone before its save directory is touched.
-  if (server_.stop) server_.stop();
+  if (server_.stop && !server_.stop()) return;
   if (server_.running && server_.running()) {
     main_.ShowMessage(backup_text::kServerStillRunning, backup_text::kRevertCaption, kMbIconError);
     return;

@@ -55,7 +55,10 @@ constexpr char kServerStillRunning[] =
 
 // What the manager needs of the server.
 struct BackupServerControl {
-  std::function<void()> stop;      // StopServer: ends the process tree and waits for it
+  // StopServer: ends the process tree and waits for it. False when what
+  // asked must not go on (the program is closing, another start or stop
+  // runs); true once the stop is over.
+  std::function<bool()> stop;
   std::function<bool()> running;   // the start button's caption is not "启动服务端"
 };
 

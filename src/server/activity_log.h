@@ -29,9 +29,11 @@ constexpr char kCrash[] = "crash";
 constexpr char kRestart[] = "restart";
 constexpr char kBackupMade[] = "backup-made";
 constexpr char kBackupFailed[] = "backup-failed";
+constexpr char kBackupRemoved[] = "backup-removed";  // retention, or a leftover of a crash
 constexpr char kUpdateRun[] = "update-run";
 constexpr char kApiError[] = "api-error";
 constexpr char kStartFailed[] = "start-failed";
+constexpr char kSettingsSaveFailed[] = "settings-save-failed";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

@@ -62,6 +62,13 @@ int ParseRestartWarnMinutes(const std::string& text) {
   return minutes > 60 ? 60 : static_cast<int>(minutes);
 }
 
+int ParseStopExitWaitSeconds(const std::string& text) {
+  if (text.find_first_of("0123456789") == std::string::npos) return kDefaultStopExitWaitSeconds;
+  const int64_t seconds = TextToNumber(text);
+  if (seconds < 5) return 5;
+  return seconds > 600 ? 600 : static_cast<int>(seconds);
+}
+
 ServerControl::ServerControl(MainView& view, ProcessControl& processes, const Clock& clock,
                              std::string serverDir, ServerHooks hooks)
     : view_(view),
@@ -92,7 +99,7 @@ void ServerControl::StartStopAction(StartOrigin origin) {
   // The window disables the button meanwhile; a click that slips through
   // (or a restart due inside a wait) must not start a second operation.
   if (OperationInProgress()) return;
-  if (hooks_.saveSettings) hooks_.saveSettings();
+  if (hooks_.saveSettings) hooks_.saveSettings(origin);
   if (!Running()) {
     StartServer(origin);
     return;
@@ -156,6 +163,7 @@ void ServerControl::BeginStop(StopReason reason) {
   plan.automaticRestart = reason == StopReason::kPeriodicRestart || reason == StopReason::kSchedule;
   plan.warnMinutes = hooks_.restartWarnMinutes ? hooks_.restartWarnMinutes()
                                                : kDefaultRestartWarnMinutes;
+  if (hooks_.exitGraceSeconds) plan.exitGraceSeconds = hooks_.exitGraceSeconds();
   stop_ = std::make_unique<GracefulStop>(
       plan, stopApi_.get(), processes_, serverPid_, hooks_.log,
       [this](const std::string& text) { view_.SetText(ids::kServerStatusLabel, text); });
@@ -258,12 +266,14 @@ void ServerControl::OnStatusTick() {
 }
 
 SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
-    const std::function<int64_t()>& levelSavWriteTime, int maxSeconds) {
+    const std::function<int64_t()>& levelSavWriteTime, int maxSeconds,
+    std::function<bool()> waitASecond) {
+  if (!waitASecond) waitASecond = [this] { return processes_.ResponsiveWait(1); };
   ServerApiSettings settings;
   if (hooks_.apiSettings) settings = hooks_.apiSettings();
   ApiSession session(hooks_.makeApi, settings, view_.Text(ids::kAdminPasswordBox), hooks_.log);
   const SaveBeforeCopy result = SaveWorldBeforeCopy(
-      session, levelSavWriteTime, [this] { return processes_.ResponsiveWait(1); }, maxSeconds);
+      session, levelSavWriteTime, waitASecond, maxSeconds);
   if (result == SaveBeforeCopy::kSaved) Log(log_kind::kSaved, "备份前已保存世界");
   if (result == SaveBeforeCopy::kNotRewritten) {
     Log(log_kind::kApiError, "save: Level.sav 在 " + std::to_string(maxSeconds) + " 秒内未被重写");

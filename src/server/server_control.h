@@ -72,6 +72,11 @@ std::string StopQuestionText(bool apiEnabled);
 constexpr char kRunControlSection[] = "服务端运行控制";
 constexpr char kRestartWarnMinutesKey[] = "Restart_Warn_Minutes";
 constexpr int kDefaultRestartWarnMinutes = 5;
+// Stop_Exit_Wait_Seconds in the same section: how long a server asked to
+// shut down may take beyond its waittime (a big world saves slowly), 5-600.
+constexpr char kStopExitWaitKey[] = "Stop_Exit_Wait_Seconds";
+constexpr int kDefaultStopExitWaitSeconds = 60;
+int ParseStopExitWaitSeconds(const std::string& text);
 // The key's value as minutes: the default when it holds no number, 0 (no
 // countdown) for 0 or less, at most 60.
 int ParseRestartWarnMinutes(const std::string& text);
@@ -81,7 +86,9 @@ constexpr int64_t kConsoleSearchMs = 120000;
 
 // What the server control needs of the rest of the panel.
 struct ServerHooks {
-  std::function<void()> saveSettings;  // the tool settings, before each start or stop question
+  // The tool settings, before each start or stop question; the origin says
+  // whether a user is there to be told of a failed save.
+  std::function<void(StartOrigin)> saveSettings;
   // The update before a start (returns when done). With `updateBeforeStart`
   // set it is used instead and learns the start's origin: an automatic one
   // logs a SteamCMD failure and goes on without a message box.
@@ -95,6 +102,9 @@ struct ServerHooks {
   ServerApiFactory makeApi;
   // Restart_Warn_Minutes; kDefaultRestartWarnMinutes when not supplied.
   std::function<int()> restartWarnMinutes;
+  // Seconds a server asked to shut down is given beyond its waittime to
+  // save and exit before it is ended by force; StopPlan's when not supplied.
+  std::function<int()> exitGraceSeconds;
   ActivityLog* log = nullptr;  // the activity log, or none
 };
 
@@ -128,8 +138,11 @@ class ServerControl {
   // (at most `maxSeconds`, window responsive) until Level.sav, whose write
   // time `levelSavWriteTime` gives, has been rewritten. See
   // save_before_copy.h for what each answer means to the copy.
+  // `waitASecond` replaces the responsive wait where the copy runs off the
+  // window's thread (which has no window to keep answering).
   SaveBeforeCopy SaveWorldBeforeBackup(const std::function<int64_t()>& levelSavWriteTime,
-                                       int maxSeconds = 30);
+                                       int maxSeconds = 30,
+                                       std::function<bool()> waitASecond = {});
   // A start or stop in progress: other windows query it before acting.
   ServerOperation Operation() const { return operation_; }
   bool OperationInProgress() const { return operation_ != ServerOperation::kNone; }

@@ -6,16 +6,20 @@
 
 namespace korvane {
 
-bool ServerUpdater::SteamCmdReady() {
+bool ServerUpdater::SteamCmdReady(Attended attended) {
   const SteamCmdFetchResult result = ensure_();
   if (result.present) return true;
-  view_.ShowMessage(SteamCmdMissingMessage(paths_.dataDir, result.error), " Error", kMbIconError);
+  if (attended == Attended::kUser) {
+    view_.ShowMessage(SteamCmdMissingMessage(paths_.dataDir, result.error), " Error", kMbIconError);
+  } else if (log_) {
+    log_("自动更新跳过, 服务端照常启动: " + SteamCmdMissingMessage(paths_.dataDir, result.error));
+  }
   return false;
 }
 
-void ServerUpdater::AutoUpdateBeforeStart() {
+void ServerUpdater::AutoUpdateBeforeStart(Attended attended) {
   if (!view_.Checked(ids::kAutoUpdateCheckbox)) return;
-  const bool ready = SteamCmdReady();
+  const bool ready = SteamCmdReady(attended);
   // The check needs SteamCMD too; an installed build equal to Steam's needs
   // no update (and no minutes of validation).
   if (ready && buildCheck_ && !buildCheck_().runUpdate) return;
@@ -33,7 +37,9 @@ void ServerUpdater::ManualUpdate() {
   if (view_.ShowMessage(kManualUpdateQuestion, " Quiz", kMbYesNo | kMbIconQuestion) != kIdYes) {
     return;
   }
-  stopServer_();
+  // A stop that did not finish (the program is closing, or another start or
+  // stop runs) leaves nothing to update after: no script, no SteamCMD.
+  if (!stopServer_()) return;
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
   const bool ready = SteamCmdReady();
   const std::string script = paths_.dataDir + kManualScriptFile;

@@ -21,7 +21,11 @@ class ServerUpdater {
   // Makes sure Steamcmd.exe is in the data directory (EnsureSteamCmd with
   // the configured manifest, progress shown by the caller's window).
   using EnsureFn = std::function<SteamCmdFetchResult()>;
-  using StopFn = std::function<void()>;
+  // Stops the server; true when it is stopped and the update may go on
+  // (false: the program is closing, or a start or stop is under way).
+  using StopFn = std::function<bool()>;
+  // One line for the activity log.
+  using LogFn = std::function<void(const std::string&)>;
 
   ServerUpdater(const AppPaths& paths, MainView& view, Shell& shell, EnsureFn ensure,
                 StopFn stopServer)
@@ -33,19 +37,27 @@ class ServerUpdater {
   // it found). Without one, every start updates.
   using BuildCheckFn = std::function<UpdateDecision()>;
   void SetBuildCheck(BuildCheckFn check) { buildCheck_ = std::move(check); }
+  // Where an unattended update tells why it could not run.
+  void SetLog(LogFn log) { log_ = std::move(log); }
+
+  // Who is waiting for the start the update comes before: a user, who is
+  // told with a box when SteamCMD cannot be had, or nobody (a crash or
+  // periodic restart), where a box would hold the server down until someone
+  // clicks it: the failure is logged and the start goes on.
+  enum class Attended { kUser, kUnattended };
 
   // Before a start, when "自动更新服务端" is ticked: SteamCMD, then the
   // automatic script, run and waited for, unless the build check says the
   // installed build is Steam's. Returns at once when unticked.
-  void AutoUpdateBeforeStart();
-  // The label: asks, stops the server, writes the manual script and opens
-  // it in its own console without waiting.
+  void AutoUpdateBeforeStart(Attended attended = Attended::kUser);
+  // The label: asks, stops the server, and only once it is stopped writes
+  // the manual script and opens it in its own console without waiting.
   void ManualUpdate();
 
  private:
   // True when Steamcmd.exe is in place; otherwise tells the user why not
   // and how to place it by hand.
-  bool SteamCmdReady();
+  bool SteamCmdReady(Attended attended = Attended::kUser);
 
   const AppPaths& paths_;
   MainView& view_;
@@ -53,6 +65,7 @@ class ServerUpdater {
   EnsureFn ensure_;
   StopFn stopServer_;
   BuildCheckFn buildCheck_;
+  LogFn log_;
 };
 
 }  // namespace korvane

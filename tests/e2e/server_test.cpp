@@ -11,6 +11,7 @@
 
 #include "common/control_ids.h"
 #include "common/ini.h"
+#include "common/text.h"
 #include "driver.h"
 #include "server/server_control.h"
 
@@ -347,10 +348,9 @@ TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
   HWND stray = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (stray = ServerWindow(pi.dwProcessId)) != nullptr; }));
 
-  // The kinder server of old, whose console is up before the launcher turns
-  // input-idle: this start looks for the console once only.
-  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.standin.json",
-            "{\"console_delay_ms\": 0, \"launcher_waits_for_window\": true}");
+  // The server as it is on Windows: the launcher is input-idle at once and
+  // the console appears seconds later (the stand-in's default delay), so
+  // only the status ticks that keep looking can find and hide it.
   Panel panel(run);
   PreparePanel(panel);
   SetCheck(panel, ids::kHideConsoleCheckbox, true);
@@ -359,7 +359,8 @@ TEST(ServerControl, TheConsoleWindowFollowsTheCheckboxAndAStrayIsLeftAlone) {
   const DWORD child = ChildOf(Starts(run).at(0));
   HWND console = ServerWindow(child);
   ASSERT_TRUE(console);
-  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }));
+  // Ticks come every 2 to 9 s after the start.
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(console); }, 20000));
   EXPECT_TRUE(IsWindowVisible(stray));
 
   panel.Click(ids::kHideConsoleCheckbox);
@@ -420,6 +421,47 @@ TEST(ServerControl, ClosingThePanelDuringTheRestartWaitStartsNothingAndKeepsTheS
   EXPECT_EQ(ini.Get("服务器启动参数", "Port_Game", ""), "9100");
   EXPECT_EQ(ini.Get("服务器启动参数", "Max_Player", ""), "88");
   EXPECT_NE(ini.Get("服务器启动参数", "Server_Name", ""), "");
+}
+
+// Another program (a sync client, a virus scanner) holds the settings file
+// past the save's retries: the file is left alone, and the user is told when
+// pressing the button; the save at shut-down goes to the activity log.
+TEST(ServerControl, ASettingsFileHeldByAnotherProgramIsReportedNotLostSilently) {
+  RunDir run;
+  run.Write("PaLWorld_Data\\PaLWorld_Tools.ini", Utf8ToGbk("[服务器启动参数]\r\nMax_Player=30\r\n"));
+  Panel panel(run);
+  PreparePanel(panel);
+  const std::filesystem::path ini = run.dataDir() / "PaLWorld_Tools.ini";
+  const std::string before = ReadText(ini);
+  HANDLE held = CreateFileW(ini.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  panel.SetText(ids::kMaxPlayersBox, "55");
+  panel.Click(ids::kStartStopButton);  // no server installed: the start fails after the save
+  auto box = WaitForMessageBox(panel.pid(), 10000);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, " Error");
+  EXPECT_NE(box->text.find("设置未能保存"), std::string::npos) << box->text;
+  EXPECT_NE(box->text.find("PaLWorld_Tools.ini"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+  box = WaitForMessageBox(panel.pid(), 10000);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, kStartError);
+  Answer(*box, IDOK);
+  ASSERT_TRUE(panel.Close());
+  CloseHandle(held);
+  EXPECT_EQ(ReadText(ini), before);
+  std::string log;
+  for (const auto& e : std::filesystem::directory_iterator(run.dataDir() / "Logs")) {
+    log += ReadText(e.path());
+  }
+  // Once for the button, once at shut-down.
+  size_t count = 0;
+  for (size_t at = log.find("[settings-save-failed]"); at != std::string::npos;
+       at = log.find("[settings-save-failed]", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 2u) << log;
 }
 
 }  // namespace

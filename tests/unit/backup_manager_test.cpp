@@ -64,10 +64,10 @@ class FakeShell : public Shell {
 struct ManagerFixture : BackupFixture {
   ManagerFixture()
       : manager(store, view, shell, list,
-                BackupServerControl{[this] { Stop(); }, [this] { return running; }}) {
+                BackupServerControl{[this] { return Stop(); }, [this] { return running; }}) {
     view.texts[ids::kStartStopButton] = "停止运行";
   }
-  void Stop() {
+  bool Stop() {
     ++stops;
     // What the save looked like when the server was told to stop: nothing
     // may have been touched yet.
@@ -76,6 +76,7 @@ struct ManagerFixture : BackupFixture {
       running = false;
       view.texts[ids::kStartStopButton] = "启动服务端";
     }
+    return !closing;
   }
   std::vector<std::string> RowNames() const {
     std::vector<std::string> names;
@@ -88,6 +89,7 @@ struct ManagerFixture : BackupFixture {
   FakeListView list;
   bool running = true;
   bool stopWorks = true;
+  bool closing = false;  // the stop answers that the program is closing
   int stops = 0;
   std::map<std::string, std::string> liveAtStop;
   BackupManager manager;
@@ -229,6 +231,22 @@ TEST(BackupManager, RestoreThatCannotBeDoneIsReportedAndKeepsTheLiveSave) {
     EXPECT_EQ(f.view.messages[1].flags, kMbIconError);
     EXPECT_EQ(Snapshot(f.Live()), live);
   }
+}
+
+// The program began closing during the stop's wait: the stopped look is
+// shown, but no restore may run after the window is gone.
+TEST(BackupManager, RestoreGoesNoFurtherWhenTheProgramClosesDuringTheStop) {
+  ManagerFixture f;
+  f.closing = true;
+  f.MakeLiveSave("live");
+  f.MakePointByHand("1682870400", "[INFO]\r\nTime=2023年5月1日\r\n");
+  const auto live = Snapshot(f.Live());
+  f.manager.FillBackupList();
+  f.view.answers = {kIdYes};
+  f.manager.RestoreSelectedPoint();
+  EXPECT_EQ(f.stops, 1);
+  EXPECT_EQ(f.view.messages.size(), 1u);  // only the question
+  EXPECT_EQ(Snapshot(f.Live()), live);
 }
 
 TEST(BackupManager, DeleteAsksThenRemovesAndRefills) {

@@ -55,7 +55,7 @@ class ServerControlTest : public ::testing::Test {
   }
   ServerHooks Hooks() {
     ServerHooks hooks;
-    hooks.saveSettings = [this] { events.push_back("save"); };
+    hooks.saveSettings = [this](StartOrigin) { events.push_back("save"); };
     hooks.updateBeforeStart = [this](StartOrigin origin) {
       events.push_back("update");
       origins.push_back(origin);
@@ -636,6 +636,15 @@ TEST(ServerRunControlSettings, RestartWarnMinutesDefaultsToFiveAndStaysWithinAnH
   } cases[] = {{"", 5}, {"abc", 5}, {"5", 5}, {"0", 0}, {"-2", 0}, {"３", 3}, {"10分钟", 10},
                {"61", 60}, {"99999999999999999999", 60}};
   for (const Case& c : cases) EXPECT_EQ(ParseRestartWarnMinutes(c.text), c.minutes) << c.text;
+}
+
+TEST(ServerRunControlSettings, StopExitWaitDefaultsToAMinuteWithinFiveSecondsToTenMinutes) {
+  struct Case {
+    const char* text;
+    int seconds;
+  } cases[] = {{"", 60}, {"abc", 60}, {"30", 30}, {"0", 5}, {"-2", 5}, {"601", 600},
+               {"99999999999999999999", 600}};
+  for (const Case& c : cases) EXPECT_EQ(ParseStopExitWaitSeconds(c.text), c.seconds) << c.text;
 }
 
 TEST(ServerStopQuestion, TheHintAppearsOnlyWhileTheApiIsOff) {

@@ -70,6 +70,7 @@ class UpdateFlow : public ::testing::Test {
           ++stops;
           steps.push_back("stop, script " + Read(scriptName) + ", label " +
                           view.texts[ids::kServerStatusLabel]);
+          return stopped;
         });
   }
   std::string Read(const std::string& name) {
@@ -84,6 +85,7 @@ class UpdateFlow : public ::testing::Test {
   SteamCmdFetchResult steamcmd{true, false, ""};
   int ensureCalls = 0;
   int stops = 0;
+  bool stopped = true;  // what the stop answers
   // What the stop and the SteamCMD step saw of the script named here when
   // they ran, in order.
   std::string scriptName = kAutoScriptFile;
@@ -182,6 +184,37 @@ TEST_F(UpdateFlow, WithoutSteamCmdTheUserIsToldAndNoScriptRuns) {
     EXPECT_NE(box.text.find("HTTP 404"), std::string::npos) << c.what;
     EXPECT_NE(box.text.find(paths.dataDir), std::string::npos) << c.what;
   }
+}
+
+// A crash or periodic restart has nobody to click a box: the failure goes
+// to the log and the start goes on (the update returns).
+TEST_F(UpdateFlow, AnUnattendedUpdateWithoutSteamCmdLogsInsteadOfAskingForAClick) {
+  steamcmd = SteamCmdFetchResult{false, false, "下载 SteamCMD 清单失败 (HTTP 404)"};
+  view.checks[ids::kAutoUpdateCheckbox] = true;
+  std::vector<std::string> lines;
+  ServerUpdater updater = Updater();
+  updater.SetLog([&](const std::string& line) { lines.push_back(line); });
+  updater.AutoUpdateBeforeStart(ServerUpdater::Attended::kUnattended);
+  EXPECT_EQ(ensureCalls, 1);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_TRUE(shell.calls.empty());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("HTTP 404"), std::string::npos);
+}
+
+// The stop did not finish (the program closes meanwhile, or another start
+// or stop runs): nothing of the update may follow.
+TEST_F(UpdateFlow, ManualUpdateGoesNoFurtherWhenTheStopDidNotFinish) {
+  view.answers = {kIdYes};
+  view.texts[ids::kServerStatusLabel] = "running text";
+  stopped = false;
+  Updater().ManualUpdate();
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(ensureCalls, 0);
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_EQ(Read(kManualScriptFile), "<missing>");
+  EXPECT_EQ(view.texts[ids::kServerStatusLabel], "running text");
+  EXPECT_EQ(view.messages.size(), 1u);  // only the question
 }
 
 TEST_F(UpdateFlow, ManualUpdateAnsweredNoChangesNothing) {
