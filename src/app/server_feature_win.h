@@ -18,6 +18,9 @@ class ServerFeature {
   void OnStatusTick() { control_.OnStatusTick(); }
   void Stop() { control_.StopServer(); }
   bool Running() const;
+  // A graceful restart now (see ServerControl::RestartGracefully).
+  bool RestartGracefully() { return control_.RestartGracefully(); }
+  bool OperationInProgress() const { return control_.OperationInProgress(); }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 
