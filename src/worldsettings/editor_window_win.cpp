@@ -15,7 +15,7 @@ using ui::Kind;
 // Fixed border, title bar with the system menu and close button only. The
 // lines and buttons under the group box make it taller than the design's 538.
 constexpr ui::Frame kFrame{L"KorvaneWorldSettingsWindow", "世界属性设置 <更改后保存重启服务端生效>",
-                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, {50, 50, 714, 648}};
+                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, {50, 50, 714, 664}};
 
 // The group box's place; the other controls lie inside it.
 constexpr int kGroupX = 6;
@@ -59,18 +59,18 @@ const ControlSpec kDetails[] = {
 };
 
 // Under the group box: what the host must know before saving, and the
-// WorldOption.sav buttons. Empty lines take no attention.
+// WorldOption.sav buttons. A line with nothing to say stays empty.
 const ControlSpec kNotes[] = {
-    {ids::kSettingsLoadNoteLabel, "标签_读取提示", Kind::kLabel, L"", 12, 506, 690, 18, ui::kRed,
+    {ids::kSettingsLoadNoteLabel, "标签_读取提示", Kind::kLabel, L"", 12, 506, 690, 34, ui::kRed,
      ui::kWhite, 12},
-    {ids::kRunningLegendLabel, "标签_运行值图例", Kind::kLabel, L"", 12, 526, 690, 18, ui::kTeal,
+    {ids::kRunningLegendLabel, "标签_运行值图例", Kind::kLabel, L"", 12, 542, 690, 18, ui::kTeal,
      ui::kWhite, 12},
-    {ids::kWorldOptionWarningLabel, "标签_WorldOption提示", Kind::kLabel, L"", 12, 546, 690, 34,
+    {ids::kWorldOptionWarningLabel, "标签_WorldOption提示", Kind::kLabel, L"", 12, 562, 690, 34,
      ui::kDarkRed, ui::kWhite, 12},
     {ids::kWorldOptionAsideButton, "按钮_移出WorldOption", Kind::kButton, L"移出 WorldOption.sav", 12,
-     582, 170, 24, ui::kBlack, ui::kWhite, 11},
+     598, 170, 24, ui::kBlack, ui::kWhite, 11},
     {ids::kWorldOptionBackButton, "按钮_放回WorldOption", Kind::kButton, L"放回 WorldOption.sav", 190,
-     582, 170, 24, ui::kBlack, ui::kWhite, 11},
+     598, 170, 24, ui::kBlack, ui::kWhite, 11},
 };
 
 // The activity log's kind for moving WorldOption.sav aside and back.

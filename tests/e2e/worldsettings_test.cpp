@@ -264,7 +264,7 @@ TEST(WorldSettingsEditor, DpiScalesTheEditorWindow) {
   GetWindowRect(Child(editor, ids::kSettingsList), &list);
   EXPECT_EQ(window.right - window.left, MulDiv(714, dpi, 96));
   // Taller than the design's 538 by the lines and buttons under the group box.
-  EXPECT_EQ(window.bottom - window.top, MulDiv(648, dpi, 96));
+  EXPECT_EQ(window.bottom - window.top, MulDiv(664, dpi, 96));
   EXPECT_EQ(button.right - button.left, MulDiv(116, dpi, 96));
   EXPECT_EQ(button.bottom - button.top, MulDiv(24, dpi, 96));
   EXPECT_EQ(list.right - list.left, MulDiv(678, dpi, 96));

@@ -325,6 +325,7 @@ TEST(WorldSettingsEditorFiles, AFileNotReadCompletelyIsShownAndKeptBesideBeforeA
   ASSERT_TRUE(editor.Open());
   EXPECT_EQ(editor.Text(ids::kSettingsLoadNoteLabel), kIncompleteLoadNote + load.detail);
   EXPECT_TRUE(IsWindowVisible(Child(editor.window, ids::kSettingsLoadNoteLabel)));
+  SaveScreenshot("world-settings-editor-incomplete-file", editor.window);
 
   // Asked first: No leaves the file and the editor alone.
   Click(editor.window, ids::kSaveSettingsButton);
@@ -376,6 +377,7 @@ TEST(WorldSettingsEditorWorldOption, WarningMoveAsideAndPutBackRefusedWhileTheSe
   ASSERT_TRUE(editor.Open());
   EXPECT_EQ(editor.Text(ids::kWorldOptionWarningLabel), kWorldOptionWarning);
   ASSERT_TRUE(IsWindowEnabled(Child(editor.window, ids::kWorldOptionAsideButton)));
+  SaveScreenshot("world-settings-editor-worldoption", editor.window);
 
   Click(editor.window, ids::kWorldOptionAsideButton);
   auto box = WaitForMessageBox(panel.pid(), 10000, " Info");
@@ -449,6 +451,7 @@ TEST(WorldSettingsEditorRunning, RowsTheServerRunsWithAnotherValueAreMarkedAndAS
   EXPECT_EQ(editor.Cell(pvp, kColumnMarker), "");
   EXPECT_EQ(editor.Cell(difficulty, kColumnMarker), "");
   EXPECT_EQ(editor.Text(ids::kRunningLegendLabel), kRunningDiffersLegend);
+  SaveScreenshot("world-settings-editor-running-values", editor.window);
 
   // Saving while the server runs with its API on: the saved message asks
   // about restarting now; No leaves the server running.
