@@ -24,6 +24,8 @@ class ServerFeature {
   // Before a backup copy of the running server: a save, then the wait for
   // the world's Level.sav to be rewritten (nothing when it is not running).
   SaveBeforeCopy SaveWorldBeforeBackup();
+  // A graceful restart now (see ServerControl::RestartGracefully).
+  bool RestartGracefully() { return control_.RestartGracefully(); }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 

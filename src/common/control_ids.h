@@ -76,4 +76,11 @@ constexpr int kDeleteBackupButton = 3003;
 constexpr int kRestoreBackupButton = 3004;
 constexpr int kBackupListFillTimer = 3010;  // a timer of the manager window
 
+// World-settings editor, added rows: 5200..5299.
+constexpr int kSettingsLoadNoteLabel = 5200;     // the file was not read completely
+constexpr int kRunningLegendLabel = 5201;        // what the running-value marker means
+constexpr int kWorldOptionWarningLabel = 5202;   // the active world holds WorldOption.sav
+constexpr int kWorldOptionAsideButton = 5203;    // 移出 WorldOption.sav
+constexpr int kWorldOptionBackButton = 5204;     // 放回 WorldOption.sav
+
 }  // namespace korvane::ids

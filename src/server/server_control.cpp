@@ -265,6 +265,17 @@ void ServerControl::OnStatusTick() {
   DriveRestart();
 }
 
+bool ServerControl::RestartGracefully() {
+  if (!Running() || OperationInProgress() || stop_) return false;
+  Log(log_kind::kRestart, "立即重启: 由主机请求");
+  SetOperation(ServerOperation::kStopping);
+  BeginStop(StopReason::kPeriodicRestart);
+  stopDrivenByTicks_ = true;
+  view_.SetTimerPeriod(ids::kStatusTimer, 1000);
+  DriveRestart();
+  return true;
+}
+
 SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
     const std::function<int64_t()>& levelSavWriteTime, int maxSeconds,
     std::function<bool()> waitASecond) {

@@ -143,6 +143,11 @@ class ServerControl {
   SaveBeforeCopy SaveWorldBeforeBackup(const std::function<int64_t()>& levelSavWriteTime,
                                        int maxSeconds = 30,
                                        std::function<bool()> waitASecond = {});
+  // Restarts the running server now the way a periodic restart does (the
+  // players' countdown, save, shutdown, start again), driven by the status
+  // ticks. False, doing nothing, when it is not running or a start or stop
+  // is under way.
+  bool RestartGracefully();
   // A start or stop in progress: other windows query it before acting.
   ServerOperation Operation() const { return operation_; }
   bool OperationInProgress() const { return operation_ != ServerOperation::kNone; }

@@ -4,6 +4,7 @@
 
 #include "common/control_ids.h"
 #include "platform/win_util.h"
+#include "worldsettings/running_settings.h"
 
 namespace korvane {
 namespace {
@@ -11,9 +12,10 @@ namespace {
 using ui::ControlSpec;
 using ui::Kind;
 
-// Fixed border, title bar with the system menu and close button only.
+// Fixed border, title bar with the system menu and close button only. The
+// lines and buttons under the group box make it taller than the design's 538.
 constexpr ui::Frame kFrame{L"KorvaneWorldSettingsWindow", "世界属性设置 <更改后保存重启服务端生效>",
-                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, {50, 50, 714, 538}};
+                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, {50, 50, 714, 664}};
 
 // The group box's place; the other controls lie inside it.
 constexpr int kGroupX = 6;
@@ -26,19 +28,23 @@ const ControlSpec kGroup[] = {
      696, 498},
 };
 
-// The list's columns: the catalog's five.
+// The list's columns: the catalog's five (the name narrower by the marker's
+// width), then the marker of a running value that differs.
+constexpr int kColumnRunning = 5;
+constexpr int kMarkerWidth = 24;
 const ui::ListColumn kColumns[] = {
     {kCatalogColumns[0].title, kCatalogColumns[0].width},
-    {kCatalogColumns[1].title, kCatalogColumns[1].width},
+    {kCatalogColumns[1].title, kCatalogColumns[1].width - kMarkerWidth},
     {kCatalogColumns[2].title, kCatalogColumns[2].width},
     {kCatalogColumns[3].title, kCatalogColumns[3].width},
     {kCatalogColumns[4].title, kCatalogColumns[4].width},
+    {"运行值", kMarkerWidth},
 };
 
 const ControlSpec kDetails[] = {
     // relative to the group box
     {ids::kSettingsList, "设置项目列表框", Kind::kListView, L"", 8, 17, 678, 400, ui::kBlack,
-     ui::kWhite, 13, false, ui::kLeft, LVS_SHOWSELALWAYS, kColumns, 5},
+     ui::kWhite, 13, false, ui::kLeft, LVS_SHOWSELALWAYS, kColumns, 6},
     {ids::kSettingDescriptionBox, "设置项目列表框_项目注释", Kind::kTextBox,
      L"我是项目的注释文本，请看这里~~", 8, 422, 678, 24, kGreen, ui::kWhite, 12, false, ui::kCenter,
      ES_READONLY},
@@ -52,12 +58,32 @@ const ControlSpec kDetails[] = {
      ui::kBlack, ui::kWhite, 11},
 };
 
+// Under the group box: what the host must know before saving, and the
+// WorldOption.sav buttons. A line with nothing to say stays empty.
+const ControlSpec kNotes[] = {
+    {ids::kSettingsLoadNoteLabel, "标签_读取提示", Kind::kLabel, L"", 12, 506, 690, 34, ui::kRed,
+     ui::kWhite, 12},
+    {ids::kRunningLegendLabel, "标签_运行值图例", Kind::kLabel, L"", 12, 542, 690, 18, ui::kTeal,
+     ui::kWhite, 12},
+    {ids::kWorldOptionWarningLabel, "标签_WorldOption提示", Kind::kLabel, L"", 12, 562, 690, 34,
+     ui::kDarkRed, ui::kWhite, 12},
+    {ids::kWorldOptionAsideButton, "按钮_移出WorldOption", Kind::kButton, L"移出 WorldOption.sav", 12,
+     598, 170, 24, ui::kBlack, ui::kWhite, 11},
+    {ids::kWorldOptionBackButton, "按钮_放回WorldOption", Kind::kButton, L"放回 WorldOption.sav", 190,
+     598, 170, 24, ui::kBlack, ui::kWhite, 11},
+};
+
+// The activity log's kind for moving WorldOption.sav aside and back.
+constexpr char kWorldOptionLogKind[] = "world-option";
+
 bool DecimalChar(wchar_t typed, HWND) { return DecimalInputAccepts(typed); }
 
 }  // namespace
 
-WorldSettingsWindow::WorldSettingsWindow(const std::string& serverDir)
-    : editor_(*this, serverDir) {}
+WorldSettingsWindow::WorldSettingsWindow(const std::string& serverDir, WorldSettingsHooks hooks)
+    : serverDir_(serverDir), hooks_(std::move(hooks)), editor_(*this, serverDir) {
+  editor_.SetRestartOffer(hooks_.restartAvailable, hooks_.restartGracefully);
+}
 
 bool WorldSettingsWindow::Open(HINSTANCE instance, HWND owner) {
   if (!CreateFrame(instance, owner, kFrame)) return false;
@@ -73,14 +99,24 @@ void WorldSettingsWindow::OnCreate() {
   ui::CreateControls(handle(), kDetails, kGroupX, kGroupY);
   // The checkbox shares the value box's place and starts hidden.
   ShowWindow(Item(ids::kSettingChoiceCheckbox), SW_HIDE);
+  ui::CreateControls(handle(), kNotes);
   FillList();
   editor_.OnCreated();
+  // The keys of the file that the catalog lacks are known once it is read;
+  // their rows follow the catalog rows.
+  FillList();
+  ShowLoadNote();
+  ShowWorldOptionState();
+  MarkRunningDifferences();
 }
 
+// Adds the rows of the working list that the list view does not hold yet.
 void WorldSettingsWindow::FillList() {
   HWND list = Item(ids::kSettingsList);
   const auto& rows = editor_.settings().rows;
-  for (size_t r = 0; r < rows.size(); ++r) {
+  // Over a hundred rows of six cells: drawn once at the end, not per cell.
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  for (size_t r = static_cast<size_t>(ListView_GetItemCount(list)); r < rows.size(); ++r) {
     std::wstring key = Wide(rows[r].key);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
@@ -92,6 +128,56 @@ void WorldSettingsWindow::FillList() {
       ListView_SetItemText(list, at, column, text.data());
     }
   }
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+void WorldSettingsWindow::ShowLoadNote() {
+  const WorldSettingsLoad& load = editor_.loadResult();
+  ui::SetText(Item(ids::kSettingsLoadNoteLabel),
+              load.complete ? L"" : Wide(std::string(kIncompleteLoadNote) + load.detail));
+}
+
+void WorldSettingsWindow::ShowWorldOptionState() {
+  const std::string warning = WorldOptionWarning(serverDir_);
+  ui::SetText(Item(ids::kWorldOptionWarningLabel), Wide(warning));
+  EnableWindow(Item(ids::kWorldOptionAsideButton), warning.empty() ? FALSE : TRUE);
+}
+
+void WorldSettingsWindow::MarkRunningDifferences() {
+  std::vector<RunningSetting> running;
+  if (!hooks_.runningSettings || !hooks_.runningSettings(&running)) return;
+  const std::vector<int> rows = RowsDifferingFromRunning(editor_.settings(), running);
+  HWND list = Item(ids::kSettingsList);
+  std::wstring marker = Wide(kRunningDiffersMarker);
+  for (int row : rows) ListView_SetItemText(list, row, kColumnRunning, marker.data());
+  if (rows.empty()) return;
+  const bool worldOption = !FindWorldOptionFiles(serverDir_).empty();
+  ui::SetText(Item(ids::kRunningLegendLabel),
+              Wide(worldOption ? kRunningDiffersLegendWorldOption : kRunningDiffersLegend));
+}
+
+void WorldSettingsWindow::MoveWorldOptionAside() {
+  const std::string stamp = hooks_.stamp ? hooks_.stamp() : "WorldOption";
+  const bool running = hooks_.serverRunning && hooks_.serverRunning();
+  ReportWorldOptionMove(korvane::MoveWorldOptionAside(serverDir_, hooks_.dataDir, stamp, running),
+                        "移出 WorldOption.sav");
+}
+
+void WorldSettingsWindow::PutWorldOptionBack() {
+  const bool running = hooks_.serverRunning && hooks_.serverRunning();
+  ReportWorldOptionMove(korvane::PutWorldOptionBack(serverDir_, hooks_.dataDir, running),
+                        "放回 WorldOption.sav");
+}
+
+void WorldSettingsWindow::ReportWorldOptionMove(const WorldOptionMove& result, const char* what) {
+  if (hooks_.log) {
+    hooks_.log(kWorldOptionLogKind,
+               std::string(what) + (result.ok ? ": " : " 未完成: ") + result.detail);
+  }
+  ShowWorldOptionState();
+  ShowMessage(" " + result.detail + " ", result.ok ? " Info" : " Error",
+              kMbOk | (result.ok ? kMbIconInformation : kMbIconExclamation));
 }
 
 void WorldSettingsWindow::OnCommand(int id, int code) {
@@ -107,6 +193,12 @@ void WorldSettingsWindow::OnCommand(int id, int code) {
       break;
     case ids::kSaveSettingsButton:
       if (code == BN_CLICKED) editor_.Save();
+      break;
+    case ids::kWorldOptionAsideButton:
+      if (code == BN_CLICKED) MoveWorldOptionAside();
+      break;
+    case ids::kWorldOptionBackButton:
+      if (code == BN_CLICKED) PutWorldOptionBack();
       break;
   }
 }

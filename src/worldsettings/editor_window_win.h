@@ -3,16 +3,36 @@
 // the behaviour; this file only builds the controls and routes events.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "server/server_api.h"
 #include "ui/window_win.h"
 #include "worldsettings/settings_editor.h"
+#include "worldsettings/world_option.h"
 
 namespace korvane {
 
+// What the editor needs of the rest of the panel; each may be empty.
+struct WorldSettingsHooks {
+  std::string dataDir;  // where WorldOption.sav files are moved aside
+  std::function<bool()> serverRunning;
+  // The settings the running server reports; false when it does not answer
+  // (not running, API off, refused).
+  std::function<bool(std::vector<RunningSetting>*)> runningSettings;
+  // A restart can be offered now (running, API on), and starts it.
+  std::function<bool()> restartAvailable;
+  std::function<void()> restartGracefully;
+  // The activity log: kind and text.
+  std::function<void(const std::string&, const std::string&)> log;
+  // The stamp folder name for a move aside ("2026-01-16_05-30-00").
+  std::function<std::string()> stamp;
+};
+
 class WorldSettingsWindow : public ui::Window, public SettingsEditorView {
  public:
-  explicit WorldSettingsWindow(const std::string& serverDir);
+  WorldSettingsWindow(const std::string& serverDir, WorldSettingsHooks hooks);
 
   // Creates the window (which loads the file) and shows it, owned by `owner`.
   bool Open(HINSTANCE instance, HWND owner);
@@ -38,7 +58,17 @@ class WorldSettingsWindow : public ui::Window, public SettingsEditorView {
   void OnCommand(int id, int code) override;
   void OnNotify(const NMHDR& header) override;
   void FillList();
+  // The lines under the list: how the file was read, WorldOption.sav.
+  void ShowLoadNote();
+  void ShowWorldOptionState();
+  // Marks the rows whose running value differs from the file's.
+  void MarkRunningDifferences();
+  void MoveWorldOptionAside();
+  void PutWorldOptionBack();
+  void ReportWorldOptionMove(const WorldOptionMove& result, const char* what);
 
+  std::string serverDir_;
+  WorldSettingsHooks hooks_;
   SettingsEditor editor_;
   bool textChangeSeen_ = false;
 };

@@ -139,6 +139,13 @@ bool SettingsEditor::Write() {
   // What is on disk now was written from these values: a further save of
   // them needs no question.
   load_ = WorldSettingsLoad{};
+  if (restartAvailable_ && restart_ && restartAvailable_()) {
+    const bool now = view_.ShowMessage(std::string(kSavedMessage) + kRestartNowQuestion, kSavedCaption,
+                                       kMbYesNo | kMbIconQuestion) == kIdYes;
+    view_.Close();
+    if (now) restart_();
+    return true;
+  }
   view_.ShowMessage(kSavedMessage, kSavedCaption, kMbOk);
   view_.Close();
   return true;

@@ -4,7 +4,9 @@
 // list and holds the detail controls.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "common/message_box.h"
 #include "worldsettings/world_settings_file.h"
@@ -15,6 +17,9 @@ constexpr char kNoRowCaption[] = "未选择项设置目";
 constexpr char kNoRowDescription[] = "请选择一个设置项目来查看它的帮助";
 constexpr char kSavedMessage[] = " 已保存当前设置，需要重启服务端后生效 ";
 constexpr char kSavedCaption[] = " Save";
+// Added to the saved message while the server runs with its API on: the
+// host may restart it now, gracefully (players warned, world saved).
+constexpr char kRestartNowQuestion[] = "\n服务端正在运行。是否现在重启服务端（先通知玩家并保存世界）？ ";
 constexpr char kSaveFailedMessage[] =
     " 设置未能保存：无法写入 PalWorldSettings.ini，原文件保持不变。请检查文件是否只读或被占用后再试 ";
 constexpr char kSaveFailedCaption[] = " Error";
@@ -23,6 +28,8 @@ constexpr char kSaveFailedCaption[] = " Error";
 // the load and the name of the kept copy follow the first line.
 constexpr char kIncompleteLoadQuestion[] =
     " PalWorldSettings.ini 未能完整读取，保存会用编辑器中的值覆盖它。";
+// The line the editor shows over such a file, followed by the detail.
+constexpr char kIncompleteLoadNote[] = "注意：PalWorldSettings.ini 未能完整读取，保存前会先确认并在旁边保留原文件副本。原因：";
 constexpr char kIncompleteLoadCaption[] = " Save";
 constexpr char kKeepCopyFailedMessage[] =
     " 无法在原文件旁保留一份副本，未保存。请检查文件是否被占用后再试 ";
@@ -99,6 +106,12 @@ class SettingsEditor {
   // read completely (for a window that asks in its own way): keeps a copy
   // of the old file beside it, then saves as Save does.
   bool SaveConfirmed();
+  // While `available` says so (the server runs and its API is on), the
+  // saved message offers to restart the server now, which `restart` does.
+  void SetRestartOffer(std::function<bool()> available, std::function<void()> restart) {
+    restartAvailable_ = std::move(available);
+    restart_ = std::move(restart);
+  }
   // The first row whose value cannot be written, with the message naming it;
   // -1 when every row can be written.
   int UnsafeRow(std::string* message) const;
@@ -115,6 +128,8 @@ class SettingsEditor {
   WorldSettingsLoad load_;
   std::string keptCopy_;
   int shownRow_ = -1;
+  std::function<bool()> restartAvailable_;
+  std::function<void()> restart_;
 };
 
 }  // namespace korvane

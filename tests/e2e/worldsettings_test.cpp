@@ -263,11 +263,19 @@ TEST(WorldSettingsEditor, DpiScalesTheEditorWindow) {
   GetWindowRect(Child(editor, ids::kSaveSettingsButton), &button);
   GetWindowRect(Child(editor, ids::kSettingsList), &list);
   EXPECT_EQ(window.right - window.left, MulDiv(714, dpi, 96));
-  EXPECT_EQ(window.bottom - window.top, MulDiv(538, dpi, 96));
+  // Taller than the design's 538 by the lines and buttons under the group box.
+  EXPECT_EQ(window.bottom - window.top, MulDiv(664, dpi, 96));
   EXPECT_EQ(button.right - button.left, MulDiv(116, dpi, 96));
   EXPECT_EQ(button.bottom - button.top, MulDiv(24, dpi, 96));
   EXPECT_EQ(list.right - list.left, MulDiv(678, dpi, 96));
   EXPECT_EQ(list.bottom - list.top, MulDiv(400, dpi, 96));
+  // The controls of the design keep their places; the added ones lie below.
+  RECT aside{};
+  GetWindowRect(Child(editor, ids::kWorldOptionAsideButton), &aside);
+  EXPECT_NEAR(button.top - list.top, MulDiv(447, dpi, 96), 1);
+  EXPECT_GE(aside.top, button.bottom);
+  EXPECT_LE(aside.bottom, window.bottom);
+  EXPECT_EQ(aside.right - aside.left, MulDiv(170, dpi, 96));
   SaveScreenshot("world-settings-editor-" + std::to_string(dpi) + "dpi");
   EXPECT_TRUE(panel.Close());
 }

@@ -2,6 +2,7 @@
 // fake window, a fake clock and a fake process table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <set>
@@ -507,6 +508,36 @@ TEST_F(ServerControlTest, AnUpdateDuringARestartsCountdownStopsAtOnceAndCancelsT
   EXPECT_EQ(processes.runs.size(), 1u);
   EXPECT_FALSE(processes.IsProcessAlive(100));
   EXPECT_EQ(logFolder.Kinds().back(), "exited");
+}
+
+// A restart asked for now (after the world settings were saved) runs like a
+// periodic one from the ticks: countdown, save, shutdown, start again. It
+// is refused while the server is stopped or another stop is under way.
+TEST_F(ServerControlTest, ARestartAskedForNowCountsDownAndStartsAgain) {
+  apiSettings.enabled = true;
+  api.players = {PlayerInfo{}};
+  warnMinutes = 0;
+  view.checks[ids::kTimedRestartCheckbox] = false;
+  EXPECT_FALSE(control.RestartGracefully()) << "not running";
+  EXPECT_TRUE(api.Names().empty());
+  Start();
+  events.clear();
+  ASSERT_TRUE(control.RestartGracefully());
+  EXPECT_EQ(control.Operation(), ServerOperation::kStopping);
+  EXPECT_EQ(StatusPeriod(), 1000);
+  EXPECT_FALSE(control.RestartGracefully()) << "a stop is under way";
+  Tick(10);
+  EXPECT_EQ(events, (std::vector<std::string>{"wait 2", "save", "update", "run"}));
+  EXPECT_EQ(origins.back(), StartOrigin::kAutomatic);
+  EXPECT_EQ(Caption(), "停止运行");
+  EXPECT_EQ(control.Operation(), ServerOperation::kNone);
+  const std::vector<std::string> names = api.Names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "save"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "shutdown"), names.end());
+  const std::vector<std::string> kinds = logFolder.Kinds();
+  EXPECT_EQ(kinds.front(), "start");
+  EXPECT_EQ(kinds[1], "restart");
+  EXPECT_EQ(kinds.back(), "start");
 }
 
 TEST_F(ServerControlTest, StopServerRefusesWhileAStartIsInProgress) {

@@ -471,5 +471,44 @@ TEST_F(WorldSettingsEditorTest, AConfirmedSaveKeepsTheOldFileBesideIt) {
   EXPECT_EQ(view.messages[0].flags, kMbOk);
 }
 
+// Saving while the server runs with its API on offers the restart; only a
+// Yes restarts, and only after the window is closed. Otherwise the saved
+// message is the one of a stopped server.
+TEST_F(WorldSettingsEditorTest, ASaveWhileTheServerRunsOffersTheRestart) {
+  struct Case {
+    bool available;
+    int answer;
+    unsigned flags;
+    int restarts;
+  } cases[] = {
+      {false, kIdYes, kMbOk, 0},
+      {true, kIdNo, kMbYesNo | kMbIconQuestion, 0},
+      {true, kIdYes, kMbYesNo | kMbIconQuestion, 1},
+  };
+  for (const Case& c : cases) {
+    FakeEditorView caseView;
+    SettingsEditor caseEditor{caseView, server};
+    caseView.editor = &caseEditor;
+    caseView.answer = c.answer;
+    int restarts = 0;
+    bool closedFirst = true;
+    caseEditor.SetRestartOffer([&] { return c.available; }, [&] {
+      closedFirst = caseView.closed;
+      ++restarts;
+    });
+    caseEditor.OnCreated();
+    ASSERT_TRUE(caseEditor.Save());
+    ASSERT_EQ(caseView.messages.size(), 1u);
+    const Message& m = caseView.messages[0];
+    EXPECT_EQ(m.caption, " Save");
+    EXPECT_EQ(m.flags, c.flags);
+    EXPECT_EQ(m.text.rfind(" 已保存当前设置，需要重启服务端后生效 ", 0), 0u) << m.text;
+    EXPECT_EQ(m.text.find("现在重启") != std::string::npos, c.available) << m.text;
+    EXPECT_EQ(restarts, c.restarts);
+    EXPECT_TRUE(closedFirst);
+    EXPECT_TRUE(caseView.closed);
+  }
+}
+
 }  // namespace
 }  // namespace korvane
