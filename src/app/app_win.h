@@ -9,9 +9,12 @@
 #include "app/backups_feature_win.h"
 #include "app/context_win.h"
 #include "app/help_feature_win.h"
+#include "app/log_viewer_win.h"
 #include "app/main_window_win.h"
+#include "app/players_feature_win.h"
 #include "app/server_api_access_win.h"
 #include "app/server_feature_win.h"
+#include "app/tray_feature_win.h"
 #include "app/update_feature_win.h"
 #include "app/worldsettings_feature_win.h"
 
@@ -43,6 +46,9 @@ class App : public MainWindowEvents {
   BackupsFeature backups_;
   AddressFeature address_;
   HelpFeature help_;
+  PlayersFeature players_;
+  ActivityLogFeature activityLog_;
+  TrayFeature tray_;
 };
 
 }  // namespace korvane
