@@ -64,8 +64,10 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
       api_(services.api),
       running_(std::move(running)),
       worker_(std::make_unique<ApiWorker>(context.instance)) {
-  int seconds = std::atoi(ReadToolSetting(context.paths, settings::kPlayersPollSeconds,
-                                          std::to_string(kDefaultPollSeconds))
+  // Read, not written when missing: the file's first-run layout stays as it was.
+  int seconds = std::atoi(ReadText(IniDocument::Load(ToolSettingsPath(context.paths)),
+                                   settings::kPlayersPollSeconds,
+                                   std::to_string(kDefaultPollSeconds))
                               .c_str());
   if (seconds < 1 || seconds > 3600) seconds = kDefaultPollSeconds;
   pollTimer_ = std::make_unique<PollTimer>(context.instance, seconds * 1000, [this] { Look(); });

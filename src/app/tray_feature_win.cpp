@@ -52,7 +52,9 @@ void CopyTo(wchar_t* to, size_t size, const std::string& utf8) {
 TrayFeature::TrayFeature(const AppContext& context, const AppServices& services,
                          TrayCommands commands)
     : context_(context), commands_(std::move(commands)) {
-  minimizeToTray_ = ReadToolSetting(context.paths, settings::kMinimizeToTray, "0") == "1";
+  // Written when first changed (the first-run file keeps its layout).
+  minimizeToTray_ = ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)),
+                             settings::kMinimizeToTray, false);
   CheckMenuItem(GetMenu(context.mainWindow), ids::kMenuMinimizeToTray,
                 MF_BYCOMMAND | (minimizeToTray_ ? MF_CHECKED : MF_UNCHECKED));
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
