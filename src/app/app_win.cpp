@@ -46,7 +46,12 @@ App::App(const AppContext& context)
       backups_(context_, BackupServerControl{[this] { return StopFor(StopReason::kRestore); },
                                              [this] { return server_.Running(); }}),
       address_(context_),
-      help_(context_) {
+      help_(context_),
+      players_(context_, services_, [this] { return server_.Running(); }),
+      activityLog_(context_),
+      tray_(context_, services_,
+            TrayCommands{[this] { server_.StartStop(); }, [this] { players_.OpenWindow(); },
+                         [this] { backups_.OpenManager(); }}) {
   // A backup point of a running server holds the world as the server has
   // just written it; what retention and the leftover sweep remove is logged.
   BackupStore& store = backups_.store();
@@ -164,6 +169,9 @@ void App::Run(Command command) {
     case Command::kShowGuide: help_.ShowGuide(); break;
     case Command::kShowAbout: help_.ShowAbout(); break;
     case Command::kOpenShopPage: help_.OpenShopPage(); break;
+    case Command::kOpenPlayers: players_.OpenWindow(); break;
+    case Command::kToggleMinimizeToTray: tray_.ToggleMinimizeToTray(); break;
+    case Command::kOpenActivityLog: activityLog_.OpenViewer(); break;
   }
 }
 

@@ -10,9 +10,12 @@
 #include "app/backups_feature_win.h"
 #include "app/context_win.h"
 #include "app/help_feature_win.h"
+#include "app/log_viewer_win.h"
 #include "app/main_window_win.h"
+#include "app/players_feature_win.h"
 #include "app/server_api_access_win.h"
 #include "app/server_feature_win.h"
+#include "app/tray_feature_win.h"
 #include "app/update_feature_win.h"
 #include "app/worldsettings_feature_win.h"
 
@@ -55,6 +58,9 @@ class App : public MainWindowEvents {
   HelpFeature help_;
   // Windows of ours disabled while a start or stop runs.
   std::vector<HWND> disabledWindows_;
+  PlayersFeature players_;
+  ActivityLogFeature activityLog_;
+  TrayFeature tray_;
 };
 
 }  // namespace korvane

@@ -121,13 +121,16 @@ const ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kItem, L"更新游戏官方服务端(&U)", ids::kMenuUpdateServer},
     {ui::MenuLevel::kItem, L"打开服务端目录(&D)", ids::kMenuServerDirectory},
     {ui::MenuLevel::kItem, L"复制游戏联机地址(&C)", ids::kMenuJoinAddress},
+    {ui::MenuLevel::kItem, L"在线玩家(&P)", ids::kMenuPlayers},
     {ui::MenuLevel::kMenu, L"存档(&B)"},
     {ui::MenuLevel::kItem, L"管理存档备份(&M)", ids::kMenuBackupManager},
     {ui::MenuLevel::kMenu, L"设置(&O)"},
     {ui::MenuLevel::kItem, L"配置开服设置(&W)", ids::kMenuWorldSettings},
+    {ui::MenuLevel::kItem, L"最小化到托盘(&T)", ids::kMenuMinimizeToTray},
     {ui::MenuLevel::kMenu, L"帮助(&H)"},
     {ui::MenuLevel::kItem, L"使用说明(&G)", ids::kMenuGuide},
     {ui::MenuLevel::kItem, L"关于 Korvane(&A)", ids::kMenuAbout},
+    {ui::MenuLevel::kItem, L"运行日志(&L)", ids::kMenuActivityLog},
 };
 
 // What the buttons and action labels stand for.

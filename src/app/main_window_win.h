@@ -25,6 +25,9 @@ enum class Command : int {
   kConsoleCheckbox = 4901,
   kShowWorldSettingsFile,
   kOpenShopPage,
+  kOpenPlayers = ids::kMenuPlayers,
+  kToggleMinimizeToTray = ids::kMenuMinimizeToTray,
+  kOpenActivityLog = ids::kMenuActivityLog,
 };
 
 class MainWindowEvents {

@@ -58,6 +58,9 @@ constexpr int kMenuBackupManager = 4101;
 constexpr int kMenuWorldSettings = 4201;
 constexpr int kMenuGuide = 4301;
 constexpr int kMenuAbout = 4302;
+constexpr int kMenuPlayers = 4010;         // 服务端 → 在线玩家
+constexpr int kMenuMinimizeToTray = 4011;  // 设置 → 最小化到托盘 (ticked when on)
+constexpr int kMenuActivityLog = 4303;     // 帮助 → 运行日志
 
 // World-settings editor: 2000..2999.
 constexpr int kSettingsGroup = 2000;
@@ -82,5 +85,37 @@ constexpr int kRunningLegendLabel = 5201;        // what the running-value marke
 constexpr int kWorldOptionWarningLabel = 5202;   // the active world holds WorldOption.sav
 constexpr int kWorldOptionAsideButton = 5203;    // 移出 WorldOption.sav
 constexpr int kWorldOptionBackButton = 5204;     // 放回 WorldOption.sav
+
+// Players window: 5300..5329.
+constexpr int kPlayersProblemLine = 5300;  // why the API cannot be used, and how to turn it on
+constexpr int kPlayersFiguresLine = 5301;
+constexpr int kPlayersList = 5302;
+constexpr int kPlayersMessageCaption = 5303;
+constexpr int kPlayersMessageBox = 5304;  // the message a kick or ban sends
+constexpr int kKickButton = 5305;
+constexpr int kBanButton = 5306;
+constexpr int kUnbanCaption = 5307;
+constexpr int kUnbanBox = 5308;
+constexpr int kUnbanButton = 5309;
+constexpr int kBroadcastCaption = 5310;
+constexpr int kBroadcastBox = 5311;
+constexpr int kBroadcastButton = 5312;
+constexpr int kPlayersActionLine = 5313;  // what became of the last kick, ban, unban or broadcast
+constexpr int kPlayersRefreshTimer = 5320;
+constexpr int kPlayersPollTimer = 5321;  // a timer of the players' hidden message window
+
+// Activity log viewer: 5330..5349.
+constexpr int kLogFilterBox = 5330;
+constexpr int kLogList = 5331;
+constexpr int kLogFolderButton = 5332;
+constexpr int kLogCountLine = 5333;
+constexpr int kLogReloadButton = 5334;
+
+// Notification area icon and its menu: 5350..5369.
+constexpr int kTrayShowMain = 5351;
+constexpr int kTrayStartStop = 5352;
+constexpr int kTrayPlayers = 5353;
+constexpr int kTrayBackups = 5354;
+constexpr int kTrayExit = 5355;
 
 }  // namespace korvane::ids

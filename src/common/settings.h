@@ -56,6 +56,10 @@ constexpr Setting kWindowTitle{kSectionProgram, "Window_Title"};
 constexpr Setting kSteamCmdManifest{kSectionProgram, "SteamCMD_Manifest"};
 constexpr Setting kMakerAddressService{kSectionProgram, "IP_Service_Maker"};
 constexpr Setting kPublicAddressService{kSectionProgram, "IP_Service_Public"};
+// Hide the main window in the notification area when it is minimised ("1"/"0").
+constexpr Setting kMinimizeToTray{kSectionProgram, "Minimize_To_Tray"};
+// Seconds between two looks at the players for joins and leaves (default 30).
+constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 
 }  // namespace settings
 

@@ -118,6 +118,14 @@ bool ParseActivityLine(const std::string& rawLine, ActivityLine* out) {
   return true;
 }
 
+bool ActivityLogFileDay(const std::string& fileName, int64_t* day) {
+  return DayOfFileName(fileName, day);
+}
+
+int64_t ActivityLogDayNumber(const LocalTime& date) {
+  return DayNumber(date.year, date.month, date.day);
+}
+
 ActivityLog::ActivityLog(LogFolder& folder, std::function<LocalTime()> now)
     : folder_(folder), now_(std::move(now)) {}
 
@@ -151,7 +159,9 @@ bool ActivityLog::Write(const std::string& kind, const std::string& text) {
     lastFile_ = file;
     RemoveOldFiles(now);
   }
-  return folder_.Append(file, stamp + ("[" + kind + "] ") + clean + "\r\n");
+  const bool written = folder_.Append(file, stamp + ("[" + kind + "] ") + clean + "\r\n");
+  for (const Observer& observer : observers_) observer(kind, clean);
+  return written;
 }
 
 void ActivityLog::RemoveOldFiles(const LocalTime& today) {

@@ -34,6 +34,12 @@ constexpr char kUpdateRun[] = "update-run";
 constexpr char kApiError[] = "api-error";
 constexpr char kStartFailed[] = "start-failed";
 constexpr char kSettingsSaveFailed[] = "settings-save-failed";
+constexpr char kPlayerJoined[] = "player-join";
+constexpr char kPlayerLeft[] = "player-leave";
+constexpr char kKick[] = "kick";
+constexpr char kBan[] = "ban";
+constexpr char kUnban[] = "unban";
+constexpr char kBroadcast[] = "broadcast";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;
@@ -63,6 +69,11 @@ struct ActivityLine {
 };
 bool ParseActivityLine(const std::string& line, ActivityLine* out);
 
+// The day of a log file's name as a day count (false for other names), and
+// the same count of a date, to compare the two.
+bool ActivityLogFileDay(const std::string& fileName, int64_t* day);
+int64_t ActivityLogDayNumber(const LocalTime& date);
+
 class ActivityLog {
  public:
   ActivityLog(LogFolder& folder, std::function<LocalTime()> now);
@@ -75,6 +86,12 @@ class ActivityLog {
   // event stays one line. False when the file could not be written.
   bool Write(const std::string& kind, const std::string& text);
 
+  // Called after every line written, with its kind and text as written
+  // (secrets masked), on the writing thread; the notification area's
+  // balloons follow the log this way.
+  using Observer = std::function<void(const std::string& kind, const std::string& text)>;
+  void AddObserver(Observer observer) { observers_.push_back(std::move(observer)); }
+
  private:
   void RemoveOldFiles(const LocalTime& today);
 
@@ -82,6 +99,7 @@ class ActivityLog {
   std::function<LocalTime()> now_;
   std::vector<std::string> secrets_;
   std::string lastFile_;
+  std::vector<Observer> observers_;
 };
 
 }  // namespace korvane

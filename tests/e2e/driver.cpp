@@ -135,6 +135,8 @@ bool RunDir::Exists(const std::string& relative) const {
 
 std::filesystem::path RunDir::ShellLog() const { return root_ / "shell.log"; }
 
+std::filesystem::path RunDir::UiLog() const { return root_ / "ui.log"; }
+
 std::string WindowText(HWND window) {
   if (!window) return std::string();
   LRESULT n = Send(window, WM_GETTEXTLENGTH, 0, 0);
@@ -268,6 +270,7 @@ void Answer(const MessageBoxInfo& box, int buttonId) {
 
 Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::path& exePath) {
   SetEnvironmentVariableW(L"KORVANE_SHELL_LOG", run.ShellLog().wstring().c_str());
+  SetEnvironmentVariableW(L"KORVANE_UI_LOG", run.UiLog().wstring().c_str());
   const std::wstring exe = (exePath.empty() ? run.exe() : exePath).wstring();
   std::wstring cmd = L"\"" + exe + L"\"";
   STARTUPINFOW si{};

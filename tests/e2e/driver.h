@@ -51,6 +51,10 @@ class RunDir {
   // "open|<dir>|<file>|<parameters>", UTF-8. Explorer and web pages are only
   // recorded, not opened, while a test runs.
   std::filesystem::path ShellLog() const;
+  // Where the program records its notification-area icon, balloons and the
+  // status line's tooltip (KORVANE_UI_LOG): "tray-add|ok",
+  // "balloon|<title>|<text>|ok", "status-tip|<text>", one UTF-8 line each.
+  std::filesystem::path UiLog() const;
 
  private:
   std::filesystem::path root_;  // the temporary parent, removed at the end

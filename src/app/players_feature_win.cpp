@@ -1,0 +1,278 @@
+#include "app/players_feature_win.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "app/server_api_access_win.h"
+#include "app/ui_events_win.h"
+#include "common/control_ids.h"
+#include "common/settings.h"
+#include "common/tool_settings.h"
+#include "platform/win_util.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kDefaultPollSeconds = 30;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Who(const PlayerRow& player) {
+  return (player.name.empty() ? player.account : player.name) + " (" + player.userId + ")";
+}
+
+std::string WithMessage(const std::string& text, const std::string& message) {
+  return message.empty() ? text : text + ": " + message;
+}
+
+}  // namespace
+
+// The 30 s look runs on a timer of a message-only window of its own, so it
+// goes on whether or not any window is open.
+class PlayersFeature::PollTimer : public ui::Window {
+ public:
+  PollTimer(HINSTANCE instance, int periodMs, std::function<void()> tick)
+      : tick_(std::move(tick)) {
+    static constexpr ui::Frame kFrame{L"KorvanePlayersPoll", "", WS_OVERLAPPED, {0, 0, 0, 0}};
+    if (CreateFrame(instance, HWND_MESSAGE, kFrame)) {
+      SetTimer(handle(), ids::kPlayersPollTimer, static_cast<UINT>(periodMs), nullptr);
+    }
+  }
+
+ private:
+  void OnTimer(UINT_PTR timerId) override {
+    if (timerId == ids::kPlayersPollTimer) tick_();
+  }
+  void OnDestroy() override { KillTimer(handle(), ids::kPlayersPollTimer); }
+
+  std::function<void()> tick_;
+};
+
+PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& services,
+                               std::function<bool()> running)
+    : context_(context),
+      log_(services.log),
+      api_(services.api),
+      running_(std::move(running)),
+      worker_(std::make_unique<ApiWorker>(context.instance)) {
+  // Read, not written when missing: the file's first-run layout stays as it was.
+  int seconds = std::atoi(ReadText(IniDocument::Load(ToolSettingsPath(context.paths)),
+                                   settings::kPlayersPollSeconds,
+                                   std::to_string(kDefaultPollSeconds))
+                              .c_str());
+  if (seconds < 1 || seconds > 3600) seconds = kDefaultPollSeconds;
+  pollTimer_ = std::make_unique<PollTimer>(context.instance, seconds * 1000, [this] { Look(); });
+
+  // The status line's tooltip. A static control lets the mouse through to
+  // its parent, so the tool is the main window's area under the line.
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, context.mainWindow, nullptr,
+                             context.instance, nullptr);
+  HWND label = GetDlgItem(context.mainWindow, ids::kServerStatusLabel);
+  if (tooltip_ && label) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = context.mainWindow;
+    tool.uId = ids::kServerStatusLabel;
+    GetWindowRect(label, &tool.rect);
+    MapWindowPoints(nullptr, context.mainWindow, reinterpret_cast<POINT*>(&tool.rect), 2);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+PlayersFeature::~PlayersFeature() {
+  worker_.reset();
+  if (tooltip_) DestroyWindow(tooltip_);
+}
+
+PlayersActions PlayersFeature::Actions() {
+  PlayersActions actions;
+  actions.refresh = [this] { Look(); };
+  actions.kick = [this](const PlayerRow& p, const std::string& m) { Kick(p, m); };
+  actions.ban = [this](const PlayerRow& p, const std::string& m) { Ban(p, m); };
+  actions.unban = [this](const std::string& userId) { Unban(userId); };
+  actions.broadcast = [this](const std::string& m) { Broadcast(m); };
+  return actions;
+}
+
+void PlayersFeature::OpenWindow() {
+  if (window_ && window_->IsOpen()) return window_->BringToFront();
+  // A closed window's handlers have all returned (a ban question is modal
+  // to it), so it can go.
+  window_ = std::make_unique<PlayersWindow>(Actions());
+  window_->Create(context_.instance, context_.mainWindow);
+}
+
+void PlayersFeature::Look() {
+  if (!running_()) return NotRunning();
+  if (lookPending_) return;  // the last look is still on its way
+  const ServerApiSettings settings = api_.Settings();
+  const std::string windowPassword = context_.view.Text(ids::kAdminPasswordBox);
+  log_.AddSecret(settings.adminPassword);
+  log_.AddSecret(windowPassword);
+  if (!settings.enabled) {
+    Snapshot off;
+    return OnSnapshot(off);
+  }
+  lookPending_ = true;
+  worker_->Post(settings, windowPassword, [this](ApiSession& session) {
+    auto found = std::make_shared<Snapshot>();
+    found->enabled = true;
+    found->result =
+        session.Call("players", [&](ServerApi& api) { return api.Players(found->players); });
+    if (found->result.ok()) {
+      found->metricsOk =
+          session.Call("metrics", [&](ServerApi& api) { return api.Metrics(found->metrics); })
+              .ok();
+      ServerInfo info;
+      if (session.Call("info", [&](ServerApi& api) { return api.Info(info); }).ok()) {
+        found->version = info.version;
+      }
+    }
+    return [this, found] {
+      lookPending_ = false;
+      OnSnapshot(*found);
+    };
+  });
+}
+
+void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
+  const bool open = window_ && window_->IsOpen();
+  if (!snapshot.enabled || !snapshot.result.ok()) {
+    // One line in the window, never a box: this repeats every few seconds.
+    // The watch keeps its list: a failed look says nothing of who left.
+    if (open) window_->ShowProblem(ApiProblemText(snapshot.enabled, snapshot.result));
+    SetStatusTip("");
+    return;
+  }
+  const PlayerChanges changes = watch_.Seen(snapshot.players);
+  for (const PlayerInfo& p : changes.joined) {
+    log_.Write(log_kind::kPlayerJoined, "加入: " + DescribePlayer(p));
+  }
+  for (const PlayerInfo& p : changes.left) {
+    log_.Write(log_kind::kPlayerLeft, "离开: " + DescribePlayer(p));
+  }
+  if (open) {
+    window_->ShowProblem("");
+    window_->ShowPlayers(PlayerRows(snapshot.players));
+    window_->ShowFigures(snapshot.metricsOk ? FiguresText(snapshot.metrics, snapshot.version)
+                                            : "");
+  }
+  SetStatusTip(snapshot.metricsOk ? StatusTipText(snapshot.metrics) : "");
+}
+
+void PlayersFeature::NotRunning() {
+  watch_.Reset();
+  SetStatusTip("");
+  if (window_ && window_->IsOpen()) {
+    window_->ShowProblem("服务端未运行：启动服务端后，这里显示在线玩家。");
+  }
+}
+
+void PlayersFeature::SetStatusTip(const std::string& text) {
+  if (text == statusTip_) return;
+  statusTip_ = text;
+  RecordUiEvent("status-tip|" + text);
+  if (!tooltip_) return;
+  std::wstring wide = Wide(text);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = context_.mainWindow;
+  tool.uId = ids::kServerStatusLabel;
+  tool.lpszText = wide.data();
+  SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void PlayersFeature::Say(const std::string& text) {
+  if (window_ && window_->IsOpen()) window_->ShowActionResult(text);
+}
+
+void PlayersFeature::Request(const char* what, std::function<ApiResult(ServerApi&)> request,
+                             std::function<void(const ApiResult&)> done) {
+  if (!running_()) return Say("服务端未运行。");
+  const ServerApiSettings settings = api_.Settings();
+  const std::string windowPassword = context_.view.Text(ids::kAdminPasswordBox);
+  log_.AddSecret(settings.adminPassword);
+  log_.AddSecret(windowPassword);
+  if (!settings.enabled) return Say(ApiProblemText(false, ApiResult{}));
+  std::string name = what;
+  worker_->Post(settings, windowPassword,
+                [this, name, request = std::move(request), done = std::move(done)](
+                    ApiSession& session) -> ApiWorker::Continuation {
+                  const ApiResult result = session.Call(name.c_str(), request);
+                  return [this, name, result, done] {
+                    if (!result.ok()) {
+                      log_.Write(log_kind::kApiError, name + ": " + DescribeApiFailure(result));
+                    }
+                    done(result);
+                  };
+                });
+}
+
+void PlayersFeature::Kick(const PlayerRow& player, const std::string& message) {
+  const std::string who = Who(player);
+  Request(
+      "kick", [id = player.userId, message](ServerApi& api) { return api.Kick(id, message); },
+      [this, who, message](const ApiResult& r) {
+        if (!r.ok()) return Say("踢出 " + who + " 失败：" + ApiProblemText(true, r));
+        log_.Write(log_kind::kKick, WithMessage("踢出 " + who, message));
+        Say("已踢出 " + who);
+        Look();
+      });
+}
+
+void PlayersFeature::Ban(const PlayerRow& player, const std::string& message) {
+  const std::string who = Who(player);
+  Request(
+      "ban", [id = player.userId, message](ServerApi& api) { return api.Ban(id, message); },
+      [this, who, message](const ApiResult& r) {
+        if (!r.ok()) return Say("封禁 " + who + " 失败：" + ApiProblemText(true, r));
+        log_.Write(log_kind::kBan, WithMessage("封禁 " + who, message));
+        Say("已封禁 " + who);
+        Look();
+      });
+}
+
+void PlayersFeature::Unban(const std::string& userId) {
+  Request(
+      "unban", [userId](ServerApi& api) { return api.Unban(userId); },
+      [this, userId](const ApiResult& r) {
+        if (!r.ok()) return Say("解除封禁 " + userId + " 失败：" + ApiProblemText(true, r));
+        log_.Write(log_kind::kUnban, "解除封禁 " + userId);
+        Say("已解除封禁 " + userId);
+      });
+}
+
+void PlayersFeature::Broadcast(const std::string& message) {
+  Request(
+      "announce",
+      [this, message](ServerApi& api) {
+        // On the worker: at most one message a second, however fast the
+        // button is pressed (the jobs run one after another). The second
+        // counts from the last one's answer, when the server surely had it.
+        const int64_t wait = pacer_.WaitBefore(SteadyMs());
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        const ApiResult result = api.Announce(message);
+        pacer_.Sent(SteadyMs());
+        return result;
+      },
+      [this, message](const ApiResult& r) {
+        if (!r.ok()) return Say("广播失败：" + ApiProblemText(true, r));
+        log_.Write(log_kind::kBroadcast, "广播: " + message);
+        Say("已广播: " + message);
+      });
+}
+
+}  // namespace korvane

@@ -1,0 +1,71 @@
+// Who is playing: the players window, the look at the players every 30 s
+// while the server runs (joins and leaves go to the activity log, also with
+// the window closed) and the status line's tooltip with players and FPS.
+// Every API call runs on the ApiWorker; the results come back here on the
+// window's thread, which alone writes the log.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/api_worker_win.h"
+#include "app/context_win.h"
+#include "app/players_window_win.h"
+#include "players/players.h"
+
+namespace korvane {
+
+class PlayersFeature {
+ public:
+  // `running`: whether the server runs (the server control's word).
+  PlayersFeature(const AppContext& context, const AppServices& services,
+                 std::function<bool()> running);
+  ~PlayersFeature();
+
+  // Opens the players window, or brings the open one forward.
+  void OpenWindow();
+
+ private:
+  // What one look at the server found.
+  struct Snapshot {
+    bool enabled = false;
+    ApiResult result;  // of the players request (the first that failed)
+    std::vector<PlayerInfo> players;
+    ServerMetrics metrics;
+    bool metricsOk = false;
+    std::string version;
+  };
+  class PollTimer;
+
+  void Look();  // the window's refresh and the 30 s poll
+  void OnSnapshot(const Snapshot& snapshot);
+  void NotRunning();
+  void Kick(const PlayerRow& player, const std::string& message);
+  void Ban(const PlayerRow& player, const std::string& message);
+  void Unban(const std::string& userId);
+  void Broadcast(const std::string& message);
+  // Queues a request; `done` runs on the window's thread with its result.
+  void Request(const char* what, std::function<ApiResult(ServerApi&)> request,
+               std::function<void(const ApiResult&)> done);
+  void SetStatusTip(const std::string& text);
+  void Say(const std::string& text);  // the window's action line, when open
+  PlayersActions Actions();
+
+  const AppContext& context_;
+  ActivityLog& log_;
+  ServerApiAccess& api_;
+  std::function<bool()> running_;
+  JoinLeaveWatch watch_;
+  BroadcastPacer pacer_;  // used on the worker only
+  bool lookPending_ = false;
+  std::string statusTip_;
+  HWND tooltip_ = nullptr;
+  std::unique_ptr<PollTimer> pollTimer_;
+  std::unique_ptr<PlayersWindow> window_;
+  // Last: destroyed first, so no job outlives what it reports to.
+  std::unique_ptr<ApiWorker> worker_;
+};
+
+}  // namespace korvane

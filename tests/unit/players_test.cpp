@@ -1,0 +1,150 @@
+// What the panel makes of the server's players: rows, platforms, joins and
+// leaves, the pace of broadcasts and the texts of figures and problems.
+#include <gtest/gtest.h>
+
+#include "players/players.h"
+
+namespace korvane {
+namespace {
+
+constexpr char kLoading[] = "00000000000000000000000000000000";
+
+PlayerInfo Player(const std::string& name, const std::string& userId,
+                  const std::string& playerId = "7A1B2C3D000000000000000000000001") {
+  PlayerInfo p;
+  p.name = name;
+  p.accountName = name + "_acc";
+  p.userId = userId;
+  p.playerId = playerId;
+  p.level = 12;
+  p.ping = 35.4;
+  p.locationX = -1234.6;
+  p.locationY = 5678.2;
+  return p;
+}
+
+std::vector<std::string> Names(const std::vector<PlayerInfo>& players) {
+  std::vector<std::string> names;
+  for (const PlayerInfo& p : players) names.push_back(p.name);
+  return names;
+}
+
+TEST(Players, PlatformComesFromTheUserIdPrefix) {
+  const struct {
+    const char* userId;
+    const char* platform;
+  } kCases[] = {
+      {"steam_76561198000000001", "Steam"}, {"ps5_4611686018", "PS5"}, {"gdk_2535412", "Xbox"},
+      {"xbox_123", "Xbox"},                 {"STEAM_1", "Steam"},      {"switch_9", "switch"},
+      {"76561198000000001", "未知"},        {"_x", "未知"},            {"", "未知"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(PlatformOfUser(c.userId), c.platform) << c.userId;
+}
+
+TEST(Players, RowsAreSortedByNameAndMarkLoadingPlayers) {
+  std::vector<PlayerInfo> players = {Player("王五", "steam_3"), Player("", "ps5_9", kLoading),
+                                     Player("Alice", "gdk_1"), Player("张三", "steam_2", "")};
+  std::vector<PlayerRow> rows = PlayerRows(players);
+  ASSERT_EQ(rows.size(), 4u);
+  // UTF-8 byte order: empty, ASCII, then the ideographs by code point.
+  EXPECT_EQ(rows[0].userId, "ps5_9");
+  EXPECT_EQ(rows[1].name, "Alice");
+  EXPECT_EQ(rows[2].name, "张三");  // U+5F20 before U+738B
+  EXPECT_EQ(rows[3].name, "王五");
+  EXPECT_TRUE(rows[0].loading);
+  EXPECT_EQ(rows[0].level, kLoadingText);
+  EXPECT_EQ(rows[0].ping, "-");
+  EXPECT_TRUE(rows[2].loading) << "a missing playerId counts as loading";
+  EXPECT_FALSE(rows[1].loading);
+  EXPECT_EQ(rows[1].level, "12");
+  EXPECT_EQ(rows[1].ping, "35 ms");
+  EXPECT_EQ(rows[1].location, "-1235, 5678");
+  EXPECT_EQ(rows[1].platform, "Xbox");
+  EXPECT_EQ(rows[1].account, "Alice_acc");
+}
+
+TEST(Players, DiffFindsJoinsAndLeavesByUserIdAndIgnoresLoadingPlayers) {
+  const std::vector<PlayerInfo> before = {Player("张三", "steam_1"), Player("李四", "steam_2"),
+                                          Player("", "ps5_7", kLoading)};
+  // 李四 left, 王五 joined, 张三 renamed (same account), ps5_7 still loading,
+  // gdk_8 began loading.
+  const std::vector<PlayerInfo> now = {Player("张三丰", "steam_1"), Player("王五", "steam_3"),
+                                       Player("", "ps5_7", kLoading),
+                                       Player("", "gdk_8", kLoading)};
+  PlayerChanges changes = DiffPlayers(before, now);
+  EXPECT_EQ(Names(changes.joined), std::vector<std::string>{"王五"});
+  EXPECT_EQ(Names(changes.left), std::vector<std::string>{"李四"});
+
+  // A loading player that has loaded now joins; one that left while loading
+  // never joined, so it does not leave.
+  PlayerChanges loaded = DiffPlayers(now, {Player("小明", "ps5_7"), Player("王五", "steam_3"),
+                                           Player("张三丰", "steam_1")});
+  EXPECT_EQ(Names(loaded.joined), std::vector<std::string>{"小明"});
+  EXPECT_TRUE(loaded.left.empty());
+}
+
+TEST(Players, WatchStartsQuietlyAndReportsAfterwards) {
+  JoinLeaveWatch watch;
+  PlayerChanges first = watch.Seen({Player("张三", "steam_1")});
+  EXPECT_TRUE(first.joined.empty() && first.left.empty());
+  PlayerChanges second = watch.Seen({Player("李四", "steam_2")});
+  EXPECT_EQ(Names(second.joined), std::vector<std::string>{"李四"});
+  EXPECT_EQ(Names(second.left), std::vector<std::string>{"张三"});
+  EXPECT_TRUE(watch.Seen({Player("李四", "steam_2")}).joined.empty());
+  watch.Reset();
+  PlayerChanges afterReset = watch.Seen({Player("王五", "steam_3")});
+  EXPECT_TRUE(afterReset.joined.empty() && afterReset.left.empty());
+}
+
+TEST(Players, BroadcastsAreAtLeastASecondApart) {
+  BroadcastPacer pacer;
+  EXPECT_EQ(pacer.WaitBefore(5000), 0);
+  pacer.Sent(5000);
+  EXPECT_EQ(pacer.WaitBefore(5000), 1000);
+  EXPECT_EQ(pacer.WaitBefore(5400), 600);
+  EXPECT_EQ(pacer.WaitBefore(5999), 1);
+  EXPECT_EQ(pacer.WaitBefore(6000), 0);
+  EXPECT_EQ(pacer.WaitBefore(90000), 0);
+}
+
+TEST(Players, FiguresAndTooltipTexts) {
+  ServerMetrics m;
+  m.currentPlayers = 3;
+  m.maxPlayers = 32;
+  m.serverFps = 59.84;
+  m.serverFrameTimeMs = 16.71;
+  m.uptimeSeconds = 2 * 3600 + 3 * 60 + 59;
+  m.days = 5;
+  EXPECT_EQ(FiguresText(m, "v0.3.1"),
+            "在线 3/32  |  FPS 59.8 (16.7 ms)  |  已运行 2小时03分  |  游戏第 5 天  |  版本 v0.3.1");
+  EXPECT_EQ(StatusTipText(m), "在线玩家 3/32  FPS 59.8");
+  EXPECT_EQ(UptimeText(0), "0分");
+  EXPECT_EQ(UptimeText(59 * 60 + 59), "59分");
+  EXPECT_EQ(UptimeText(86400 + 3600 * 2 + 60 * 3), "1天02小时03分");
+  EXPECT_EQ(UptimeText(-5), "0分");
+}
+
+TEST(Players, ProblemTextSaysWhyAndHowToTurnTheApiOn) {
+  ApiResult ok;
+  ok.code = ApiResult::Code::kOk;
+  EXPECT_EQ(ApiProblemText(true, ok), "");
+  ApiResult refused;
+  refused.code = ApiResult::Code::kUnauthorized;
+  refused.status = 401;
+  ApiResult unreachable;
+  unreachable.code = ApiResult::Code::kUnreachable;
+  const std::string off = ApiProblemText(false, unreachable);
+  EXPECT_NE(off.find("未开启"), std::string::npos);
+  EXPECT_NE(off.find("RESTAPIEnabled 设为 True"), std::string::npos);
+  EXPECT_NE(off.find("配置开服设置"), std::string::npos);
+  const std::string password = ApiProblemText(true, refused);
+  EXPECT_NE(password.find("密码"), std::string::npos);
+  EXPECT_NE(password.find("AdminPassword"), std::string::npos);
+  EXPECT_NE(ApiProblemText(true, unreachable).find("RESTAPIEnabled"), std::string::npos);
+  for (const std::string& text : {off, password, ApiProblemText(true, unreachable)}) {
+    EXPECT_EQ(text.find('\n'), std::string::npos) << "one line: " << text;
+  }
+}
+
+}  // namespace
+}  // namespace korvane
