@@ -34,7 +34,17 @@ App::App(const AppContext& context)
       backups_(context_, BackupServerControl{[this] { server_.Stop(); },
                                              [this] { return server_.Running(); }}),
       address_(context_),
-      help_(context_) {}
+      help_(context_),
+      schedule_(context_, services_,
+                ScheduleServer{[this] { return server_.Running(); },
+                               [this] { return server_.OperationInProgress(); },
+                               [this](const std::string& why) {
+                                 return server_.RestartGracefully(StopReason::kSchedule, why);
+                               },
+                               [this] { return server_.GameProcessId(); },
+                               [this] { update_.UpdateAtNextStart(); }}) {
+  update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
+}
 
 ServerHooks App::MakeServerHooks() {
   ServerHooks hooks;
@@ -65,6 +75,7 @@ void App::Run(Command command) {
     case Command::kShowGuide: help_.ShowGuide(); break;
     case Command::kShowAbout: help_.ShowAbout(); break;
     case Command::kOpenShopPage: help_.OpenShopPage(); break;
+    case Command::kOpenSchedule: schedule_.OpenWindow(); break;
   }
 }
 
@@ -72,6 +83,7 @@ void App::OnTimer(int timerId) {
   switch (timerId) {
     case ids::kStatusTimer: server_.OnStatusTick(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
+    case ids::kScheduleTimer: schedule_.OnTick(); break;
   }
 }
 

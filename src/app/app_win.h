@@ -10,6 +10,7 @@
 #include "app/context_win.h"
 #include "app/help_feature_win.h"
 #include "app/main_window_win.h"
+#include "app/schedule_feature_win.h"
 #include "app/server_api_access_win.h"
 #include "app/server_feature_win.h"
 #include "app/update_feature_win.h"
@@ -43,6 +44,7 @@ class App : public MainWindowEvents {
   BackupsFeature backups_;
   AddressFeature address_;
   HelpFeature help_;
+  ScheduleFeature schedule_;
 };
 
 }  // namespace korvane

@@ -25,6 +25,7 @@ enum class Command : int {
   kConsoleCheckbox = 4901,
   kShowWorldSettingsFile,
   kOpenShopPage,
+  kOpenSchedule = ids::kMenuSchedule,
 };
 
 class MainWindowEvents {

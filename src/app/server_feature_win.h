@@ -18,6 +18,15 @@ class ServerFeature {
   void OnStatusTick() { control_.OnStatusTick(); }
   void Stop() { control_.StopServer(); }
   bool Running() const;
+  bool OperationInProgress() const { return control_.OperationInProgress(); }
+  // The graceful restart with its countdown (ServerControl::RestartGracefully).
+  bool RestartGracefully(StopReason reason, const std::string& why) {
+    return control_.RestartGracefully(reason, why);
+  }
+  // The game server process the launcher started, 0 when none is found.
+  uint32_t GameProcessId() {
+    return control_.serverPid() ? processes_.FindServerProcess(control_.serverPid()) : 0;
+  }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 

@@ -10,6 +10,15 @@ UpdateFeature::UpdateFeature(const AppContext& context, std::function<void()> st
       updater_(context.paths, context.view, context.shell, [this] { return ObtainSteamCmd(); },
                std::move(stopServer)) {}
 
+void UpdateFeature::AutoUpdateBeforeStart() {
+  if (!updateAtNextStart_) {
+    updater_.AutoUpdateBeforeStart();
+    return;
+  }
+  updateAtNextStart_ = false;
+  updater_.RunAutoUpdate();
+}
+
 // Steamcmd.exe in the data directory, downloaded from Valve's manifest
 // (address configurable in the tool settings) when it is missing.
 SteamCmdFetchResult UpdateFeature::ObtainSteamCmd() {

@@ -14,7 +14,12 @@ class UpdateFeature {
  public:
   UpdateFeature(const AppContext& context, std::function<void()> stopServer);
 
-  void AutoUpdateBeforeStart() { updater_.AutoUpdateBeforeStart(); }
+  void AutoUpdateBeforeStart();
+  // Whether a start with "自动更新服务端" ticked needs the update.
+  void SetBuildCheck(ServerUpdater::BuildCheckFn check) { updater_.SetBuildCheck(std::move(check)); }
+  // The next start runs the automatic script whatever the box says (a newer
+  // build was found while the server ran).
+  void UpdateAtNextStart() { updateAtNextStart_ = true; }
   void ManualUpdate() { updater_.ManualUpdate(); }
 
  private:
@@ -23,6 +28,7 @@ class UpdateFeature {
   const AppContext& context_;
   ServerUpdater updater_;
   bool downloading_ = false;
+  bool updateAtNextStart_ = false;
 };
 
 }  // namespace korvane

@@ -151,7 +151,9 @@ bool ActivityLog::Write(const std::string& kind, const std::string& text) {
     lastFile_ = file;
     RemoveOldFiles(now);
   }
-  return folder_.Append(file, stamp + ("[" + kind + "] ") + clean + "\r\n");
+  const bool written = folder_.Append(file, stamp + ("[" + kind + "] ") + clean + "\r\n");
+  for (const Observer& observer : observers_) observer(kind, clean);
+  return written;
 }
 
 void ActivityLog::RemoveOldFiles(const LocalTime& today) {

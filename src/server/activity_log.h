@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/helpers.h"
@@ -73,6 +74,12 @@ class ActivityLog {
   // event stays one line. False when the file could not be written.
   bool Write(const std::string& kind, const std::string& text);
 
+  // Told of every line after it was written (kind, and the text as the file
+  // has it: secrets masked), on the writer's thread; notifications pick
+  // their events from here.
+  using Observer = std::function<void(const std::string& kind, const std::string& text)>;
+  void AddObserver(Observer observer) { observers_.push_back(std::move(observer)); }
+
  private:
   void RemoveOldFiles(const LocalTime& today);
 
@@ -80,6 +87,7 @@ class ActivityLog {
   std::function<LocalTime()> now_;
   std::vector<std::string> secrets_;
   std::string lastFile_;
+  std::vector<Observer> observers_;
 };
 
 }  // namespace korvane

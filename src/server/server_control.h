@@ -113,6 +113,12 @@ class ServerControl {
   // nothing. Takes over a periodic restart's countdown (which then starts
   // nothing). The caller must check the result.
   [[nodiscard]] StopResult StopServer(StopReason reason = StopReason::kUser);
+  // Restarts the running server the way the periodic restart does: logs
+  // `why` as a restart, then the countdown, the graceful stop and the wait
+  // run from the status ticks, and an automatic start follows. False (and
+  // nothing done) when the server is not running or a start, stop or
+  // restart is already under way.
+  bool RestartGracefully(StopReason reason, const std::string& why);
   // Tick of the status timer: crash restart, periodic restart (its
   // countdown and the wait for the server's exit run from these ticks), and
   // the search for the console to hide.
