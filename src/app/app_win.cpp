@@ -42,7 +42,11 @@ App::App(const AppContext& context)
       update_(context_, log_, [this] { return StopFor(StopReason::kUpdate); }),
       worldSettings_(context_, services_,
                      WorldSettingsServerSeam{[this] { return server_.Running(); },
-                                             [this] { return server_.RestartGracefully(); }}),
+                                             [this] {
+                                               return server_.RestartGracefully(
+                                                   StopReason::kPeriodicRestart,
+                                                   "立即重启: 由主机请求");
+                                             }}),
       backups_(context_, BackupServerControl{[this] { return StopFor(StopReason::kRestore); },
                                              [this] { return server_.Running(); }}),
       address_(context_),
@@ -51,7 +55,16 @@ App::App(const AppContext& context)
       activityLog_(context_),
       tray_(context_, services_,
             TrayCommands{[this] { server_.StartStop(); }, [this] { players_.OpenWindow(); },
-                         [this] { backups_.OpenManager(); }}) {
+                         [this] { backups_.OpenManager(); }}),
+      schedule_(context_, services_,
+                ScheduleServer{[this] { return server_.Running(); },
+                               [this] { return server_.OperationInProgress(); },
+                               [this](const std::string& why) {
+                                 return server_.RestartGracefully(StopReason::kSchedule, why);
+                               },
+                               [this] { return server_.GameProcessId(); },
+                               [this] { update_.UpdateAtNextStart(); }}) {
+  update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   // A backup point of a running server holds the world as the server has
   // just written it; what retention and the leftover sweep remove is logged.
   BackupStore& store = backups_.store();
@@ -172,6 +185,7 @@ void App::Run(Command command) {
     case Command::kOpenPlayers: players_.OpenWindow(); break;
     case Command::kToggleMinimizeToTray: tray_.ToggleMinimizeToTray(); break;
     case Command::kOpenActivityLog: activityLog_.OpenViewer(); break;
+    case Command::kOpenSchedule: schedule_.OpenWindow(); break;
   }
 }
 
@@ -179,6 +193,7 @@ void App::OnTimer(int timerId) {
   switch (timerId) {
     case ids::kStatusTimer: server_.OnStatusTick(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
+    case ids::kScheduleTimer: schedule_.OnTick(); break;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/log_viewer_win.h"
 #include "app/main_window_win.h"
 #include "app/players_feature_win.h"
+#include "app/schedule_feature_win.h"
 #include "app/server_api_access_win.h"
 #include "app/server_feature_win.h"
 #include "app/tray_feature_win.h"
@@ -61,6 +62,7 @@ class App : public MainWindowEvents {
   PlayersFeature players_;
   ActivityLogFeature activityLog_;
   TrayFeature tray_;
+  ScheduleFeature schedule_;
 };
 
 }  // namespace korvane

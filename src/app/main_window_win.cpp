@@ -127,6 +127,7 @@ const ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kMenu, L"设置(&O)"},
     {ui::MenuLevel::kItem, L"配置开服设置(&W)", ids::kMenuWorldSettings},
     {ui::MenuLevel::kItem, L"最小化到托盘(&T)", ids::kMenuMinimizeToTray},
+    {ui::MenuLevel::kItem, L"计划任务(&T)", ids::kMenuSchedule},
     {ui::MenuLevel::kMenu, L"帮助(&H)"},
     {ui::MenuLevel::kItem, L"使用说明(&G)", ids::kMenuGuide},
     {ui::MenuLevel::kItem, L"关于 Korvane(&A)", ids::kMenuAbout},

@@ -28,6 +28,7 @@ enum class Command : int {
   kOpenPlayers = ids::kMenuPlayers,
   kToggleMinimizeToTray = ids::kMenuMinimizeToTray,
   kOpenActivityLog = ids::kMenuActivityLog,
+  kOpenSchedule = ids::kMenuSchedule,
 };
 
 class MainWindowEvents {

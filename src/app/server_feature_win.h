@@ -24,8 +24,14 @@ class ServerFeature {
   // Before a backup copy of the running server: a save, then the wait for
   // the world's Level.sav to be rewritten (nothing when it is not running).
   SaveBeforeCopy SaveWorldBeforeBackup();
-  // A graceful restart now (see ServerControl::RestartGracefully).
-  bool RestartGracefully() { return control_.RestartGracefully(); }
+  // The graceful restart with its countdown (ServerControl::RestartGracefully).
+  bool RestartGracefully(StopReason reason, const std::string& why) {
+    return control_.RestartGracefully(reason, why);
+  }
+  // The game server process the launcher started, 0 when none is found.
+  uint32_t GameProcessId() {
+    return control_.serverPid() ? processes_.FindServerProcess(control_.serverPid()) : 0;
+  }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 

@@ -13,6 +13,17 @@ UpdateFeature::UpdateFeature(const AppContext& context, ActivityLog& log,
   updater_.SetLog([&log](const std::string& line) { log.Write(log_kind::kUpdateRun, line); });
 }
 
+void UpdateFeature::AutoUpdateBeforeStart(StartOrigin origin) {
+  const auto attended = origin == StartOrigin::kUser ? ServerUpdater::Attended::kUser
+                                                     : ServerUpdater::Attended::kUnattended;
+  if (!updateAtNextStart_) {
+    updater_.AutoUpdateBeforeStart(attended);
+    return;
+  }
+  updateAtNextStart_ = false;
+  updater_.RunAutoUpdate(attended);
+}
+
 // Steamcmd.exe in the data directory, downloaded from Valve's manifest
 // (address configurable in the tool settings) when it is missing.
 SteamCmdFetchResult UpdateFeature::ObtainSteamCmd() {

@@ -19,11 +19,12 @@ class UpdateFeature {
 
   // Before a start; a start of a crash or periodic restart never waits for
   // a click (a SteamCMD failure is logged and the start goes on).
-  void AutoUpdateBeforeStart(StartOrigin origin) {
-    updater_.AutoUpdateBeforeStart(origin == StartOrigin::kUser
-                                       ? ServerUpdater::Attended::kUser
-                                       : ServerUpdater::Attended::kUnattended);
-  }
+  void AutoUpdateBeforeStart(StartOrigin origin);
+  // Whether a start with "自动更新服务端" ticked needs the update.
+  void SetBuildCheck(ServerUpdater::BuildCheckFn check) { updater_.SetBuildCheck(std::move(check)); }
+  // The next start runs the automatic script whatever the box says (a newer
+  // build was found while the server ran).
+  void UpdateAtNextStart() { updateAtNextStart_ = true; }
   void ManualUpdate() { updater_.ManualUpdate(); }
 
  private:
@@ -32,6 +33,7 @@ class UpdateFeature {
   const AppContext& context_;
   ServerUpdater updater_;
   bool downloading_ = false;
+  bool updateAtNextStart_ = false;
 };
 
 }  // namespace korvane

@@ -56,6 +56,7 @@ constexpr int kMenuServerDirectory = 4003;
 constexpr int kMenuJoinAddress = 4004;
 constexpr int kMenuBackupManager = 4101;
 constexpr int kMenuWorldSettings = 4201;
+constexpr int kMenuSchedule = 4210;
 constexpr int kMenuGuide = 4301;
 constexpr int kMenuAbout = 4302;
 constexpr int kMenuPlayers = 4010;         // 服务端 → 在线玩家
@@ -117,5 +118,18 @@ constexpr int kTrayStartStop = 5352;
 constexpr int kTrayPlayers = 5353;
 constexpr int kTrayBackups = 5354;
 constexpr int kTrayExit = 5355;
+
+// Schedule window (计划任务): 5400..5499.
+constexpr int kScheduleRestartTimesBox = 5401;
+constexpr int kScheduleMemoryGbBox = 5402;
+constexpr int kScheduleMemoryChecksBox = 5403;
+constexpr int kScheduleUpdateMinutesBox = 5404;
+constexpr int kScheduleAlwaysValidateCheckbox = 5405;
+constexpr int kScheduleWebhookBox = 5406;
+constexpr int kScheduleTestWebhookButton = 5407;
+constexpr int kScheduleLabels = 5410;  // 5410..5419: the captions beside the boxes
+constexpr int kScheduleGroup = 5420;
+// A timer of the main window: set times, memory and update checks.
+constexpr int kScheduleTimer = 5450;
 
 }  // namespace korvane::ids

@@ -1,4 +1,5 @@
-// A bounded HTTP(S) GET. The Windows implementation uses WinINet.
+// A bounded HTTP(S) GET, and a POST of a small body. The Windows
+// implementation uses WinINet.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,17 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
   virtual HttpResponse Get(const HttpRequest& request) = 0;
+  // Sends `body` (of `contentType`, e.g. "application/json") to the
+  // request's address, under the same limits as Get. Clients that cannot
+  // post say so in the answer's error.
+  virtual HttpResponse Post(const HttpRequest& request, const std::string& body,
+                            const std::string& contentType) {
+    (void)body;
+    (void)contentType;
+    HttpResponse response;
+    response.error = "访问 " + request.url + " 失败: 不支持 POST";
+    return response;
+  }
 };
 
 }  // namespace korvane

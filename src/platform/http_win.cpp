@@ -144,9 +144,12 @@ uint64_t ContentLength(HINTERNET request) {
 
 // Sends the request and reads the answer. A failure here may be the
 // watchdog's doing; the caller asks it.
-HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, Watchdog& watchdog) {
+HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, const std::string& body,
+                      const std::wstring& headers, Watchdog& watchdog) {
   const std::string& url = request.url;
-  const BOOL sent = HttpSendRequestW(handle, nullptr, 0, nullptr, 0);
+  const BOOL sent = HttpSendRequestW(
+      handle, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
+      body.empty() ? nullptr : const_cast<char*>(body.data()), static_cast<DWORD>(body.size()));
   const DWORD sendError = sent ? 0 : GetLastError();
   if (request.totalTimeoutMs <= 0) watchdog.Stop();
   if (!sent) return Failure(url, sendError);
@@ -202,6 +205,16 @@ HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, Watchdog& wa
 WinInetHttpClient::WinInetHttpClient(std::string userAgent) : userAgent_(std::move(userAgent)) {}
 
 HttpResponse WinInetHttpClient::Get(const HttpRequest& request) {
+  return Send(L"GET", request, "", L"");
+}
+
+HttpResponse WinInetHttpClient::Post(const HttpRequest& request, const std::string& body,
+                                     const std::string& contentType) {
+  return Send(L"POST", request, body, L"Content-Type: " + Wide(contentType) + L"\r\n");
+}
+
+HttpResponse WinInetHttpClient::Send(const wchar_t* verb, const HttpRequest& request,
+                                     const std::string& body, const std::wstring& headers) {
   const std::string& url = request.url;
   const std::wstring wideUrl = Wide(url);
 
@@ -239,7 +252,7 @@ HttpResponse WinInetHttpClient::Get(const HttpRequest& request) {
   if (https) flags |= INTERNET_FLAG_SECURE;
   const std::wstring accept = Wide(request.accept);
   const wchar_t* acceptTypes[] = {accept.c_str(), nullptr};
-  InternetHandle handle(HttpOpenRequestW(connection.get(), L"GET", path.c_str(),
+  InternetHandle handle(HttpOpenRequestW(connection.get(), verb, path.c_str(),
                                          request.http10 ? L"HTTP/1.0" : nullptr, nullptr,
                                          request.accept.empty() ? nullptr : acceptTypes, flags, 0));
   if (!handle) return Failure(url, GetLastError());
@@ -253,7 +266,7 @@ HttpResponse WinInetHttpClient::Get(const HttpRequest& request) {
                                 std::max(request.readTimeoutMs, 1) + kWatchdogSlackMs;
   const HINTERNET raw = handle.get();
   Watchdog watchdog(handle, watchMs);
-  HttpResponse response = Exchange(raw, request, watchdog);
+  HttpResponse response = Exchange(raw, request, body, headers, watchdog);
   if (watchdog.Stop()) return Failure(url, ErrorDescription(ERROR_INTERNET_TIMEOUT));
   return response;
 }

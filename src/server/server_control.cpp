@@ -255,22 +255,18 @@ void ServerControl::OnStatusTick() {
   const int64_t runningTime =
       statusTicks_ * static_cast<int64_t>(view_.TimerPeriod(ids::kStatusTimer));
   if (runningTime < interval) return;
-  Log(log_kind::kRestart, "定时重启: 已运行 " + std::to_string(runningTime / 60000) + " 分钟");
+  RestartGracefully(StopReason::kPeriodicRestart,
+                    "定时重启: 已运行 " + std::to_string(runningTime / 60000) + " 分钟");
+}
+
+bool ServerControl::RestartGracefully(StopReason reason, const std::string& why) {
+  if (!Running() || OperationInProgress() || stop_) return false;
+  Log(log_kind::kRestart, why);
   SetOperation(ServerOperation::kStopping);
-  BeginStop(StopReason::kPeriodicRestart);
+  BeginStop(reason);
   stopDrivenByTicks_ = true;
   // The countdown and the wait run from the ticks; each second, so the
   // announcements keep their spacing.
-  view_.SetTimerPeriod(ids::kStatusTimer, 1000);
-  DriveRestart();
-}
-
-bool ServerControl::RestartGracefully() {
-  if (!Running() || OperationInProgress() || stop_) return false;
-  Log(log_kind::kRestart, "立即重启: 由主机请求");
-  SetOperation(ServerOperation::kStopping);
-  BeginStop(StopReason::kPeriodicRestart);
-  stopDrivenByTicks_ = true;
   view_.SetTimerPeriod(ids::kStatusTimer, 1000);
   DriveRestart();
   return true;

@@ -123,6 +123,12 @@ class ServerControl {
   // nothing. Takes over a periodic restart's countdown (which then starts
   // nothing). The caller must check the result.
   [[nodiscard]] StopResult StopServer(StopReason reason = StopReason::kUser);
+  // Restarts the running server the way the periodic restart does: logs
+  // `why` as a restart, then the countdown, the graceful stop and the wait
+  // run from the status ticks, and an automatic start follows. False (and
+  // nothing done) when the server is not running or a start, stop or
+  // restart is already under way.
+  bool RestartGracefully(StopReason reason, const std::string& why);
   // Tick of the status timer: crash restart, periodic restart (its
   // countdown and the wait for the server's exit run from these ticks), and
   // the search for the console to hide.
@@ -143,11 +149,11 @@ class ServerControl {
   SaveBeforeCopy SaveWorldBeforeBackup(const std::function<int64_t()>& levelSavWriteTime,
                                        int maxSeconds = 30,
                                        std::function<bool()> waitASecond = {});
-  // Restarts the running server now the way a periodic restart does (the
-  // players' countdown, save, shutdown, start again), driven by the status
-  // ticks. False, doing nothing, when it is not running or a start or stop
-  // is under way.
-  bool RestartGracefully();
+  // The host asked for a restart now (after saving the world settings):
+  // the same countdown, save, shutdown and start again.
+  bool RestartGracefully() {
+    return RestartGracefully(StopReason::kPeriodicRestart, "立即重启: 由主机请求");
+  }
   // A start or stop in progress: other windows query it before acting.
   ServerOperation Operation() const { return operation_; }
   bool OperationInProgress() const { return operation_ != ServerOperation::kNone; }

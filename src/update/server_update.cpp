@@ -23,6 +23,12 @@ void ServerUpdater::AutoUpdateBeforeStart(Attended attended) {
   // The check needs SteamCMD too; an installed build equal to Steam's needs
   // no update (and no minutes of validation).
   if (ready && buildCheck_ && !buildCheck_().runUpdate) return;
+  RunAutoScript(ready);
+}
+
+void ServerUpdater::RunAutoUpdate(Attended attended) { RunAutoScript(SteamCmdReady(attended)); }
+
+void ServerUpdater::RunAutoScript(bool ready) {
   const std::string script = paths_.dataDir + kAutoScriptFile;
   const bool written = WriteFileAtomically(script, AutoUpdateScript());
   // Without SteamCMD the script cannot work; the start goes on regardless.

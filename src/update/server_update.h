@@ -50,6 +50,9 @@ class ServerUpdater {
   // automatic script, run and waited for, unless the build check says the
   // installed build is Steam's. Returns at once when unticked.
   void AutoUpdateBeforeStart(Attended attended = Attended::kUser);
+  // The automatic script, run and waited for, whatever the checkbox and the
+  // build check say: a newer build found while the server ran.
+  void RunAutoUpdate(Attended attended = Attended::kUnattended);
   // The label: asks, stops the server, and only once it is stopped writes
   // the manual script and opens it in its own console without waiting.
   void ManualUpdate();
@@ -58,6 +61,8 @@ class ServerUpdater {
   // True when Steamcmd.exe is in place; otherwise tells the user why not
   // and how to place it by hand.
   bool SteamCmdReady(Attended attended = Attended::kUser);
+  // Writes and runs the automatic script once SteamCMD is `ready`.
+  void RunAutoScript(bool ready);
 
   const AppPaths& paths_;
   MainView& view_;

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cctype>
 
@@ -185,6 +186,18 @@ void HttpServer::Answer(uintptr_t clientId) {
   size_t end = head.find("\r\n\r\n");
   if (end != std::string::npos) {
     ReceivedRequest request = Parse(head.substr(0, end));
+    // A posted body: what arrived after the head, then the rest of what
+    // Content-Length announced (at most 1 MB).
+    const long long announced = std::atoll(request.Header("Content-Length").c_str());
+    if (announced > 0 && announced <= 1024 * 1024) {
+      request.body = head.substr(end + 4);
+      while (request.body.size() < static_cast<size_t>(announced)) {
+        int n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.body.append(buffer, static_cast<size_t>(n));
+      }
+      request.body.resize(std::min(request.body.size(), static_cast<size_t>(announced)));
+    }
     std::string path = request.path.substr(0, request.path.find('?'));
     CannedResponse response;
     bool known = false;

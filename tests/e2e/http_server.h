@@ -28,6 +28,7 @@ struct ReceivedRequest {
   std::string requestLine;           // e.g. "GET /ip HTTP/1.0"
   std::string method, path, version;
   std::vector<std::string> headers;  // "Name: value", as received
+  std::string body;                  // as many bytes as Content-Length announced (POST)
   // The value of a header (name without regard to case), or "" when absent.
   std::string Header(const std::string& name) const;
   bool HasHeader(const std::string& name) const;

@@ -27,6 +27,7 @@ namespace korvane::e2e {
 namespace {
 
 const char kCommandArgs[] = "+login anonymous +app_update 2394010 validate +quit";
+const char kAppInfoArgs[] = "+login anonymous +app_info_update 1 +app_info_print 2394010 +quit";
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -203,8 +204,10 @@ TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
   EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server_Auto.bat"), AutoUpdateScript());
   const std::string dataDir = DataDirText(run);
   EXPECT_EQ(ShellRuns(run), std::vector<std::string>{"run||\"" + dataDir + "Updata_Server_Auto.bat\""});
+  // The build check asks Steam's build first (no answer here: the update runs).
   EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
-            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kAppInfoArgs + "\r\n" +
+                dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
   // The start waited for the script: the server it started is the one
   // SteamCMD installed.
   EXPECT_TRUE(WaitUntil([&] {
@@ -284,8 +287,10 @@ TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServ
   const std::string dataDir = DataDirText(run);
   ASSERT_EQ(ShellRuns(run).size(), 1u);
   EXPECT_EQ(ShellRuns(run)[0], "run||\"" + dataDir + "Updata_Server_Auto.bat\"");
+  // The build check asks Steam's build first (no answer here: the update runs).
   EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
-            dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
+            dataDir.substr(0, dataDir.size() - 1) + "|" + kAppInfoArgs + "\r\n" +
+                dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
   EXPECT_TRUE(run.Exists("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe"));
   // The server was started from what SteamCMD installed.
   EXPECT_TRUE(WaitUntil([&] {
