@@ -31,7 +31,7 @@ App::App(const AppContext& context)
       server_(context_, MakeServerHooks()),
       update_(context_, [this] { server_.Stop(); }),
       worldSettings_(context_),
-      backups_(context_, BackupServerControl{[this] { server_.Stop(); },
+      backups_(context_, services_, BackupServerControl{[this] { server_.Stop(); },
                                              [this] { return server_.Running(); }}),
       address_(context_),
       help_(context_) {}
@@ -72,6 +72,7 @@ void App::OnTimer(int timerId) {
   switch (timerId) {
     case ids::kStatusTimer: server_.OnStatusTick(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
+    case ids::kBackupWorkTimer: backups_.OnWorkTick(); break;
   }
 }
 

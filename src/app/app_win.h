@@ -25,7 +25,12 @@ class App : public MainWindowEvents {
 
   void Run(Command command) override;
   void OnTimer(int timerId) override;
-  void OnClosing() override { SaveSettings(); }
+  void OnClosing() override {
+    // A point being made when the panel closes is cancelled: nothing of it
+    // is left, and the exit does not wait for a long copy.
+    backups_.SettleRunningPoint(PointEnd::kCancel);
+    SaveSettings();
+  }
 
  private:
   void SaveSettings();

@@ -73,7 +73,10 @@ void WorldSettingsWindow::OnCreate() {
   ui::CreateControls(handle(), kDetails, kGroupX, kGroupY);
   // The checkbox shares the value box's place and starts hidden.
   ShowWindow(Item(ids::kSettingChoiceCheckbox), SW_HIDE);
+  // Drawing off while the rows go in: one repaint instead of one per row.
+  SendMessageW(Item(ids::kSettingsList), WM_SETREDRAW, FALSE, 0);
   FillList();
+  SendMessageW(Item(ids::kSettingsList), WM_SETREDRAW, TRUE, 0);
   editor_.OnCreated();
 }
 
