@@ -52,6 +52,9 @@ std::string SizeText(uint64_t bytes) {
 }
 
 std::string WorkText(const PointProgress& p) {
+  // Before the save has been walked there is nothing to count yet (and an
+  // empty total would read as 100%).
+  if (p.filesTotal == 0 && p.bytesTotal == 0) return "正在创建备份: 正在清点存档文件...";
   return "正在创建备份: " + std::to_string(p.filesDone) + "/" + std::to_string(p.filesTotal) +
          " 个文件, " + std::to_string(p.bytesDone >> 20) + "/" + std::to_string(p.bytesTotal >> 20) +
          " MB, " + std::to_string(p.Percent()) + "%";

@@ -635,7 +635,8 @@ TEST(Backups, ALargePointShowsItsProgressWhileBothWindowsKeepAnswering) {
   Answer(*box, IDOK);
   seen.erase("");
   EXPECT_GE(seen.size(), 2u);  // the figures moved
-  const std::regex shape("正在创建备份: [0-9]+/2003 个文件, [0-9]+/[0-9]+ MB, [0-9]+%");
+  const std::regex shape(
+      "正在创建备份: (正在清点存档文件\\.\\.\\.|[0-9]+/2003 个文件, [0-9]+/125 MB, [0-9]+%)");
   for (const std::string& text : seen) EXPECT_TRUE(std::regex_match(text, shape)) << text;
   // Done: the buttons back, the progress line empty, the point listed.
   ASSERT_TRUE(manager.WaitForCount(1));

@@ -186,6 +186,7 @@ TEST(BackupText, SizesAndProgressReadAsTheWindowShowsThem) {
   EXPECT_EQ(SizeText(1536ull << 10), "1.5 MB");
   EXPECT_EQ(SizeText(200ull << 20), "200.0 MB");
   PointProgress p;
+  EXPECT_EQ(WorkText(p), "正在创建备份: 正在清点存档文件...");  // not "0/0, 100%"
   p.filesDone = 3;
   p.filesTotal = 12;
   p.bytesDone = 50ull << 20;
