@@ -47,7 +47,7 @@ App::App(const AppContext& context)
                                                    StopReason::kPeriodicRestart,
                                                    "立即重启: 由主机请求");
                                              }}),
-      backups_(context_, BackupServerControl{[this] { return StopFor(StopReason::kRestore); },
+      backups_(context_, services_, BackupServerControl{[this] { return StopFor(StopReason::kRestore); },
                                              [this] { return server_.Running(); }}),
       address_(context_),
       help_(context_),
@@ -69,14 +69,8 @@ App::App(const AppContext& context)
   // just written it; what retention and the leftover sweep remove is logged.
   BackupStore& store = backups_.store();
   store.SetBeforeCopy([this] { (void)server_.SaveWorldBeforeBackup(); });
-  // The store tells each point retention removes, each leftover of an
-  // interrupted copy or restore it removes, and a failed periodic point.
-  store.SetLog([this](const std::string& line) {
-    const bool failed = line.find("定时备份:") == 0;
-    log_.Write(failed ? log_kind::kBackupFailed : log_kind::kBackupRemoved, line);
-  });
   // What a crash in the middle of a copy or a restore left behind (each
-  // removal is logged through the hook above).
+  // removal reaches the activity log through the backups feature).
   (void)store.RemoveLeftovers();
 }
 
@@ -84,6 +78,9 @@ bool App::StopFor(StopReason reason) {
   // A start under way (the SteamCMD download, the update) counts as
   // running: a restore must not run in the middle of it.
   if (RefusedDuringOperation()) return false;
+  // A backup point being made is let finish first: the server's files are
+  // then copied whole, and the restore never overlaps a copy.
+  backups_.SettleRunningPoint(PointEnd::kFinish);
   // Nothing to stop: no API call, no Ctrl+C, no log lines for a stop.
   if (!server_.Running()) return true;
   switch (server_.Stop(reason)) {
@@ -98,6 +95,9 @@ bool App::StopFor(StopReason reason) {
 }
 
 void App::OnOperationChanged(ServerOperation operation) {
+  // Every way to stop (the button, a restart) lets a point being made finish
+  // before the server is asked to shut down.
+  if (operation == ServerOperation::kStopping) backups_.SettleRunningPoint(PointEnd::kFinish);
   const bool busy = operation != ServerOperation::kNone;
   EnableWindow(GetDlgItem(context_.mainWindow, ids::kStartStopButton), !busy);
   // The panel's own windows (the backup manager, the settings editor) are
@@ -194,6 +194,7 @@ void App::OnTimer(int timerId) {
     case ids::kStatusTimer: server_.OnStatusTick(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
     case ids::kScheduleTimer: schedule_.OnTick(); break;
+    case ids::kBackupWorkTimer: backups_.OnWorkTick(); break;
   }
 }
 

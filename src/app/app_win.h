@@ -30,8 +30,13 @@ class App : public MainWindowEvents {
 
   void Run(Command command) override;
   void OnTimer(int timerId) override;
-  // The shut-down save: nobody is left to read a box, a failure is logged.
-  void OnClosing() override { SaveSettings(false); }
+  void OnClosing() override {
+    // A point being made when the panel closes is cancelled: nothing of it
+    // is left, and the exit does not wait for a long copy.
+    backups_.SettleRunningPoint(PointEnd::kCancel);
+    // The shut-down save: nobody is left to read a box, a failure is logged.
+    SaveSettings(false);
+  }
 
  private:
   // Saves the tool settings; a failure is logged, and shown in a box when

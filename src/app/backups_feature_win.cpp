@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#include "common/control_ids.h"
+#include "common/ini.h"
+#include "common/tool_settings.h"
+
 namespace korvane {
 namespace {
 
@@ -16,12 +20,25 @@ BackupClock LocalClock(const Clock& clock) {
                      }};
 }
 
+// How often a running point's progress is looked at.
+constexpr int kWorkTickMs = 100;
+constexpr char kBackupLogKind[] = "backup";
+
 }  // namespace
 
-BackupsFeature::BackupsFeature(const AppContext& context, BackupServerControl server)
+BackupsFeature::BackupsFeature(const AppContext& context, const AppServices& services,
+                               BackupServerControl server)
     : context_(context),
+      services_(services),
       server_(std::move(server)),
-      store_(MakeBackupPaths(context.paths), LocalClock(context.clock)) {}
+      store_(MakeBackupPaths(context.paths), LocalClock(context.clock)),
+      worker_(store_) {
+  store_.SetSettings(LoadBackupSettings(IniDocument::Load(ToolSettingsPath(context.paths))));
+  store_.SetLog([this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    pendingLog_.push_back(line);
+  });
+}
 
 void BackupsFeature::FreeIdleWindows() {
   if (window_ && !window_->IsOpen()) retired_.push_back(std::move(window_));
@@ -36,10 +53,121 @@ void BackupsFeature::OpenManager() {
     window_->BringToFront();
     return;
   }
-  auto window = std::make_unique<BackupManagerWindow>(store_, context_.view, context_.shell, server_);
-  if (window->Create(context_.instance, context_.mainWindow)) window_ = std::move(window);
+  BackupSettingsAccess settings{[this] { return store_.settings(); },
+                                [this](const BackupSettings& s) { return SaveSettings(s); }};
+  auto window = std::make_unique<BackupManagerWindow>(store_, context_.view, context_.shell,
+                                                      server_, worker_, std::move(settings));
+  if (!window->Create(context_.instance, context_.mainWindow)) return;
+  window_ = std::move(window);
+  if (worker_.Pending()) {
+    const PointProgress progress = worker_.Progress();
+    window_->ShowWork(&progress);
+  }
+  // A point started from the window reports through the work timer, which
+  // runs while the window is open.
+  context_.view.SetTimerPeriod(ids::kBackupWorkTimer, kWorkTickMs);
 }
 
-void BackupsFeature::OnTick() { PeriodicBackupTick(context_.view, server_.running(), store_); }
+bool BackupsFeature::StartPoint(PointKind kind) {
+  if (!worker_.Start(kind)) return false;
+  context_.view.SetTimerPeriod(ids::kBackupWorkTimer, kWorkTickMs);
+  if (window_ && window_->IsOpen()) {
+    const PointProgress none;
+    window_->ShowWork(&none);
+  }
+  return true;
+}
+
+void BackupsFeature::OnTick() {
+  PeriodicBackupTick(context_.view, server_.running(), [this] {
+    // An earlier point done but not yet reported is reported first.
+    if (std::optional<PointOutcome> outcome = worker_.TakeOutcome()) Finish(*outcome);
+    // The interval is shorter than a point takes: this tick is skipped.
+    if (!StartPoint(PointKind::kAuto)) {
+      services_.log.Write(log_kind::kBackupFailed, "定时备份: 上一个备份操作仍在进行, 本次跳过");
+    }
+  });
+}
+
+void BackupsFeature::OnWorkTick() {
+  FlushLog();
+  FreeIdleWindows();
+  if (std::optional<PointOutcome> outcome = worker_.TakeOutcome()) return Finish(*outcome);
+  if (!worker_.Pending()) {
+    // Nothing running: the timer is needed again only for the next point,
+    // which the open window can start.
+    if (!window_) context_.view.SetTimerPeriod(ids::kBackupWorkTimer, 0);
+    return;
+  }
+  if (window_ && window_->IsOpen()) {
+    const PointProgress progress = worker_.Progress();
+    window_->ShowWork(&progress);
+  }
+}
+
+void BackupsFeature::Finish(const PointOutcome& outcome) {
+  if (!window_) context_.view.SetTimerPeriod(ids::kBackupWorkTimer, 0);
+  if (outcome.result == CreateResult::kCreated) {
+    services_.log.Write(log_kind::kBackupMade,
+                        std::string(outcome.kind == PointKind::kAuto ? "定时" : "手动") +
+                            "备份点 " + outcome.report.name + " 已创建 (复制 " +
+                            std::to_string(outcome.report.filesCopied) + " 个文件, 共用 " +
+                            std::to_string(outcome.report.filesLinked) + " 个文件)");
+  } else if (outcome.kind == PointKind::kByHand) {
+    // A periodic point's failure is told to the log by the store itself.
+    services_.log.Write(log_kind::kBackupFailed,
+                        "手动备份:" + backup_text::CreateFailed(outcome.result, outcome.report));
+  }
+  FlushLog();
+  if (window_ && window_->IsOpen()) {
+    window_->manager().PointDone(outcome);
+  } else {
+    TellPointOutcome(context_.view, outcome);
+  }
+}
+
+void BackupsFeature::SettleRunningPoint(PointEnd how) {
+  if (!worker_.Pending()) return;
+  // A wait for the end of a copy keeps the windows answering; a cancel
+  // ends within one chunk, and may come while the main window is being
+  // destroyed, where no events are handled.
+  if (how == PointEnd::kFinish) {
+    worker_.Settle(how, [] { ui::PumpPending(); });
+  } else {
+    worker_.Settle(how);
+  }
+  if (std::optional<PointOutcome> outcome = worker_.TakeOutcome()) {
+    if (how == PointEnd::kFinish) {
+      Finish(*outcome);
+    } else {
+      FlushLog();
+    }
+  }
+}
+
+bool BackupsFeature::SaveSettings(const BackupSettings& settings) {
+  // The store reads its settings on the point's thread.
+  if (worker_.Pending()) return false;
+  const std::string path = ToolSettingsPath(context_.paths);
+  IniDocument ini = IniDocument::Load(path);
+  StoreBackupSettings(settings, &ini);
+  if (!ini.Save(path)) return false;
+  store_.SetSettings(settings);
+  services_.log.Write(kBackupLogKind, "备份保留设置: 保留定时备份点 " +
+                                          std::to_string(settings.keepAutoPoints) + " 个, " +
+                                          std::to_string(settings.keepDays) + " 天, " +
+                                          (settings.skipGameBackups ? "不" : "") +
+                                          "备份游戏自带的备份");
+  return true;
+}
+
+void BackupsFeature::FlushLog() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    lines.swap(pendingLog_);
+  }
+  for (const std::string& line : lines) services_.log.Write(kBackupLogKind, line);
+}
 
 }  // namespace korvane

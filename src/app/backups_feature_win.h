@@ -1,20 +1,24 @@
-// Backup points of the save directory: the periodic backup and the manager
-// window.
+// Backup points of the save directory: the periodic backup, points made on
+// a thread of their own, the manager window and the store's settings.
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "app/context_win.h"
 #include "backups/backup_manager.h"
 #include "backups/backup_manager_win.h"
 #include "backups/backup_store.h"
+#include "backups/point_worker.h"
 
 namespace korvane {
 
 class BackupsFeature {
  public:
-  BackupsFeature(const AppContext& context, BackupServerControl server);
+  BackupsFeature(const AppContext& context, const AppServices& services,
+                 BackupServerControl server);
 
   // Opens the manager window, or brings the open one forward.
   void OpenManager();
@@ -22,13 +26,30 @@ class BackupsFeature {
   void OnTick();
   // For App's hooks (save before copy, log) and the start-up sweep.
   BackupStore& store() { return store_; }
+  // Tick of the work timer, running while a point is being made: its
+  // progress to the window, its outcome to the user, the window and the log.
+  void OnWorkTick();
+  // Before a stop, a restore or the exit: a running point is let finish
+  // (kFinish, the window stays answering meanwhile) or cancelled (kCancel,
+  // nothing of it is left). Returns at once when none runs.
+  void SettleRunningPoint(PointEnd how);
 
  private:
   void FreeIdleWindows();
+  bool StartPoint(PointKind kind);
+  void Finish(const PointOutcome& outcome);
+  bool SaveSettings(const BackupSettings& settings);
+  void FlushLog();
 
   const AppContext& context_;
+  const AppServices& services_;
   BackupServerControl server_;
   BackupStore store_;
+  PointWorker worker_;
+  // The store tells its removals and failures on the thread of the
+  // operation; they reach the activity log from the window's thread.
+  std::mutex logMutex_;
+  std::vector<std::string> pendingLog_;
   std::unique_ptr<BackupManagerWindow> window_;
   // Closed windows whose handlers may still be running further up the stack
   // (a fill handles events, and the window can be closed inside it); they

@@ -46,22 +46,63 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
 
 }  // namespace backup_text
 
+std::string SizeText(uint64_t bytes) {
+  const uint64_t tenths = (bytes * 10 + (1u << 19)) >> 20;  // MB, one decimal, rounded
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
+std::string WorkText(const PointProgress& p) {
+  // Before the save has been walked there is nothing to count yet (and an
+  // empty total would read as 100%).
+  if (p.filesTotal == 0 && p.bytesTotal == 0) return "正在创建备份: 正在清点存档文件...";
+  return "正在创建备份: " + std::to_string(p.filesDone) + "/" + std::to_string(p.filesTotal) +
+         " 个文件, " + std::to_string(p.bytesDone >> 20) + "/" + std::to_string(p.bytesTotal >> 20) +
+         " MB, " + std::to_string(p.Percent()) + "%";
+}
+
 void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store) {
-  if (view.Checked(ids::kTimedBackupCheckbox) && serverRunning) {
+  PeriodicBackupTick(view, serverRunning, [&store] {
     // Periodic points show nothing; a failed one leaves no listed point
     // and is told to the store's log.
     PointRequest request;
     request.kind = PointKind::kAuto;
     store.CreateBackupPoint(request, nullptr);
+  });
+}
+
+void PeriodicBackupTick(MainView& view, bool serverRunning,
+                        const std::function<void()>& startPoint) {
+  if (view.Checked(ids::kTimedBackupCheckbox) && serverRunning) {
+    startPoint();
     return;
   }
   view.SetTimerPeriod(ids::kBackupTimer,
                       BackupTimerPeriod(view.Text(ids::kTimedBackupMinutesBox)));
 }
 
+void TellPointOutcome(MainView& view, const PointOutcome& outcome) {
+  if (outcome.kind != PointKind::kByHand) return;
+  if (outcome.result == CreateResult::kCreated) {
+    view.ShowMessage(backup_text::kCreated, backup_text::kBackUpCaption, kMbOk);
+  } else {
+    view.ShowMessage(backup_text::CreateFailed(outcome.result, outcome.report),
+                     backup_text::kBackUpCaption, kMbIconError);
+  }
+}
+
+namespace {
+constexpr size_t kRowsBetweenEvents = 500;
+}  // namespace
+
 BackupManager::BackupManager(BackupStore& store, MainView& mainView, Shell& shell,
-                             BackupListView& list, BackupServerControl server)
-    : store_(store), main_(mainView), shell_(shell), list_(list), server_(std::move(server)) {}
+                             BackupListView& list, BackupServerControl server,
+                             PointWorker* worker)
+    : store_(store),
+      main_(mainView),
+      shell_(shell),
+      list_(list),
+      server_(std::move(server)),
+      worker_(worker) {}
 
 void BackupManager::FillBackupList() {
   if (filling_) {
@@ -81,23 +122,42 @@ void BackupManager::FillBackupList() {
     const std::vector<BackupPoint> points = store_.ListBackupPoints(pump);
     if (!open) break;
     if (refillAsked_) continue;  // the store changed while it was listed
-    for (const BackupPoint& point : points) {
-      list_.InsertRowAtTop(point.name, BackupDisplayTime(point.time));
+    list_.BeginFill();
+    size_t added = 0;
+    for (auto point = points.rbegin(); point != points.rend(); ++point) {
+      list_.AppendRow(point->name, BackupDisplayTime(point->time));
+      // Years of points: the windows keep answering while the rows go in.
+      if (++added % kRowsBetweenEvents == 0) {
+        pump();
+        if (!open || refillAsked_) break;
+      }
     }
+    list_.EndFill();
+    if (!open) break;
+    if (refillAsked_) continue;
     list_.SelectFirstRow();
   } while (refillAsked_ && open);
   filling_ = false;
 }
 
 void BackupManager::MakeBackupNow() {
-  PointReport report;
-  const CreateResult result = store_.CreateBackupPoint(PointRequest{}, &report);
-  if (result == CreateResult::kCreated) {
-    main_.ShowMessage(backup_text::kCreated, backup_text::kBackUpCaption, kMbOk);
-  } else {
-    main_.ShowMessage(backup_text::CreateFailed(result, report), backup_text::kBackUpCaption,
-                      kMbIconError);
+  if (worker_) {
+    if (!worker_->Start(PointKind::kByHand)) {
+      main_.ShowMessage(backup_text::kBusy, backup_text::kBackUpCaption, kMbIconError);
+      return;
+    }
+    const PointProgress none;
+    list_.ShowWork(&none);
+    return;
   }
+  PointOutcome outcome;
+  outcome.result = store_.CreateBackupPoint(PointRequest{}, &outcome.report);
+  PointDone(outcome);
+}
+
+void BackupManager::PointDone(const PointOutcome& outcome) {
+  list_.ShowWork(nullptr);
+  TellPointOutcome(main_, outcome);
   FillBackupList();
 }
 
@@ -117,6 +177,10 @@ void BackupManager::RestoreSelectedPoint() {
                       backup_text::kRevertCaption, kMbIconError);
     return;
   }
+  // A point being made is let finish first: it is a copy of the save as
+  // it was before the restore, and the restore must not swap the save
+  // from under it.
+  if (worker_) worker_->Settle(PointEnd::kFinish, [this] { list_.ProcessPendingEvents(); });
   // The server must be gone before its save directory is touched.
   if (server_.stop && !server_.stop()) return;
   if (server_.running && server_.running()) {

@@ -8,25 +8,29 @@ namespace korvane {
 namespace {
 
 // Fixed border, system menu and minimise button, like the main window,
-// whose icons it shows.
+// whose icons it shows. The list, its buttons and the progress line come
+// first; the store's settings lie below them.
 constexpr ui::Frame kFrame{L"KorvaneBackupManager", "数据存档管理",
                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                           {50, 50, 340, 502}};
+                           {50, 50, 340, 650}};
 
 constexpr UINT_PTR kFillTimer = ids::kBackupListFillTimer;
 constexpr UINT kFillDelayMs = 10;
+constexpr UINT_PTR kSizeTimer = ids::kBackupSizeTimer;
+constexpr UINT kSizeTickMs = 100;
 
 const ui::ControlSpec kGroup[] = {
     {ids::kBackupGroup, "分组框1", ui::Kind::kGroupBox, L"备份点列表", 8, 8, 318, 458},
 };
 
-// 时间点 shows the point's time; 存档目录名, its folder name, is kept but not shown.
-const ui::ListColumn kColumns[] = {{"存档目录名", 0}, {"时间点", 282}};
+// 时间点 shows the point's time; 存档目录名, its folder name, is kept but
+// not shown; 大小, the bytes the point does not share with the one before.
+const ui::ListColumn kColumns[] = {{"存档目录名", 0}, {"时间点", 200}, {"大小", 78}};
 
 const ui::ControlSpec kInGroup[] = {
     // at the group box's place, 8, 8
     {ids::kBackupList, "备份列表框", ui::Kind::kListView, L"", 8, 17, 300, 400, ui::kBlack, ui::kWhite,
-     13, false, ui::kLeft, 0, kColumns, 2, WS_EX_CLIENTEDGE},
+     13, false, ui::kLeft, 0, kColumns, 3, WS_EX_CLIENTEDGE},
     {ids::kBackupNowButton, "按钮_创建现在备份", ui::Kind::kButton, L"立刻创建现行备份", 10, 424, 116,
      24, ui::kBlack, ui::kWhite, 11},
     {ids::kDeleteBackupButton, "按钮_删除备份", ui::Kind::kButton, L"删除", 133, 424, 52, 24,
@@ -35,11 +39,49 @@ const ui::ControlSpec kInGroup[] = {
      116, 24, ui::kBlack, ui::kWhite, 11},
 };
 
+const ui::ControlSpec kBelow[] = {
+    {ids::kBackupProgressLabel, "标签_备份进度", ui::Kind::kLabel, L"", 8, 470, 318, 18, ui::kTeal,
+     ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
+    {ids::kBackupSettingsGroup, "分组框2", ui::Kind::kGroupBox, L"备份保留设置", 8, 490, 318, 118},
+};
+
+const ui::ControlSpec kInSettings[] = {
+    // at the settings group's place, 8, 490
+    {ids::kKeepAutoPointsCaption, "标签_保留定时备份点", ui::Kind::kLabel, L"保留定时备份点", 10, 20,
+     100, 20, ui::kBlack, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
+    {ids::kKeepAutoPointsBox, "编辑框_保留定时备份点", ui::Kind::kNumberBox, L"", 112, 20, 56, 20,
+     ui::kBlack, ui::kLightGrey, 11, false, ui::kCenter},
+    {ids::kKeepAutoPointsUnit, "标签_个", ui::Kind::kLabel, L"个 (0 为不限)", 174, 20, 134, 20,
+     ui::kGrey, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
+    {ids::kKeepDaysCaption, "标签_保留天数", ui::Kind::kLabel, L"定时备份点保留", 10, 44, 100, 20,
+     ui::kBlack, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
+    {ids::kKeepDaysBox, "编辑框_保留天数", ui::Kind::kNumberBox, L"", 112, 44, 56, 20, ui::kBlack,
+     ui::kLightGrey, 11, false, ui::kCenter},
+    {ids::kKeepDaysUnit, "标签_天", ui::Kind::kLabel, L"天 (0 为不限)", 174, 44, 134, 20, ui::kGrey,
+     ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
+    {ids::kSkipGameBackupsCheckbox, "选择_不备份游戏自带备份", ui::Kind::kCheckbox,
+     L"不备份游戏自带的备份 (存档内的 backup 文件夹)", 10, 68, 298, 20, ui::kBlack, ui::kWhite,
+     11},
+    {ids::kStoreSizeLabel, "标签_备份占用空间", ui::Kind::kLabel, L"", 10, 92, 206, 20, ui::kGrey,
+     ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
+    {ids::kSaveBackupSettingsButton, "按钮_保存备份设置", ui::Kind::kButton, L"保存设置", 228, 90,
+     80, 24, ui::kBlack, ui::kWhite, 11},
+};
+
+constexpr char kSizePending[] = "备份占用磁盘: 计算中...";
+constexpr char kSettingsSaved[] = "备份保留设置已保存";
+constexpr char kSettingsNotSaved[] =
+    " 备份保留设置未能保存: 备份正在进行, 或设置文件 PaLWorld_Tools.ini 无法写入 ";
+
 }  // namespace
 
 BackupManagerWindow::BackupManagerWindow(BackupStore& store, MainView& mainView, Shell& shell,
-                                         BackupServerControl server)
-    : manager_(store, mainView, shell, *this, std::move(server)) {}
+                                         BackupServerControl server, PointWorker& worker,
+                                         BackupSettingsAccess settings)
+    : main_(mainView),
+      settings_(std::move(settings)),
+      manager_(store, mainView, shell, *this, std::move(server), &worker),
+      sizes_(store) {}
 
 bool BackupManagerWindow::Create(HINSTANCE instance, HWND owner) {
   ui::Frame frame = kFrame;
@@ -56,11 +98,15 @@ bool BackupManagerWindow::Create(HINSTANCE instance, HWND owner) {
 void BackupManagerWindow::OnCreate() {
   ui::CreateControls(handle(), kGroup);
   ui::CreateControls(handle(), kInGroup, 8, 8);
+  ui::CreateControls(handle(), kBelow);
+  ui::CreateControls(handle(), kInSettings, 8, 490);
+  if (settings_.load) ShowSettings(settings_.load());
   KillTimer(handle(), kFillTimer);
   SetTimer(handle(), kFillTimer, kFillDelayMs, nullptr);
 }
 
 void BackupManagerWindow::OnTimer(UINT_PTR timerId) {
+  if (timerId == kSizeTimer) return TakeSizes();
   if (timerId != kFillTimer) return;
   KillTimer(handle(), kFillTimer);
   manager_.FillBackupList();
@@ -72,6 +118,7 @@ void BackupManagerWindow::OnCommand(int id, int code) {
     case ids::kBackupNowButton: manager_.MakeBackupNow(); break;
     case ids::kDeleteBackupButton: manager_.DeleteSelectedPoint(); break;
     case ids::kRestoreBackupButton: manager_.RestoreSelectedPoint(); break;
+    case ids::kSaveBackupSettingsButton: SaveSettings(); break;
   }
 }
 
@@ -82,21 +129,89 @@ void BackupManagerWindow::OnNotify(const NMHDR& header) {
   }
 }
 
-void BackupManagerWindow::OnDestroy() { KillTimer(handle(), kFillTimer); }
+void BackupManagerWindow::OnDestroy() {
+  KillTimer(handle(), kFillTimer);
+  KillTimer(handle(), kSizeTimer);
+  sizes_.Stop();
+}
+
+void BackupManagerWindow::ShowSettings(const BackupSettings& s) {
+  ui::SetText(Item(ids::kKeepAutoPointsBox), Wide(std::to_string(s.keepAutoPoints)));
+  ui::SetText(Item(ids::kKeepDaysBox), Wide(std::to_string(s.keepDays)));
+  SendMessageW(Item(ids::kSkipGameBackupsCheckbox), BM_SETCHECK,
+               s.skipGameBackups ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void BackupManagerWindow::SaveSettings() {
+  // The boxes are read with the settings file's own rule, so what is kept
+  // is exactly what a later start reads back.
+  IniDocument typed;
+  typed.Set(kBackupSettingsSection, kKeepAutoPointsKey,
+            Narrow(ui::GetText(Item(ids::kKeepAutoPointsBox))));
+  typed.Set(kBackupSettingsSection, kKeepDaysKey, Narrow(ui::GetText(Item(ids::kKeepDaysBox))));
+  const bool skip =
+      SendMessageW(Item(ids::kSkipGameBackupsCheckbox), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  typed.Set(kBackupSettingsSection, kSkipGameBackupsKey, skip ? "1" : "0");
+  const BackupSettings settings = LoadBackupSettings(typed);
+  if (!settings_.save || !settings_.save(settings)) {
+    main_.ShowMessage(kSettingsNotSaved, backup_text::kBackUpCaption, kMbIconError);
+    return;
+  }
+  ShowSettings(settings);
+  ui::SetText(Item(ids::kBackupProgressLabel), Wide(kSettingsSaved));
+}
 
 void BackupManagerWindow::DeleteAllRows() {
+  KillTimer(handle(), kSizeTimer);
+  sizes_.Stop();
+  names_.clear();
   if (HWND list = List()) ListView_DeleteAllItems(list);
 }
 
-void BackupManagerWindow::InsertRowAtTop(const std::string& name, const std::string& displayTime) {
+void BackupManagerWindow::BeginFill() {
+  if (HWND list = List()) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+}
+
+void BackupManagerWindow::AppendRow(const std::string& name, const std::string& displayTime) {
   if (!List()) return;
   std::wstring wideName = Wide(name), wideTime = Wide(displayTime);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
-  item.iItem = 0;
+  item.iItem = static_cast<int>(names_.size());
   item.pszText = wideName.data();
   const int row = ListView_InsertItem(List(), &item);
   if (row >= 0) ListView_SetItemText(List(), row, 1, wideTime.data());
+  names_.push_back(name);
+}
+
+void BackupManagerWindow::EndFill() {
+  HWND list = List();
+  if (!list) return;
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+  // The sizes walk every file of the store: they come in on a thread of
+  // their own while the list is already usable.
+  ui::SetText(Item(ids::kStoreSizeLabel), Wide(kSizePending));
+  sizes_.Start(names_);
+  SetTimer(handle(), kSizeTimer, kSizeTickMs, nullptr);
+}
+
+void BackupManagerWindow::TakeSizes() {
+  SizeScan::Found found = sizes_.Take();
+  if (found.storeBytes) {
+    ui::SetText(Item(ids::kStoreSizeLabel), Wide("备份占用磁盘: " + SizeText(*found.storeBytes)));
+  }
+  HWND list = List();
+  if (found.rows.size() > 1) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  for (const auto& [row, bytes] : found.rows) {
+    std::wstring text = Wide(SizeText(bytes));
+    ListView_SetItemText(list, static_cast<int>(row), 2, text.data());
+  }
+  if (found.rows.size() > 1) {
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, FALSE);
+  }
+  if (found.finished) KillTimer(handle(), kSizeTimer);
 }
 
 void BackupManagerWindow::SelectFirstRow() {
@@ -119,5 +234,14 @@ std::string BackupManagerWindow::Cell(int row, int column) const {
 }
 
 bool BackupManagerWindow::ProcessPendingEvents() { return ui::PumpPending() && IsOpen(); }
+
+void BackupManagerWindow::ShowWork(const PointProgress* progress) {
+  if (!IsOpen()) return;
+  for (int id : {ids::kBackupNowButton, ids::kDeleteBackupButton, ids::kRestoreBackupButton,
+                 ids::kSaveBackupSettingsButton}) {
+    EnableWindow(Item(id), progress == nullptr);
+  }
+  ui::SetText(Item(ids::kBackupProgressLabel), progress ? Wide(WorkText(*progress)) : L"");
+}
 
 }  // namespace korvane

@@ -582,19 +582,26 @@ std::vector<std::string> BackupStore::RemoveLeftovers() {
 
 uint64_t BackupStore::PointOwnBytes(const std::string& name) const {
   if (!IsPointName(name)) return 0;
-  std::set<IdKey> before;
   const std::vector<BackupPoint> points = ListBackupPoints();
   for (size_t i = 1; i < points.size(); ++i) {
-    if (points[i].name != name) continue;
-    for (const std::string& file : FilesBelow(PointDir(points[i - 1].name))) {
+    if (points[i].name == name) return PointOwnBytes(name, points[i - 1].name);
+  }
+  return PointOwnBytes(name, std::string());
+}
+
+uint64_t BackupStore::PointOwnBytes(const std::string& name, const std::string& before) const {
+  if (!IsPointName(name)) return 0;
+  std::set<IdKey> shared;
+  if (IsPointName(before)) {
+    for (const std::string& file : FilesBelow(PointDir(before))) {
       folder_platform::FileId id;
-      if (folder_platform::IdOf(file, &id)) before.insert({id.volume, id.index});
+      if (folder_platform::IdOf(file, &id)) shared.insert({id.volume, id.index});
     }
   }
   uint64_t own = 0;
   for (const std::string& file : FilesBelow(PointDir(name))) {
     folder_platform::FileId id;
-    if (folder_platform::IdOf(file, &id) && before.count({id.volume, id.index})) continue;
+    if (folder_platform::IdOf(file, &id) && shared.count({id.volume, id.index})) continue;
     own += folder_platform::StampOf(file).size;
   }
   return own;

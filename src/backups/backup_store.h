@@ -203,6 +203,9 @@ class BackupStore {
   // Bytes of the point's files that it does not share with the point
   // before it (its own cost on the disk).
   uint64_t PointOwnBytes(const std::string& name) const;
+  // The same against a given point before it (empty: none), for a caller
+  // that has the listing already.
+  uint64_t PointOwnBytes(const std::string& name, const std::string& before) const;
   // Bytes of every file in the store, each file counted once however many
   // points hold a name of it.
   uint64_t StoreBytesOnDisk() const;

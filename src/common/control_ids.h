@@ -132,4 +132,19 @@ constexpr int kScheduleGroup = 5420;
 // A timer of the main window: set times, memory and update checks.
 constexpr int kScheduleTimer = 5450;
 
+// Backup manager, its progress and its settings: 5100..5199.
+constexpr int kBackupProgressLabel = 5100;
+constexpr int kBackupSettingsGroup = 5101;
+constexpr int kKeepAutoPointsCaption = 5102;
+constexpr int kKeepAutoPointsBox = 5103;
+constexpr int kKeepAutoPointsUnit = 5104;
+constexpr int kKeepDaysCaption = 5105;
+constexpr int kKeepDaysBox = 5106;
+constexpr int kKeepDaysUnit = 5107;
+constexpr int kSkipGameBackupsCheckbox = 5108;
+constexpr int kStoreSizeLabel = 5109;
+constexpr int kSaveBackupSettingsButton = 5110;
+constexpr int kBackupWorkTimer = 5150;  // a timer of the main window: a point being made
+constexpr int kBackupSizeTimer = 5151;  // a timer of the manager window: sizes coming in
+
 }  // namespace korvane::ids

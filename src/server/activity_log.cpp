@@ -131,6 +131,7 @@ ActivityLog::ActivityLog(LogFolder& folder, std::function<LocalTime()> now)
 
 void ActivityLog::AddSecret(const std::string& secret) {
   if (secret.empty()) return;
+  std::lock_guard<std::mutex> lock(mutex_);
   for (const std::string& s : secrets_) {
     if (s == secret) return;
   }
@@ -141,6 +142,7 @@ void ActivityLog::AddSecret(const std::string& secret) {
 }
 
 bool ActivityLog::Write(const std::string& kind, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const LocalTime now = now_();
   std::string clean;
   clean.reserve(text.size());

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,7 +92,10 @@ class ActivityLog {
   // (secrets masked), on the writing thread; the notification area's
   // balloons follow the log this way.
   using Observer = std::function<void(const std::string& kind, const std::string& text)>;
-  void AddObserver(Observer observer) { observers_.push_back(std::move(observer)); }
+  void AddObserver(Observer observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observers_.push_back(std::move(observer));
+  }
 
  private:
   void RemoveOldFiles(const LocalTime& today);
@@ -101,6 +105,8 @@ class ActivityLog {
   std::vector<std::string> secrets_;
   std::string lastFile_;
   std::vector<Observer> observers_;
+  // A backup point's save-before-copy writes from its worker thread.
+  std::mutex mutex_;
 };
 
 }  // namespace korvane

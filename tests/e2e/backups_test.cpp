@@ -9,8 +9,11 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 
+#include "backups/backup_settings.h"
 #include "common/control_ids.h"
+#include "common/ini.h"
 #include "common/text.h"
 #include "driver.h"
 
@@ -54,6 +57,35 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
     }
   }
   return tree;
+}
+
+// A point as the periodic backup leaves it.
+void WriteAutoPoint(const RunDir& run, const std::string& name, const std::string& time) {
+  const std::string dir = std::string(kStore) + "\\" + name + "\\";
+  run.Write(dir + "BackUP_Info.Dat", Utf8ToGbk("[INFO]\r\nTime=" + time + "\r\nKind=Auto\r\n"));
+  run.Write(dir + "Saved\\SaveGames\\0\\ABC\\Level.sav", "world of " + name);
+}
+
+// The text of a control whose text keeps changing: read in one message (a
+// length asked for first may be out of date by the time the text is read).
+std::string ChangingText(HWND control) {
+  wchar_t text[512] = {};
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      10000, &got);
+  return Utf8(std::wstring(text, got));
+}
+
+// Milliseconds the window takes to answer a message sent to it (-1: none
+// within 10 s).
+double RoundTripMs(HWND window) {
+  LARGE_INTEGER f, a, b;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&a);
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result)) return -1;
+  QueryPerformanceCounter(&b);
+  return 1000.0 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
 std::vector<std::string> StoreFolders(const RunDir& run) {
@@ -137,6 +169,21 @@ class Manager {
     }
     return rows;
   }
+  std::string Cell(int row, int column) const {
+    RemoteBuffer buffer(panel_.pid(), 4096);
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = reinterpret_cast<wchar_t*>(buffer.at(512));
+    item.cchTextMax = 1000;
+    buffer.Write(0, &item, sizeof item);
+    const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                   reinterpret_cast<LPARAM>(buffer.at(0)));
+    std::wstring text(static_cast<size_t>(n), L'\0');
+    buffer.Read(512, text.data(), text.size() * sizeof(wchar_t));
+    return Utf8(text);
+  }
+  std::string Text(int id) const { return ChangingText(Child(window, id)); }
+  bool Enabled(int id) const { return IsWindowEnabled(Child(window, id)) != 0; }
   void Select(int row) {
     RemoteBuffer buffer(panel_.pid(), 512);
     LVITEMW item{};
@@ -466,10 +513,17 @@ TEST(Backups, ManagerWindowDpiScalesLikeTheMainWindow) {
   GetWindowRect(manager.list, &list);
   GetWindowRect(Child(manager.window, ids::kRestoreBackupButton), &button);
   EXPECT_EQ(window.right - window.left, MulDiv(340, dpi, 96));
-  EXPECT_EQ(window.bottom - window.top, MulDiv(502, dpi, 96));
+  EXPECT_EQ(window.bottom - window.top, MulDiv(650, dpi, 96));
   EXPECT_EQ(list.right - list.left, MulDiv(300, dpi, 96));
   EXPECT_EQ(button.right - button.left, MulDiv(116, dpi, 96));
   EXPECT_EQ(button.bottom - button.top, MulDiv(24, dpi, 96));
+  // The settings below the list scale the same way.
+  RECT keep{}, save{};
+  GetWindowRect(Child(manager.window, ids::kKeepAutoPointsBox), &keep);
+  GetWindowRect(Child(manager.window, ids::kSaveBackupSettingsButton), &save);
+  EXPECT_EQ(keep.right - keep.left, MulDiv(56, dpi, 96));
+  EXPECT_EQ(save.right - save.left, MulDiv(80, dpi, 96));
+  EXPECT_GE(keep.top, button.bottom);  // below the list's buttons, which keep their places
   EXPECT_EQ(WindowText(Child(manager.window, ids::kBackupNowButton)), "立刻创建现行备份");
   EXPECT_EQ(WindowText(Child(manager.window, ids::kBackupGroup)), "备份点列表");
   // Owned by the main window, which stays usable.
@@ -532,6 +586,157 @@ TEST(BackupsWithServer, APeriodicPointIsMadeSilentlyAfterOneMinuteWhileTheServer
   EXPECT_EQ(Tree(run.At(std::string(kStore) + "\\" + made[0] + "\\Saved")), Tree(run.At(kLive)));
   EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());  // no message
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "停止运行");
+  panel.Close();
+}
+
+TEST(Backups, ALargePointShowsItsProgressWhileBothWindowsKeepAnswering) {
+  RunDir run;
+  WriteLiveSave(run, "large");
+  // Many files: each one costs the copy an open, a copy and two looks at
+  // its stamp, so the point runs for seconds under Wine.
+  const std::string bytes(64 << 10, 'x');
+  constexpr int kFiles = 2000;
+  for (int i = 0; i < kFiles; ++i) {
+    run.Write(std::string(kLive) + "\\SaveGames\\0\\ABC\\Many\\" + std::to_string(i) + ".sav",
+              bytes + std::to_string(i));
+  }
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  manager.Click(ids::kBackupNowButton);
+  ASSERT_TRUE(WaitUntil([&] {
+    return manager.Text(ids::kBackupProgressLabel).find("正在创建备份") != std::string::npos;
+  }));
+  // While it runs: no other backup action, the progress moves, and both
+  // windows answer.
+  for (int id : {ids::kBackupNowButton, ids::kDeleteBackupButton, ids::kRestoreBackupButton,
+                 ids::kSaveBackupSettingsButton}) {
+    EXPECT_FALSE(manager.Enabled(id)) << id;
+  }
+  std::set<std::string> seen;
+  double slowestMain = 0, slowestManager = 0;
+  bool answered = true;
+  const DWORD started = GetTickCount();
+  while (TopWindows(panel.pid(), L"#32770").empty() && GetTickCount() - started < 180000) {
+    seen.insert(manager.Text(ids::kBackupProgressLabel));
+    const double main = RoundTripMs(panel.main()), window = RoundTripMs(manager.window);
+    answered = answered && main >= 0 && window >= 0;
+    slowestMain = std::max(slowestMain, main);
+    slowestManager = std::max(slowestManager, window);
+    Sleep(20);
+  }
+  printf("[ figures  ] point of %d files: %.1f s; slowest answer: main window %.1f ms, "
+         "backup window %.1f ms; %zu progress texts seen\n",
+         kFiles + 3, (GetTickCount() - started) / 1000.0, slowestMain, slowestManager, seen.size());
+  EXPECT_TRUE(answered);
+  auto box = Box(panel, " BackUp");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, " 已创建现行备份点数据 ");
+  Answer(*box, IDOK);
+  seen.erase("");
+  EXPECT_GE(seen.size(), 2u);  // the figures moved
+  const std::regex shape(
+      "正在创建备份: (正在清点存档文件\\.\\.\\.|[0-9]+/2003 个文件, [0-9]+/125 MB, [0-9]+%)");
+  for (const std::string& text : seen) EXPECT_TRUE(std::regex_match(text, shape)) << text;
+  // Done: the buttons back, the progress line empty, the point listed.
+  ASSERT_TRUE(manager.WaitForCount(1));
+  EXPECT_EQ(manager.Selection(), 0);
+  for (int id : {ids::kBackupNowButton, ids::kDeleteBackupButton, ids::kRestoreBackupButton,
+                 ids::kSaveBackupSettingsButton}) {
+    EXPECT_TRUE(manager.Enabled(id)) << id;
+  }
+  EXPECT_EQ(manager.Text(ids::kBackupProgressLabel), "");
+  const std::string name = manager.Rows()[0].name;
+  EXPECT_EQ(Tree(run.At(std::string(kStore) + "\\" + name + "\\Saved")), Tree(run.At(kLive)));
+  // Its own size and the store's come in beside the list.
+  // (slow on a loaded machine: every file of the store is looked at).
+  EXPECT_TRUE(WaitUntil([&] { return manager.Cell(0, 2).find(" MB") != std::string::npos; },
+                        120000));
+  EXPECT_TRUE(WaitUntil([&] {
+    return std::regex_match(manager.Text(ids::kStoreSizeLabel),
+                            std::regex("备份占用磁盘: 12[5-9]\\.[0-9] MB"));
+  }, 120000)) << manager.Text(ids::kStoreSizeLabel);
+  panel.Close();
+}
+
+TEST(Backups, ClosingThePanelDuringAPointCancelsItAndLeavesNothing) {
+  RunDir run;
+  WriteLiveSave(run, "closing");
+  const std::string bytes(64 << 10, 'y');
+  for (int i = 0; i < 2000; ++i) {
+    run.Write(std::string(kLive) + "\\SaveGames\\0\\ABC\\Many\\" + std::to_string(i) + ".sav",
+              bytes);
+  }
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  manager.Click(ids::kBackupNowButton);
+  ASSERT_TRUE(WaitUntil([&] {
+    return manager.Text(ids::kBackupProgressLabel).find("正在创建备份") != std::string::npos;
+  }));
+  ASSERT_TRUE(panel.Close(30000));
+  EXPECT_TRUE(StoreFolders(run).empty());  // no point, no partial copy
+}
+
+TEST(BackupsWithServer, KeptPeriodicPointsFollowTheSettingsAndTheHeldLogIsCopied) {
+  RunDir run;
+  StandIns standIns(run);
+  WriteLiveSave(run, "kept");
+  WritePoint(run, "1500000000", "2017年7月14日10时40分0秒");  // by hand, the oldest
+  WriteAutoPoint(run, "1600000000", "2020年9月13日20时26分40秒");
+  WriteAutoPoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(3));
+  // The defaults, then two periodic points kept.
+  EXPECT_EQ(manager.Text(ids::kKeepAutoPointsBox), "144");
+  EXPECT_EQ(manager.Text(ids::kKeepDaysBox), "0");
+  EXPECT_TRUE(IsChecked(manager.window, ids::kSkipGameBackupsCheckbox));
+  e2e::SetText(manager.window, ids::kKeepAutoPointsBox, "2");
+  manager.Click(ids::kSaveBackupSettingsButton);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return manager.Text(ids::kBackupProgressLabel) == "备份保留设置已保存"; }));
+  const BackupSettings saved =
+      LoadBackupSettings(IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini")));
+  EXPECT_EQ(saved, (BackupSettings{2, 0, true}));
+
+  panel.SetText(ids::kTimedBackupMinutesBox, "1");
+  ASSERT_TRUE(StartServer(panel));
+  // The new periodic point makes three: the oldest periodic one goes, the
+  // one made by hand stays.
+  ASSERT_TRUE(WaitUntil([&] { return !run.Exists(std::string(kStore) + "\\1600000000"); },
+                        100000));
+  std::vector<std::string> folders = StoreFolders(run);
+  std::sort(folders.begin(), folders.end());
+  ASSERT_EQ(folders.size(), 3u);
+  EXPECT_EQ(folders[0], "1500000000");
+  EXPECT_EQ(folders[1], "1700000000");
+  const std::string made = folders[2];
+  const std::string point = std::string(kStore) + "\\" + made;
+  EXPECT_NE(run.Read(point + "\\BackUP_Info.Dat").find("Kind=Auto"), std::string::npos);
+  // The server holds its log open for writing (read sharing only); the
+  // copy opens it sharing everything, as Windows requires.
+  EXPECT_TRUE(run.Exists(point + "\\Saved\\Logs\\PalServer.log"));
+  EXPECT_TRUE(run.Exists(point + "\\Saved\\SaveGames\\0\\ABC\\Level.sav"));
+  // The open window shows the store as it is now.
+  ASSERT_TRUE(WaitUntil([&] { return manager.Count() == 3 && manager.Rows()[0].name == made; }));
+  EXPECT_EQ(manager.Selection(), 0);
+  EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());  // periodic points show nothing
+  // The removal is in the activity log.
+  auto activity = [&] {
+    std::string all;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(run.dataDir() / "Logs", ec)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+  };
+  EXPECT_TRUE(WaitUntil([&] {
+    return activity().find("已删除过期的定时备份点 1600000000") != std::string::npos;
+  })) << activity();
+  EXPECT_NE(activity().find("定时备份点 " + made + " 已创建"), std::string::npos) << activity();
   panel.Close();
 }
 

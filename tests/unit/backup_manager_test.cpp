@@ -19,8 +19,8 @@ class FakeListView : public BackupListView {
     rows.clear();
     selection = -1;
   }
-  void InsertRowAtTop(const std::string& name, const std::string& time) override {
-    rows.insert(rows.begin(), {name, time});
+  void AppendRow(const std::string& name, const std::string& time) override {
+    rows.push_back({name, time});
   }
   void SelectFirstRow() override { selection = rows.empty() ? -1 : 0; }
   int Selection() const override { return selection; }
