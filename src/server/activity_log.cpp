@@ -142,7 +142,7 @@ void ActivityLog::AddSecret(const std::string& secret) {
 }
 
 bool ActivityLog::Write(const std::string& kind, const std::string& text) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   const LocalTime now = now_();
   std::string clean;
   clean.reserve(text.size());
@@ -162,7 +162,10 @@ bool ActivityLog::Write(const std::string& kind, const std::string& text) {
     RemoveOldFiles(now);
   }
   const bool written = folder_.Append(file, stamp + ("[" + kind + "] ") + clean + "\r\n");
-  for (const Observer& observer : observers_) observer(kind, clean);
+  // Observers may write lines of their own: they are told outside the lock.
+  const std::vector<Observer> observers = observers_;
+  lock.unlock();
+  for (const Observer& observer : observers) observer(kind, clean);
   return written;
 }
 
