@@ -184,7 +184,6 @@ void ScheduleFeature::OnTick() {
     }
   }
   const bool running = server_.running();
-  const bool busy = server_.busy();
   if (running && !wasRunning_) {
     // A new server process: its first update check comes a period later
     // (the start checked), and earlier memory readings say nothing about it.
@@ -193,6 +192,9 @@ void ScheduleFeature::OnTick() {
   }
   wasRunning_ = running;
   TakeUpdateAnswer();
+  // Read after the answer: a newer build may just have begun its restart,
+  // and the installed build is only confirmed once that restart is over.
+  const bool busy = server_.busy();
   if (const std::optional<int> due = times_.Check(context_.clock.Now(), running, busy)) {
     if (running && !busy) server_.restart("计划重启: " + FormatTimeOfDay(*due));
     return;

@@ -67,6 +67,15 @@ std::string TextBetween(const std::string& text, std::string startMarker, std::s
   return text.substr(s, e - s);
 }
 
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 std::string FormatDisplayTime(const LocalTime& t) {
   char buffer[96];
   std::snprintf(buffer, sizeof buffer, "%04d年%d月%d日 - %02d时:%02d分:%02d秒", t.year, t.month,

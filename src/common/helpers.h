@@ -23,6 +23,10 @@ struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar
+// (H. Hinnant's days_from_civil), for every year a clock can give.
+int64_t DaysFromCivil(int64_t year, int month, int day);
+
 // "2024年1月25日 - 09时:05分:30秒".
 std::string FormatDisplayTime(const LocalTime& time);
 

@@ -13,16 +13,6 @@ namespace {
 constexpr char kPrefix[] = "Korvane-";
 constexpr char kSuffix[] = ".log";
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DayNumber(int y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 bool AllDigits(const std::string& s, size_t from, size_t count) {
   if (from + count > s.size()) return false;
   for (size_t i = from; i < from + count; ++i) {
@@ -42,7 +32,7 @@ bool DayOfFileName(const std::string& name, int64_t* day) {
       name.compare(p + 8, s, kSuffix) != 0 || !AllDigits(name, p, 8)) {
     return false;
   }
-  *day = DayNumber(Number(name, p, 4), Number(name, p + 4, 2), Number(name, p + 6, 2));
+  *day = DaysFromCivil(Number(name, p, 4), Number(name, p + 4, 2), Number(name, p + 6, 2));
   return true;
 }
 
@@ -123,7 +113,7 @@ bool ActivityLogFileDay(const std::string& fileName, int64_t* day) {
 }
 
 int64_t ActivityLogDayNumber(const LocalTime& date) {
-  return DayNumber(date.year, date.month, date.day);
+  return DaysFromCivil(date.year, date.month, date.day);
 }
 
 ActivityLog::ActivityLog(LogFolder& folder, std::function<LocalTime()> now)
@@ -170,7 +160,7 @@ bool ActivityLog::Write(const std::string& kind, const std::string& text) {
 }
 
 void ActivityLog::RemoveOldFiles(const LocalTime& today) {
-  const int64_t oldestKept = DayNumber(today.year, today.month, today.day) -
+  const int64_t oldestKept = DaysFromCivil(today.year, today.month, today.day) -
                              (kActivityLogKeptDays - 1);
   for (const std::string& name : folder_.FileNames()) {
     int64_t day = 0;

@@ -182,6 +182,10 @@ class Rig {
   std::vector<std::string> Calls() const {
     std::vector<std::string> calls;
     for (const Json& r : Requests()) {
+      // The panel reads players and figures on its own (the join/leave poll,
+      // the status line's tooltip); what is compared is what acts on the
+      // server.
+      if (r["method"] == "GET") continue;
       calls.push_back(r["method"].get<std::string>() + " " + r["path"].get<std::string>() + " " +
                       std::to_string(r["status"].get<int>()));
     }
@@ -347,7 +351,7 @@ TEST(GracefulStop, APeriodicRestartWithPlayersCountsDownThenSavesAndStartsAgain)
 
   std::vector<Json> announces, rest;
   for (const Json& r : rig.Requests()) {
-    if (r["path"] == "/v1/api/players") continue;
+    if (r["method"] == "GET") continue;  // the countdown's and the poll's reads
     (r["path"] == "/v1/api/announce" ? announces : rest).push_back(r);
   }
   ASSERT_EQ(announces.size(), 2u);
