@@ -255,13 +255,13 @@ void MainWindow::OnDestroy() {
 void MainWindow::TogglePasswordReveal() {
   const bool reveal = Checked(ids::kShowPasswordsCheckbox);
   for (int id : {ids::kAdminPasswordBox, ids::kJoinPasswordBox}) {
-    const ControlSpec* spec = nullptr;
+    const ControlSpec* row = nullptr;
     for (const ControlSpec& s : kGroup2) {
-      if (s.id == id) spec = &s;
+      if (s.id == id) row = &s;
     }
     HWND old = Item(id);
-    if (!spec || !old) continue;
-    ControlSpec shape = *spec;
+    if (!row || !old) continue;
+    ControlSpec shape = *row;
     shape.kind = reveal ? Kind::kTextBox : Kind::kPasswordBox;
     const std::wstring text = ui::GetText(old);
     const bool focused = GetFocus() == old;
