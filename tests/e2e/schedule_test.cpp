@@ -42,8 +42,14 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// A loopback port nobody listens on. Winsock must be started here: when this
+// runs before anything else in the process started it, socket() fails and
+// the port read back is 0, which turns the server's REST API off.
 uint16_t FreePort() {
+  WSADATA wsa;
+  WSAStartup(MAKEWORD(2, 2), &wsa);
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  EXPECT_NE(s, INVALID_SOCKET);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -247,12 +253,9 @@ TEST(Schedule, ARestartTimeFiresOnceAndNotAgainThatDay) {
   EXPECT_TRUE(panel.Close());
 }
 
-// The countdown's announcements go through the server's REST API. In the
-// program as built today the stop finds the API unusable although
-// PalWorldSettings.ini enables it (the log shows an immediate forced end,
-// no request reaches the stand-in), for every graceful stop, not only this
-// one; enable once the server control's API wiring is in.
-TEST(Schedule, DISABLED_TheSetTimeRestartsCountdownReachesTheServer) {
+// The countdown's announcements and the shutdown go through the server's
+// REST API.
+TEST(Schedule, TheSetTimeRestartsCountdownReachesTheServer) {
   RunDir run;
   Leftovers leftovers;
   InstallServer(run, FreePort());
@@ -344,8 +347,12 @@ TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
   }, 20000)) << ActivityLog(run);
   const std::string calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
   EXPECT_EQ(Count(calls, "+app_update 2394010"), 1u) << calls;
-  // In this order: found, the graceful restart (its countdown, see the
-  // disabled test above), the stop's end, the update, the start.
+  // The countdown and the shutdown reached the server through its API.
+  const std::string api = ReadText(run.serverDir() / "PalServer.api.log");
+  EXPECT_GE(Count(api, "\"/v1/api/announce\""), 1u) << api << ActivityLog(run);
+  EXPECT_EQ(Count(api, "\"/v1/api/shutdown\""), 1u) << api;
+  // In this order: found, the graceful restart, the stop's end, the update,
+  // the start.
   std::vector<std::string> order;
   for (const std::string& kind : Kinds(ActivityLog(run))) {
     if (kind == "update-found" || kind == "restart" || kind == "stop-requested" ||
