@@ -68,7 +68,9 @@ App::App(const AppContext& context)
   // A backup point of a running server holds the world as the server has
   // just written it; what retention and the leftover sweep remove is logged.
   BackupStore& store = backups_.store();
-  store.SetBeforeCopy([this] { (void)server_.SaveWorldBeforeBackup(); });
+  store.SetBeforeCopy([this](const std::atomic<bool>* cancel) {
+    (void)server_.SaveWorldBeforeBackup(cancel);
+  });
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
   (void)store.RemoveLeftovers();

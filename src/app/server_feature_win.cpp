@@ -48,17 +48,40 @@ int64_t NewestLevelSavWriteTime(const std::string& saveGamesDir) {
 
 }  // namespace
 
-SaveBeforeCopy ServerFeature::SaveWorldBeforeBackup() {
-  if (!Running()) return SaveBeforeCopy::kApiOff;
+void ServerFeature::NoteStateForCopies() {
+  const bool running = Running();
+  std::string password = context_.view.Text(ids::kAdminPasswordBox);
+  std::lock_guard<std::mutex> lock(forCopiesMutex_);
+  runningForCopies_ = running;
+  adminPasswordForCopies_ = std::move(password);
+}
+
+SaveBeforeCopy ServerFeature::SaveWorldBeforeBackup(const std::atomic<bool>* cancel) {
   const std::string saveGames = context_.paths.serverDir + "Pal\\Saved\\SaveGames";
   auto written = [saveGames] { return NewestLevelSavWriteTime(saveGames); };
-  if (GetCurrentThreadId() == windowThread_) return control_.SaveWorldBeforeBackup(written);
+  if (GetCurrentThreadId() == windowThread_) {
+    if (!Running()) return SaveBeforeCopy::kApiOff;
+    return control_.SaveWorldBeforeBackup(written);
+  }
+  std::string password;
+  {
+    std::lock_guard<std::mutex> lock(forCopiesMutex_);
+    if (!runningForCopies_) return SaveBeforeCopy::kApiOff;
+    password = adminPasswordForCopies_;
+  }
   // A copy made on a worker thread: that thread has no window to keep
-  // answering, so it simply sleeps between its looks at Level.sav.
-  return control_.SaveWorldBeforeBackup(written, 30, [] {
-    Sleep(1000);
-    return true;
-  });
+  // answering, so it sleeps between its looks at Level.sav, and gives up
+  // as soon as the point is cancelled (the program's exit waits for it).
+  return control_.SaveWorldBeforeBackup(
+      written, 30,
+      [cancel] {
+        for (int slice = 0; slice < 10; ++slice) {
+          if (cancel && cancel->load()) return false;
+          Sleep(100);
+        }
+        return !(cancel && cancel->load());
+      },
+      std::move(password));
 }
 
 void ServerFeature::ShowDirectory() {

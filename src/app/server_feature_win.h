@@ -1,7 +1,10 @@
 // Starting, stopping and watching the game server from the main window.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <string>
 
 #include "app/context_win.h"
 #include "platform/process_win.h"
@@ -13,9 +16,15 @@ class ServerFeature {
  public:
   ServerFeature(const AppContext& context, ServerHooks hooks);
 
-  void StartStop() { control_.StartStopAction(); }
+  void StartStop() {
+    control_.StartStopAction();
+    NoteStateForCopies();
+  }
   void OnConsoleCheckbox() { control_.OnConsoleCheckbox(); }
-  void OnStatusTick() { control_.OnStatusTick(); }
+  void OnStatusTick() {
+    control_.OnStatusTick();
+    NoteStateForCopies();
+  }
   // The graceful stop for another feature's action (an update, a restore):
   // that action goes on only on kStopped.
   [[nodiscard]] StopResult Stop(StopReason reason) { return control_.StopServer(reason); }
@@ -23,7 +32,9 @@ class ServerFeature {
   bool OperationInProgress() const { return control_.OperationInProgress(); }
   // Before a backup copy of the running server: a save, then the wait for
   // the world's Level.sav to be rewritten (nothing when it is not running).
-  SaveBeforeCopy SaveWorldBeforeBackup();
+  // Called on the backup worker's thread too; `cancel` (may be null) ends
+  // its wait when the point is cancelled.
+  SaveBeforeCopy SaveWorldBeforeBackup(const std::atomic<bool>* cancel = nullptr);
   // The graceful restart with its countdown (ServerControl::RestartGracefully).
   bool RestartGracefully(StopReason reason, const std::string& why) {
     return control_.RestartGracefully(reason, why);
@@ -43,6 +54,15 @@ class ServerFeature {
   ServerControl control_;
   // The window's thread: the one whose waits keep the windows answering.
   const unsigned long windowThread_;
+
+  // What a copy on the backup worker's thread needs to know of the window,
+  // noted on the window's thread after each action and tick. The worker
+  // must not read the controls itself: a cross-thread WM_GETTEXT waits for
+  // the window's thread, and at exit that thread is waiting for the worker.
+  void NoteStateForCopies();
+  std::mutex forCopiesMutex_;
+  bool runningForCopies_ = false;
+  std::string adminPasswordForCopies_;
 };
 
 }  // namespace korvane

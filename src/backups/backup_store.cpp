@@ -211,7 +211,7 @@ CreateResult BackupStore::CreateBackupPoint(const PointRequest& request, PointRe
 }
 
 CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* report) {
-  if (beforeCopy_) beforeCopy_();
+  if (beforeCopy_) beforeCopy_(request.cancel);
   const std::string name = MakeBackupStamp();
   const std::string live = paths_.liveSaveDir;
   if (!IsDirectory(live)) return CreateResult::kNoLiveSave;

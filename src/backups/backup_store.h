@@ -150,7 +150,10 @@ class BackupStore {
   void SetFreeSpaceMargin(uint64_t bytes) { margin_ = bytes; }
   // Runs before each point is copied: the place to ask a running server to
   // write its save first, so the point holds the newest state.
-  void SetBeforeCopy(std::function<void()> beforeCopy) { beforeCopy_ = std::move(beforeCopy); }
+  // It is handed the point's cancel flag (may be null): a wait in it ends
+  // when the point is cancelled.
+  using BeforeCopy = std::function<void(const std::atomic<bool>* cancel)>;
+  void SetBeforeCopy(BeforeCopy beforeCopy) { beforeCopy_ = std::move(beforeCopy); }
   // Told one line of text for each point retention removes and each
   // leftover folder removed (on the thread of the operation).
   void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
@@ -234,7 +237,7 @@ class BackupStore {
   BackupSettings settings_;
   BackupFiles* files_ = &BackupFiles::Native();
   uint64_t margin_ = kDefaultFreeSpaceMargin;
-  std::function<void()> beforeCopy_;
+  BeforeCopy beforeCopy_;
   std::function<void(const std::string&)> log_;
   // One backup operation at a time: a point, a restore, a delete or a
   // clean-up started while another runs is refused (kBusy), not queued.

@@ -274,11 +274,12 @@ bool ServerControl::RestartGracefully(StopReason reason, const std::string& why)
 
 SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
     const std::function<int64_t()>& levelSavWriteTime, int maxSeconds,
-    std::function<bool()> waitASecond) {
+    std::function<bool()> waitASecond, std::optional<std::string> windowPassword) {
   if (!waitASecond) waitASecond = [this] { return processes_.ResponsiveWait(1); };
+  if (!windowPassword) windowPassword = view_.Text(ids::kAdminPasswordBox);
   ServerApiSettings settings;
   if (hooks_.apiSettings) settings = hooks_.apiSettings();
-  ApiSession session(hooks_.makeApi, settings, view_.Text(ids::kAdminPasswordBox), hooks_.log);
+  ApiSession session(hooks_.makeApi, settings, *windowPassword, hooks_.log);
   const SaveBeforeCopy result = SaveWorldBeforeCopy(
       session, levelSavWriteTime, waitASecond, maxSeconds);
   if (result == SaveBeforeCopy::kSaved) Log(log_kind::kSaved, "备份前已保存世界");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/helpers.h"
@@ -146,9 +147,12 @@ class ServerControl {
   // save_before_copy.h for what each answer means to the copy.
   // `waitASecond` replaces the responsive wait where the copy runs off the
   // window's thread (which has no window to keep answering).
+  // Off the window's thread `windowPassword` stands for the admin password
+  // box, which only the window's thread may read.
   SaveBeforeCopy SaveWorldBeforeBackup(const std::function<int64_t()>& levelSavWriteTime,
                                        int maxSeconds = 30,
-                                       std::function<bool()> waitASecond = {});
+                                       std::function<bool()> waitASecond = {},
+                                       std::optional<std::string> windowPassword = std::nullopt);
   // The host asked for a restart now (after saving the world settings):
   // the same countdown, save, shutdown and start again.
   bool RestartGracefully() {

@@ -569,11 +569,13 @@ TEST(BackupsWithServer, APeriodicPointIsMadeSilentlyAfterOneMinuteWhileTheServer
   ASSERT_TRUE(panel.Checked(ids::kTimedBackupCheckbox));
   panel.SetText(ids::kTimedBackupMinutesBox, "1");
   ASSERT_TRUE(StartServer(panel));
-  // Listed points only: a folder with its info file.
+  // Listed points only: a folder named by its time (not the copy being
+  // made beside it, which gets its info file just before it is moved into
+  // place) with its info file.
   auto points = [&] {
     std::vector<std::string> listed;
     for (const std::string& name : StoreFolders(run)) {
-      if (run.Exists(std::string(kStore) + "\\" + name + "\\BackUP_Info.Dat")) {
+      if (name.find_first_not_of("0123456789") == std::string::npos && run.Exists(std::string(kStore) + "\\" + name + "\\BackUP_Info.Dat")) {
         listed.push_back(name);
       }
     }
