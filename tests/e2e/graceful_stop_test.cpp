@@ -485,6 +485,30 @@ TEST(GracefulStop, APointOfARunningServerIsMadeAfterItsSave) {
   EXPECT_TRUE(rig.panel().Close());
 }
 
+// A point waits (up to 30 s) for the server to rewrite Level.sav after its
+// save; closing the panel meanwhile cancels the point at once instead of
+// sitting out that wait, and leaves no point behind.
+TEST(GracefulStop, ClosingWhileAPointWaitsForTheSaveCancelsItAtOnce) {
+  RigSetup setup;
+  setup.options["world"] = "ABC";
+  setup.options["api"] = {{"save_unwritten", true}};
+  Rig rig(setup);
+  rig.run().Write(std::string(kServerRel) + kWorld + "Level.sav", "world before");
+  DWORD launcher = 0, child = 0;
+  ASSERT_NO_FATAL_FAILURE(rig.Start(&launcher, &child));
+  ASSERT_TRUE(rig.WaitUntilServing());
+  HWND manager = OpenManager(rig.panel(), 0);
+  ASSERT_TRUE(manager);
+  Click(manager, ids::kBackupNowButton);
+  ASSERT_TRUE(WaitUntil([&] { return !rig.Calls().empty(); }, 20000));
+  EXPECT_EQ(rig.Calls(), (std::vector<std::string>{"POST /v1/api/save 200"}));
+  EXPECT_TRUE(rig.panel().Close(15000));
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(rig.run().At("PaLWorld_Saved_Backups"), error)) {
+    ADD_FAILURE() << "left in the store: " << e.path().filename().string();
+  }
+}
+
 // Figures, not a timed test: from the Yes of the stop question to the stopped
 // look, for a server that saves and shuts down, one stopped by Ctrl+C and a
 // hung one ended by force after a 5-second bound. Run with
