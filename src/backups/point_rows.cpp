@@ -44,6 +44,17 @@ bool PointRows::Drop(int* selected) {
   dropPending_ = false;
   const bool hadSelection = selected && *selected >= 0 && *selected < static_cast<int>(Count());
   const size_t selectedFolder = hadSelection ? shown_[*selected] : 0;
+  // A folder leaves only when a second read agrees: on Windows a virus
+  // scanner or an indexer holding the info file for a moment fails a read
+  // of a good point.
+  for (size_t f : shown_) {
+    Folder& folder = folders_[f];
+    if (folder.state != State::kNone || !read_) continue;
+    if (std::optional<std::string> time = read_(folder.name)) {
+      folder.state = State::kPoint;
+      folder.time = std::move(*time);
+    }
+  }
   const size_t before = shown_.size();
   shown_.erase(std::remove_if(shown_.begin(), shown_.end(),
                               [this](size_t f) { return folders_[f].state == State::kNone; }),

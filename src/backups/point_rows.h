@@ -39,7 +39,8 @@ class PointRows {
   // Reset (a row number only until the first Drop).
   void Take(size_t folder, std::optional<std::string> time);
 
-  // Removes the rows found to hold no point; false when none went. The
+  // Removes the rows found to hold no point (read once more first); false
+  // when none went. The
   // selected row `*selected` (-1: none) follows its folder; when that
   // folder went, the row now in its place is selected (the new last row
   // when it was the last), -1 when no rows are left.

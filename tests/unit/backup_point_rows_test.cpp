@@ -13,15 +13,17 @@
 namespace korvane::testing {
 namespace {
 
-// Folders "a".."e"; those in `none` hold no point, the others show their
+// Folders "a".."e"; those in `none` hold no point, those in `busy` fail
+// their first read only (a file held for a moment), the others show their
 // own name upper-cased as their time. Counts the reads.
 struct Reader {
-  std::set<std::string> none;
+  std::set<std::string> none, busy;
   std::map<std::string, int> reads;
   PointTimeReader Function() {
     return [this](const std::string& name) -> std::optional<std::string> {
       ++reads[name];
       if (none.count(name)) return std::nullopt;
+      if (busy.count(name) && reads[name] == 1) return std::nullopt;
       std::string time = name;
       for (char& c : time) c = static_cast<char>(c - 'a' + 'A');
       return time;
@@ -66,7 +68,9 @@ TEST(PointRows, DroppedFoldersLeaveAndTheSelectionStaysOnItsPoint) {
     int selected;
     std::vector<std::string> rows;
     int selectedAfter;
+    std::set<std::string> busy = {};
   } cases[] = {
+      {"a point whose first read failed stays", {"c"}, 1, {"e", "d", "b", "a"}, 1, {"d", "b"}},
       {"a row above the selection goes", {"e"}, 2, {"d", "c", "b", "a"}, 1},
       {"a row below the selection goes", {"b"}, 1, {"e", "d", "c", "a"}, 1},
       {"the selected top row goes: the next takes its place", {"e"}, 0, {"d", "c", "b", "a"}, 0},
@@ -79,6 +83,7 @@ TEST(PointRows, DroppedFoldersLeaveAndTheSelectionStaysOnItsPoint) {
     SCOPED_TRACE(c.what);
     Reader reader;
     reader.none = c.none;
+    reader.busy = c.busy;
     PointRows rows(reader.Function());
     rows.Reset({"e", "d", "c", "b", "a"});
     for (size_t row = 0; row < 5; ++row) rows.Time(row);
@@ -94,7 +99,7 @@ TEST(PointRows, DroppedFoldersLeaveAndTheSelectionStaysOnItsPoint) {
 
 TEST(PointRows, TheScansIndexesStayThoseOfTheFoldersAfterADrop) {
   Reader reader;
-  reader.none = {"d"};
+  reader.none = {"d", "c"};
   PointRows rows(reader.Function());
   rows.Reset({"e", "d", "c", "b"});
   rows.Take(1, std::nullopt);  // "d"
@@ -109,7 +114,9 @@ TEST(PointRows, TheScansIndexesStayThoseOfTheFoldersAfterADrop) {
   EXPECT_EQ(rows.Names(), (std::vector<std::string>{"e", "b"}));
   EXPECT_EQ(rows.Time(1), "B");
   EXPECT_TRUE(rows.Settled());
-  EXPECT_TRUE(reader.reads.empty());
+  // Only the second reads of the folders that left: the rest came from the
+  // scan.
+  EXPECT_EQ(reader.reads, (std::map<std::string, int>{{"c", 1}, {"d", 1}}));
 }
 
 // Takes until the scan says it has read every folder (or 10 s pass).

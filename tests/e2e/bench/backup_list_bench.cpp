@@ -93,12 +93,21 @@ int main(int argc, char** argv) {
       if (settled < 0 && window && GetWindowTextLengthW(Child(window, ids::kStoreSizeLabel)) > 0) {
         settled = NowMs() - t0;
       }
-      if (full >= 0 && settled >= 0) break;
+      // Rows still missing two seconds after the last info file was read
+      // will not come.
+      if (settled >= 0 && (full >= 0 || NowMs() - t0 > settled + 2000)) break;
       Sleep(5);
     }
     const bool complete = list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == points;
     const bool newestSelected =
         list && SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+    if (!complete) {
+      printf("rows in the list: %d, selected %d\n",
+             list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : -1,
+             list ? static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                  LVNI_SELECTED))
+                  : -1);
+    }
     printf("backup window: shown after %.0f ms, all %d rows after %.0f ms%s\n", opened, points,
            full, complete ? "" : " (NOT complete)");
     printf("every info file read (size line shown) after %.0f ms\n", settled);
