@@ -111,6 +111,9 @@ void PlayersWindow::ShowPlayers(std::vector<PlayerRow> rows) {
   std::string selectedId;
   const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
   if (selected >= 0 && selected < static_cast<int>(rows_.size())) selectedId = rows_[selected].userId;
+  // And the rows the user scrolled to: a refresh every few seconds must
+  // not throw the view back to the top.
+  const int top = ListView_GetTopIndex(list);
   rows_ = std::move(rows);
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   ListView_DeleteAllItems(list);
@@ -131,6 +134,10 @@ void PlayersWindow::ShowPlayers(std::vector<PlayerRow> rows) {
     if (!selectedId.empty() && r.userId == selectedId) {
       ListView_SetItemState(list, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
+  }
+  RECT first{};
+  if (top > 0 && ListView_GetItemRect(list, 0, &first, LVIR_BOUNDS)) {
+    ListView_Scroll(list, 0, top * (first.bottom - first.top));
   }
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);

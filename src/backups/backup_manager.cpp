@@ -1,5 +1,7 @@
 #include "backups/backup_manager.h"
 
+#include <algorithm>
+
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
 #include "common/control_ids.h"
@@ -91,7 +93,16 @@ void TellPointOutcome(MainView& view, const PointOutcome& outcome) {
 }
 
 namespace {
-constexpr size_t kRowsBetweenEvents = 500;
+
+// The time column of the point in folder `name`, read from its info file.
+PointTimeReader TimeReader(const BackupStore& store) {
+  return [&store](const std::string& name) -> std::optional<std::string> {
+    std::optional<BackupPoint> point = store.ReadPoint(name);
+    if (!point) return std::nullopt;
+    return BackupDisplayTime(point->time);
+  };
+}
+
 }  // namespace
 
 BackupManager::BackupManager(BackupStore& store, MainView& mainView, Shell& shell,
@@ -102,7 +113,8 @@ BackupManager::BackupManager(BackupStore& store, MainView& mainView, Shell& shel
       shell_(shell),
       list_(list),
       server_(std::move(server)),
-      worker_(worker) {}
+      worker_(worker),
+      rows_(TimeReader(store)) {}
 
 void BackupManager::FillBackupList() {
   if (filling_) {
@@ -113,31 +125,57 @@ void BackupManager::FillBackupList() {
   bool open = true;
   do {
     refillAsked_ = false;
-    list_.DeleteAllRows();
+    listing_ = false;
+    scan_.Stop();
+    rows_.Reset({});
+    list_.ShowRows(0);
     // Events are handled while the store is listed; a closed window ends
     // the fill at once.
-    auto pump = [&] {
+    std::vector<std::string> names = store_.ListPointFolders([&] {
       if (open) open = list_.ProcessPendingEvents();
-    };
-    const std::vector<BackupPoint> points = store_.ListBackupPoints(pump);
+    });
     if (!open) break;
     if (refillAsked_) continue;  // the store changed while it was listed
-    list_.BeginFill();
-    size_t added = 0;
-    for (auto point = points.rbegin(); point != points.rend(); ++point) {
-      list_.AppendRow(point->name, BackupDisplayTime(point->time));
-      // Years of points: the windows keep answering while the rows go in.
-      if (++added % kRowsBetweenEvents == 0) {
-        pump();
-        if (!open || refillAsked_) break;
-      }
+    // Ascending names are oldest first for time-stamp names: the newest
+    // goes on top.
+    std::reverse(names.begin(), names.end());
+    rows_.Reset(names);
+    list_.ShowRows(rows_.Count());
+    list_.SelectRow(rows_.Count() ? 0 : -1);
+    if (rows_.Count() == 0) {
+      list_.RowsSettled({});
+    } else {
+      listing_ = true;
+      scan_.Start(std::move(names), TimeReader(store_));
+      list_.TimesComing();
     }
-    list_.EndFill();
-    if (!open) break;
-    if (refillAsked_) continue;
-    list_.SelectFirstRow();
   } while (refillAsked_ && open);
   filling_ = false;
+}
+
+bool BackupManager::TakeListedTimes() {
+  if (!listing_) return false;
+  PointTimeScan::Found found = scan_.Take();
+  for (auto& [folder, time] : found.times) rows_.Take(folder, std::move(time));
+  int selected = list_.Selection();
+  if (rows_.Drop(&selected)) {
+    list_.ShowRows(rows_.Count());
+    list_.SelectRow(selected);
+  }
+  // The rows in view may have been read before the scan got to them: the
+  // rows can be settled before the scan has finished.
+  if (!rows_.Settled()) return true;
+  listing_ = false;
+  scan_.Stop();
+  list_.RowsSettled(rows_.Names());
+  return false;
+}
+
+std::string BackupManager::Cell(int row, int column) {
+  if (row < 0 || static_cast<size_t>(row) >= rows_.Count()) return std::string();
+  if (column == 0) return rows_.Name(row);
+  if (column == 1) return rows_.Time(row);
+  return std::string();
 }
 
 void BackupManager::MakeBackupNow() {
@@ -164,8 +202,8 @@ void BackupManager::PointDone(const PointOutcome& outcome) {
 void BackupManager::RestoreSelectedPoint() {
   const int sel = list_.Selection();
   if (sel < 0) return;
-  const std::string name = list_.Cell(sel, 0);
-  const std::string shown = list_.Cell(sel, 1);
+  const std::string name = Cell(sel, 0);
+  const std::string shown = Cell(sel, 1);
   if (main_.ShowMessage(backup_text::RestoreQuestion(shown), backup_text::kRevertCaption,
                         kMbYesNo | kMbIconExclamation) != kIdYes) {
     return;
@@ -201,8 +239,8 @@ void BackupManager::RestoreSelectedPoint() {
 void BackupManager::DeleteSelectedPoint() {
   const int sel = list_.Selection();
   if (sel < 0) return;
-  const std::string name = list_.Cell(sel, 0);
-  if (main_.ShowMessage(backup_text::DeleteQuestion(list_.Cell(sel, 1)),
+  const std::string name = Cell(sel, 0);
+  if (main_.ShowMessage(backup_text::DeleteQuestion(Cell(sel, 1)),
                         backup_text::kDeleteCaption, kMbYesNo | kMbIconExclamation) != kIdYes) {
     return;
   }
@@ -213,7 +251,7 @@ void BackupManager::DeleteSelectedPoint() {
 void BackupManager::ShowSelectedInExplorer() {
   const int sel = list_.Selection();
   if (sel < 0) return;
-  const std::string name = list_.Cell(sel, 0);
+  const std::string name = Cell(sel, 0);
   if (!BackupStore::IsPointName(name)) return;
   const std::string info = JoinName(JoinName(store_.paths().backupRoot, name), kBackupInfoFile);
   shell_.RunCommandLine(ExplorerSelectCommand(info), "", ShowMode::kNormal, WaitMode::kInputIdle);

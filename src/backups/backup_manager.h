@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backups/backup_store.h"
+#include "backups/point_rows.h"
 #include "backups/point_worker.h"
 #include "common/main_view.h"
 #include "platform/shell.h"
@@ -16,24 +18,27 @@ namespace korvane {
 
 // The list of points in the manager window (备份列表框): column 0 the point
 // name, column 1 its display time (column 2, the point's own size, is the
-// window's). A fill adds the rows in the order they show, newest first,
-// between BeginFill and EndFill: a list view repainting after each row
-// inserted at its top costs seconds per thousand rows.
+// window's). The list keeps no texts of its own: it has a number of rows
+// and reads each row's texts through BackupManager::Cell when it shows
+// it, so a fill of years of points costs the list nothing per row.
 class BackupListView {
  public:
   virtual ~BackupListView() = default;
-  virtual void DeleteAllRows() = 0;
-  virtual void BeginFill() {}
-  virtual void AppendRow(const std::string& name, const std::string& displayTime) = 0;
-  virtual void EndFill() {}
-  // Selects and focuses row 0 and scrolls it into view; nothing when empty.
-  virtual void SelectFirstRow() = 0;
+  // The list has `count` rows now, newest point first (none selected).
+  virtual void ShowRows(size_t count) = 0;
+  // Selects and focuses the row and scrolls it into view; -1: none.
+  virtual void SelectRow(int row) = 0;
   // The selected row, or -1.
   virtual int Selection() const = 0;
-  virtual std::string Cell(int row, int column) const = 0;
   // Handles pending window events; false when the window has been closed
   // meanwhile (the fill then stops).
   virtual bool ProcessPendingEvents() = 0;
+  // The rows' info files are being read: BackupManager::TakeListedTimes is
+  // to be called every few milliseconds until it answers false.
+  virtual void TimesComing() {}
+  // Every row has been read and is a point: these are the final rows,
+  // newest first, until the next fill.
+  virtual void RowsSettled(const std::vector<std::string>& /*newestFirst*/) {}
   // A point is being made (its progress so far), or none (nullptr): the
   // window shows the progress and takes no other backup action meanwhile.
   virtual void ShowWork(const PointProgress* /*progress*/) {}
@@ -88,10 +93,22 @@ class BackupManager {
   BackupManager(BackupStore& store, MainView& mainView, Shell& shell, BackupListView& list,
                 BackupServerControl server, PointWorker* worker = nullptr);
 
-  // Rebuilds the list: newest point on top, row 0 selected. A fill asked
-  // for while one runs (from an event handled between folders) is done
-  // once the running one ends, instead of adding rows twice.
+  // Rebuilds the list: newest point on top, row 0 selected. The store's
+  // folders show at once; their info files are read afterwards (see
+  // TakeListedTimes). A fill asked for while the folders are listed (from
+  // an event handled between them) is done once the running one ends,
+  // instead of adding rows twice.
   void FillBackupList();
+  // Takes the times read since the last call and removes the rows that
+  // turned out to hold no point, keeping the selection on its point.
+  // True while more are to come.
+  bool TakeListedTimes();
+  // Stops reading the rows' info files (the window is closing).
+  void StopListing() { scan_.Stop(); }
+  size_t RowCount() const { return rows_.Count(); }
+  // A row's text: column 0 the point name, column 1 its display time (read
+  // now when it has not been read yet); empty outside the rows.
+  std::string Cell(int row, int column);
   void MakeBackupNow();            // 按钮_创建现在备份
   void RestoreSelectedPoint();     // 按钮_还原到备份点
   void DeleteSelectedPoint();      // 按钮_删除备份
@@ -107,6 +124,9 @@ class BackupManager {
   BackupListView& list_;
   BackupServerControl server_;
   PointWorker* worker_;
+  PointRows rows_;
+  PointTimeScan scan_;
+  bool listing_ = false;  // the rows' info files are being read
   bool filling_ = false;
   bool refillAsked_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "platform/win_util.h"
 
 namespace korvane {
@@ -18,6 +20,9 @@ constexpr UINT_PTR kFillTimer = ids::kBackupListFillTimer;
 constexpr UINT kFillDelayMs = 10;
 constexpr UINT_PTR kSizeTimer = ids::kBackupSizeTimer;
 constexpr UINT kSizeTickMs = 100;
+constexpr UINT_PTR kTimesTimer = ids::kBackupTimesTimer;
+constexpr UINT kTimesTickMs = 30;
+constexpr ULONGLONG kPumpEveryMs = 10;
 
 const ui::ControlSpec kGroup[] = {
     {ids::kBackupGroup, "分组框1", ui::Kind::kGroupBox, L"备份点列表", 8, 8, 318, 458},
@@ -25,12 +30,14 @@ const ui::ControlSpec kGroup[] = {
 
 // 时间点 shows the point's time; 存档目录名, its folder name, is kept but
 // not shown; 大小, the bytes the point does not share with the one before.
+// The list holds no rows of its own (LVS_OWNERDATA): it asks for the texts
+// of the rows it shows, so ten thousand points cost it no more than ten.
 const ui::ListColumn kColumns[] = {{"存档目录名", 0}, {"时间点", 200}, {"大小", 78}};
 
 const ui::ControlSpec kInGroup[] = {
     // at the group box's place, 8, 8
     {ids::kBackupList, "备份列表框", ui::Kind::kListView, L"", 8, 17, 300, 400, ui::kBlack, ui::kWhite,
-     13, false, ui::kLeft, 0, kColumns, 3, WS_EX_CLIENTEDGE},
+     13, false, ui::kLeft, LVS_OWNERDATA, kColumns, 3, WS_EX_CLIENTEDGE},
     {ids::kBackupNowButton, "按钮_创建现在备份", ui::Kind::kButton, L"立刻创建现行备份", 10, 424, 116,
      24, ui::kBlack, ui::kWhite, 11},
     {ids::kDeleteBackupButton, "按钮_删除备份", ui::Kind::kButton, L"删除", 133, 424, 52, 24,
@@ -67,6 +74,17 @@ const ui::ControlSpec kInSettings[] = {
     {ids::kSaveBackupSettingsButton, "按钮_保存备份设置", ui::Kind::kButton, L"保存设置", 228, 90,
      80, 24, ui::kBlack, ui::kWhite, 11},
 };
+
+// Takes the selection and the focus off the list's rows, touching only the
+// rows that have them (a single-selection list has one of each at most): a
+// change of "every row" walks all of them, a long pause over thousands of
+// rows under Wine.
+void ClearSelection(HWND list) {
+  const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+  if (selected >= 0) ListView_SetItemState(list, selected, 0, LVIS_SELECTED);
+  const int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+  if (focused >= 0) ListView_SetItemState(list, focused, 0, LVIS_FOCUSED);
+}
 
 constexpr char kSizePending[] = "备份占用磁盘: 计算中...";
 constexpr char kSettingsSaved[] = "备份保留设置已保存";
@@ -107,6 +125,10 @@ void BackupManagerWindow::OnCreate() {
 
 void BackupManagerWindow::OnTimer(UINT_PTR timerId) {
   if (timerId == kSizeTimer) return TakeSizes();
+  if (timerId == kTimesTimer) {
+    if (!manager_.TakeListedTimes()) KillTimer(handle(), kTimesTimer);
+    return;
+  }
   if (timerId != kFillTimer) return;
   KillTimer(handle(), kFillTimer);
   manager_.FillBackupList();
@@ -123,15 +145,32 @@ void BackupManagerWindow::OnCommand(int id, int code) {
 }
 
 void BackupManagerWindow::OnNotify(const NMHDR& header) {
-  if (header.idFrom == static_cast<UINT_PTR>(ids::kBackupList) &&
-      (header.code == NM_RCLICK || header.code == NM_DBLCLK)) {
+  if (header.idFrom != static_cast<UINT_PTR>(ids::kBackupList)) return;
+  if (header.code == NM_RCLICK || header.code == NM_DBLCLK) {
     manager_.ShowSelectedInExplorer();
+  } else if (header.code == LVN_GETDISPINFOW) {
+    // The list view hands us its item to fill; the header is its first member.
+    FillCell(const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header)).item);
   }
+}
+
+void BackupManagerWindow::FillCell(LVITEMW& item) {
+  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+  if (item.iSubItem == 2) {
+    const bool known = item.iItem >= 0 && static_cast<size_t>(item.iItem) < sizeTexts_.size();
+    cell_ = known ? sizeTexts_[item.iItem] : std::wstring();
+  } else {
+    cell_ = Wide(manager_.Cell(item.iItem, item.iSubItem));
+  }
+  lstrcpynW(item.pszText, cell_.c_str(), item.cchTextMax);
 }
 
 void BackupManagerWindow::OnDestroy() {
   KillTimer(handle(), kFillTimer);
   KillTimer(handle(), kSizeTimer);
+  KillTimer(handle(), kTimesTimer);
+  // Neither thread outlives the window's use of what it finds.
+  manager_.StopListing();
   sizes_.Stop();
 }
 
@@ -161,38 +200,30 @@ void BackupManagerWindow::SaveSettings() {
   ui::SetText(Item(ids::kBackupProgressLabel), Wide(kSettingsSaved));
 }
 
-void BackupManagerWindow::DeleteAllRows() {
+void BackupManagerWindow::ShowRows(size_t count) {
+  // The sizes belong to the rows as they were: they start again once the
+  // new rows are settled.
   KillTimer(handle(), kSizeTimer);
   sizes_.Stop();
-  names_.clear();
-  if (HWND list = List()) ListView_DeleteAllItems(list);
-}
-
-void BackupManagerWindow::BeginFill() {
-  if (HWND list = List()) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-}
-
-void BackupManagerWindow::AppendRow(const std::string& name, const std::string& displayTime) {
-  if (!List()) return;
-  std::wstring wideName = Wide(name), wideTime = Wide(displayTime);
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = static_cast<int>(names_.size());
-  item.pszText = wideName.data();
-  const int row = ListView_InsertItem(List(), &item);
-  if (row >= 0) ListView_SetItemText(List(), row, 1, wideTime.data());
-  names_.push_back(name);
-}
-
-void BackupManagerWindow::EndFill() {
+  sizeTexts_.clear();
   HWND list = List();
   if (!list) return;
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  ClearSelection(list);
+  ListView_SetItemCountEx(list, static_cast<int>(count), LVSICF_NOSCROLL);
   InvalidateRect(list, nullptr, TRUE);
+}
+
+void BackupManagerWindow::TimesComing() {
+  SetTimer(handle(), kTimesTimer, kTimesTickMs, nullptr);
+}
+
+void BackupManagerWindow::RowsSettled(const std::vector<std::string>& newestFirst) {
+  KillTimer(handle(), kTimesTimer);
   // The sizes walk every file of the store: they come in on a thread of
   // their own while the list is already usable.
   ui::SetText(Item(ids::kStoreSizeLabel), Wide(kSizePending));
-  sizes_.Start(names_);
+  sizeTexts_.assign(newestFirst.size(), std::wstring());
+  sizes_.Start(newestFirst);
   SetTimer(handle(), kSizeTimer, kSizeTickMs, nullptr);
 }
 
@@ -201,39 +232,44 @@ void BackupManagerWindow::TakeSizes() {
   if (found.storeBytes) {
     ui::SetText(Item(ids::kStoreSizeLabel), Wide("备份占用磁盘: " + SizeText(*found.storeBytes)));
   }
-  HWND list = List();
-  if (found.rows.size() > 1) SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  for (const auto& [row, bytes] : found.rows) {
-    std::wstring text = Wide(SizeText(bytes));
-    ListView_SetItemText(list, static_cast<int>(row), 2, text.data());
-  }
-  if (found.rows.size() > 1) {
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, FALSE);
+  if (!found.rows.empty()) {
+    size_t first = found.rows.front().first, last = first;
+    for (const auto& [row, bytes] : found.rows) {
+      if (row >= sizeTexts_.size()) continue;
+      sizeTexts_[row] = Wide(SizeText(bytes));
+      first = std::min(first, row);
+      last = std::max(last, row);
+    }
+    ListView_RedrawItems(List(), static_cast<int>(first), static_cast<int>(last));
   }
   if (found.finished) KillTimer(handle(), kSizeTimer);
 }
 
-void BackupManagerWindow::SelectFirstRow() {
-  if (!List() || ListView_GetItemCount(List()) == 0) return;
-  ListView_SetItemState(List(), 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-  ListView_SetSelectionMark(List(), 0);
-  ListView_EnsureVisible(List(), 0, FALSE);
+void BackupManagerWindow::SelectRow(int row) {
+  HWND list = List();
+  if (!list) return;
+  ClearSelection(list);
+  if (row < 0 || row >= ListView_GetItemCount(list)) return;
+  ListView_SetItemState(list, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_SetSelectionMark(list, row);
+  ListView_EnsureVisible(list, row, FALSE);
 }
 
 int BackupManagerWindow::Selection() const {
   return List() ? ListView_GetNextItem(List(), -1, LVNI_SELECTED) : -1;
 }
 
-std::string BackupManagerWindow::Cell(int row, int column) const {
-  if (!List()) return std::string();
-  std::wstring text(1024, L'\0');
-  ListView_GetItemText(List(), row, column, text.data(), static_cast<int>(text.size()));
-  text.resize(wcslen(text.c_str()));
-  return Narrow(text);
+bool BackupManagerWindow::ProcessPendingEvents() {
+  // Asked after each of thousands of folders while the store is listed;
+  // each look at the queue is a round trip to the window system (a
+  // quarter of a millisecond under Wine, seconds over a large store), so
+  // the queue is looked at every few milliseconds, often enough for the
+  // windows to answer at once.
+  const ULONGLONG now = GetTickCount64();
+  if (now - lastPump_ < kPumpEveryMs) return IsOpen();
+  lastPump_ = now;
+  return ui::PumpPending() && IsOpen();
 }
-
-bool BackupManagerWindow::ProcessPendingEvents() { return ui::PumpPending() && IsOpen(); }
 
 void BackupManagerWindow::ShowWork(const PointProgress* progress) {
   if (!IsOpen()) return;

@@ -14,6 +14,8 @@
 #include "common/control_ids.h"
 #include "ui/window_win.h"
 
+#include <commctrl.h>
+
 namespace korvane {
 
 // Where the window reads and keeps the store's settings.
@@ -38,14 +40,12 @@ class BackupManagerWindow : public ui::Window, public BackupListView {
   BackupManager& manager() { return manager_; }
 
   // BackupListView
-  void DeleteAllRows() override;
-  void BeginFill() override;
-  void AppendRow(const std::string& name, const std::string& displayTime) override;
-  void EndFill() override;
-  void SelectFirstRow() override;
+  void ShowRows(size_t count) override;
+  void SelectRow(int row) override;
   int Selection() const override;
-  std::string Cell(int row, int column) const override;
   bool ProcessPendingEvents() override;
+  void TimesComing() override;
+  void RowsSettled(const std::vector<std::string>& newestFirst) override;
   void ShowWork(const PointProgress* progress) override;
 
  private:
@@ -58,12 +58,15 @@ class BackupManagerWindow : public ui::Window, public BackupListView {
   void ShowSettings(const BackupSettings& settings);
   void SaveSettings();
   void TakeSizes();
+  void FillCell(LVITEMW& item);
 
   MainView& main_;
   BackupSettingsAccess settings_;
   BackupManager manager_;
   SizeScan sizes_;
-  std::vector<std::string> names_;  // the rows' points, newest first, as last filled
+  std::vector<std::wstring> sizeTexts_;  // column 2 of each row, as the sizes come in
+  ULONGLONG lastPump_ = 0;  // when the queue was last looked at (GetTickCount64)
+  std::wstring cell_;  // the text last handed to the list (it copies it at once)
 };
 
 }  // namespace korvane

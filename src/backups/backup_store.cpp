@@ -399,17 +399,24 @@ CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& targe
 
 std::vector<BackupPoint> BackupStore::ListBackupPoints(const std::function<void()>& pump) const {
   std::vector<BackupPoint> points;
-  for (const std::string& name : ListSubfolderNames(paths_.backupRoot, pump)) {
-    const IniDocument info = IniDocument::Load(JoinName(PointDir(name), kBackupInfoFile));
-    const std::string time = info.Get(kBackupInfoSection, kBackupInfoKey, "");
-    if (!time.empty()) {
-      const bool automatic =
-          EqualsIgnoringAsciiCase(info.Get(kBackupInfoSection, kBackupKindKey, ""), kBackupKindAuto);
-      points.push_back({name, time, automatic ? PointKind::kAuto : PointKind::kByHand});
-    }
+  for (const std::string& name : ListPointFolders(pump)) {
+    if (std::optional<BackupPoint> point = ReadPoint(name)) points.push_back(std::move(*point));
     if (pump) pump();
   }
   return points;
+}
+
+std::vector<std::string> BackupStore::ListPointFolders(const std::function<void()>& pump) const {
+  return ListSubfolderNames(paths_.backupRoot, pump);
+}
+
+std::optional<BackupPoint> BackupStore::ReadPoint(const std::string& name) const {
+  const IniDocument info = IniDocument::Load(JoinName(PointDir(name), kBackupInfoFile));
+  std::string time = info.Get(kBackupInfoSection, kBackupInfoKey, "");
+  if (time.empty()) return std::nullopt;
+  const bool automatic =
+      EqualsIgnoringAsciiCase(info.Get(kBackupInfoSection, kBackupKindKey, ""), kBackupKindAuto);
+  return BackupPoint{name, std::move(time), automatic ? PointKind::kAuto : PointKind::kByHand};
 }
 
 bool BackupStore::HasBackupCopy(const std::string& name) const {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,13 @@ class BackupStore {
   // ascending name order (oldest first for time-stamp names). `pump` runs
   // after each folder enumerated and each folder examined.
   std::vector<BackupPoint> ListBackupPoints(const std::function<void()>& pump = {}) const;
+  // The two halves of that listing, for a caller that shows the folders
+  // before their info files are read (thousands of small reads): every
+  // subfolder in ascending name order, and the point one of them holds
+  // (nothing when its info file holds no Time). ReadPoint may run on any
+  // thread.
+  std::vector<std::string> ListPointFolders(const std::function<void()>& pump = {}) const;
+  std::optional<BackupPoint> ReadPoint(const std::string& name) const;
 
   // Whether the point exists and holds a copy of the save directory.
   bool HasBackupCopy(const std::string& name) const;

@@ -90,15 +90,23 @@ std::string JoinName(const std::string& folder, const std::string& name) {
   return IsSeparator(folder.back()) ? folder + name : folder + kPathSep + name;
 }
 
-bool NameLessIgnoringCase(const std::string& a, const std::string& b) {
-  auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 32 : c; };
-  const std::u16string x = Utf8ToUtf16(a), y = Utf8ToUtf16(b);
-  const size_t n = std::min(x.size(), y.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t p = fold(x[i]), q = fold(y[i]);
-    if (p != q) return p < q;
+namespace {
+
+// What NameLessIgnoringCase compares first: the UTF-16 form with 'a'..'z'
+// folded to upper case.
+std::u16string FoldedName(const std::string& name) {
+  std::u16string folded = Utf8ToUtf16(name);
+  for (char16_t& c : folded) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
   }
-  if (x.size() != y.size()) return x.size() < y.size();
+  return folded;
+}
+
+}  // namespace
+
+bool NameLessIgnoringCase(const std::string& a, const std::string& b) {
+  const std::u16string x = FoldedName(a), y = FoldedName(b);
+  if (x != y) return x < y;  // also: a name that begins another sorts first
   return a < b;
 }
 
@@ -106,13 +114,24 @@ std::vector<std::string> ListSubfolderNames(const std::string& folder,
                                             const std::function<void()>& pump) {
   std::vector<std::string> names;
   if (folder.empty()) return names;
-  std::vector<std::string> entries;
-  EntryNames(folder, &entries, pump);
-  for (std::string& name : entries) {
-    std::error_code ec;
-    if (fs::is_directory(PathFromUtf8(JoinName(folder, name)), ec)) names.push_back(std::move(name));
+  // Each name is folded once, not at each of the sort's comparisons: a
+  // store of ten thousand points is sorted in a moment.
+  std::vector<std::pair<std::u16string, std::string>> keyed;
+  std::error_code ec;
+  fs::directory_iterator it(PathFromUtf8(folder), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    // Each entry is examined as it is read, so that the pump runs between
+    // all the calls to the file system (a link to a folder counts).
+    std::error_code typeError;
+    if (fs::is_directory(it->path(), typeError)) {
+      std::string name = PathToUtf8(it->path().filename());
+      keyed.emplace_back(FoldedName(name), std::move(name));
+    }
+    if (pump) pump();
   }
-  std::sort(names.begin(), names.end(), NameLessIgnoringCase);
+  std::sort(keyed.begin(), keyed.end());
+  names.reserve(keyed.size());
+  for (auto& entry : keyed) names.push_back(std::move(entry.second));
   return names;
 }
 

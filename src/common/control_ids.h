@@ -146,5 +146,6 @@ constexpr int kStoreSizeLabel = 5109;
 constexpr int kSaveBackupSettingsButton = 5110;
 constexpr int kBackupWorkTimer = 5150;  // a timer of the main window: a point being made
 constexpr int kBackupSizeTimer = 5151;  // a timer of the manager window: sizes coming in
+constexpr int kBackupTimesTimer = 5152;  // a timer of the manager window: the rows' times coming in
 
 }  // namespace korvane::ids

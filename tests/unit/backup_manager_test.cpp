@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 #include "backup_fixture.h"
 #include "common/control_ids.h"
@@ -15,18 +17,12 @@ namespace {
 
 class FakeListView : public BackupListView {
  public:
-  void DeleteAllRows() override {
-    rows.clear();
+  void ShowRows(size_t count) override {
+    shown = count;
     selection = -1;
   }
-  void AppendRow(const std::string& name, const std::string& time) override {
-    rows.push_back({name, time});
-  }
-  void SelectFirstRow() override { selection = rows.empty() ? -1 : 0; }
+  void SelectRow(int row) override { selection = row; }
   int Selection() const override { return selection; }
-  std::string Cell(int row, int column) const override {
-    return column == 0 ? rows.at(row).first : rows.at(row).second;
-  }
   bool ProcessPendingEvents() override {
     ++pumped;
     if (onPump) {
@@ -36,12 +32,16 @@ class FakeListView : public BackupListView {
     }
     return open;
   }
+  void TimesComing() override { ++timesComing; }
+  void RowsSettled(const std::vector<std::string>& names) override { settled.push_back(names); }
 
-  std::vector<std::pair<std::string, std::string>> rows;
+  size_t shown = 0;
   int selection = -1;
   int pumped = 0;
+  int timesComing = 0;
   bool open = true;
   std::function<void()> onPump;
+  std::vector<std::vector<std::string>> settled;
 };
 
 class FakeShell : public Shell {
@@ -78,9 +78,26 @@ struct ManagerFixture : BackupFixture {
     }
     return !closing;
   }
-  std::vector<std::string> RowNames() const {
+  // Lets the reading of the rows' info files run to its end, as the
+  // window's timer does.
+  void FinishListing() {
+    for (int i = 0; i < 5000 && manager.TakeListedTimes(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // The list's rows as the window shows them, once every row is read.
+  std::vector<std::pair<std::string, std::string>> Rows() {
+    FinishListing();
+    std::vector<std::pair<std::string, std::string>> rows;
+    EXPECT_EQ(list.shown, manager.RowCount());
+    for (int row = 0; row < static_cast<int>(manager.RowCount()); ++row) {
+      rows.emplace_back(manager.Cell(row, 0), manager.Cell(row, 1));
+    }
+    return rows;
+  }
+  std::vector<std::string> RowNames() {
     std::vector<std::string> names;
-    for (auto& row : list.rows) names.push_back(row.first);
+    for (auto& row : Rows()) names.push_back(row.first);
     return names;
   }
 
@@ -102,9 +119,12 @@ TEST(BackupManager, FillPutsTheNewestPointOnTopAndSelectsIt) {
   f.MakePointByHand("1600000000", "[INFO]\r\nTime=2020年9月13日20时26分40秒\r\n");
   f.MakePointByHand("notes", "[INFO]\r\nTime=edited by hand\r\n");
   f.MakePointByHand("1706160000", "");  // not a point
-  f.list.rows = {{"stale", "row"}};
+  f.MakePointByHand("stale", "[INFO]\r\nTime=2024年1月1日\r\n");
   f.manager.FillBackupList();
-  EXPECT_EQ(f.list.rows, (std::vector<std::pair<std::string, std::string>>{
+  ASSERT_EQ(f.Rows().size(), 5u);
+  fs::remove_all(f.Point("stale"));
+  f.manager.FillBackupList();
+  EXPECT_EQ(f.Rows(), (std::vector<std::pair<std::string, std::string>>{
                              {"notes", "edited by hand"},
                              {"1706169999", "2024年1月25日 - 16时:06分:39秒"},
                              {"1706162415", "2024年1月25日 - 14时:00分:15秒"},
@@ -113,11 +133,58 @@ TEST(BackupManager, FillPutsTheNewestPointOnTopAndSelectsIt) {
   EXPECT_GE(f.list.pumped, 5);  // events handled between folders
 }
 
+// Years of points: the folders show before their info files are read; a
+// folder that turns out to hold no point leaves, and the row the user
+// chose meanwhile stays chosen. A refill while the files are read starts
+// over without leaving rows of the first.
+TEST(BackupManager, FoldersShowFirstAndNonPointsLeaveKeepingTheChosenRow) {
+  ManagerFixture f;
+  f.MakePointByHand("1600000000", "[INFO]\r\nTime=2020年9月13日20时26分40秒\r\n");
+  f.MakePointByHand("1706162415", "[INFO]\r\nTime=2024年1月25日14时0分15秒\r\n");
+  f.MakePointByHand("1706169999", "");  // not a point, on top until read
+  f.manager.FillBackupList();
+  EXPECT_EQ(f.list.shown, 3u);
+  EXPECT_EQ(f.list.selection, 0);
+  EXPECT_EQ(f.list.timesComing, 1);
+  EXPECT_TRUE(f.list.settled.empty());
+  f.list.selection = 2;  // the user picks the oldest point
+  EXPECT_EQ(f.Rows(), (std::vector<std::pair<std::string, std::string>>{
+                          {"1706162415", "2024年1月25日 - 14时:00分:15秒"},
+                          {"1600000000", "2020年9月13日 - 20时:26分:40秒"}}));
+  EXPECT_EQ(f.list.shown, 2u);
+  EXPECT_EQ(f.list.selection, 1);
+  EXPECT_EQ(f.list.settled, (std::vector<std::vector<std::string>>{{"1706162415", "1600000000"}}));
+
+  f.MakePointByHand("1706169999", "[INFO]\r\nTime=2024年1月25日16时6分39秒\r\n");
+  f.manager.FillBackupList();
+  f.MakePointByHand("1706170000", "[INFO]\r\nTime=2024年1月25日16时6分40秒\r\n");
+  f.manager.FillBackupList();  // before the first refill's files are read
+  EXPECT_EQ(f.RowNames(),
+            (std::vector<std::string>{"1706170000", "1706169999", "1706162415", "1600000000"}));
+  EXPECT_EQ(f.list.selection, 0);
+  EXPECT_EQ(f.list.settled.size(), 2u);  // once for the first fill, once for the last
+}
+
+// The rows in view are read when the list shows them, often before the
+// scan's first answers come in: the rows are final all the same, once.
+TEST(BackupManager, RowsReadAsTheyShowAreSettledOnceTheScanIsTaken) {
+  ManagerFixture f;
+  f.MakePointByHand("1600000000", "[INFO]\r\nTime=2020年9月13日20时26分40秒\r\n");
+  f.MakePointByHand("1706162415", "[INFO]\r\nTime=2024年1月25日14时0分15秒\r\n");
+  f.manager.FillBackupList();
+  EXPECT_EQ(f.manager.Cell(0, 1), "2024年1月25日 - 14时:00分:15秒");
+  EXPECT_EQ(f.manager.Cell(1, 1), "2020年9月13日 - 20时:26分:40秒");
+  EXPECT_EQ(f.manager.Cell(2, 1), "");  // no such row
+  f.FinishListing();
+  EXPECT_EQ(f.list.settled, (std::vector<std::vector<std::string>>{{"1706162415", "1600000000"}}));
+  EXPECT_FALSE(f.manager.TakeListedTimes());
+}
+
 TEST(BackupManager, EmptyStoreSelectsNothingAndEveryActionDoesNothing) {
   ManagerFixture f;
   f.MakeLiveSave();
   f.manager.FillBackupList();
-  EXPECT_TRUE(f.list.rows.empty());
+  EXPECT_TRUE(f.Rows().empty());
   EXPECT_EQ(f.list.selection, -1);
   const auto live = Snapshot(f.Live());
   f.manager.RestoreSelectedPoint();
@@ -301,7 +368,7 @@ TEST(BackupManager, AFillStopsWhenTheWindowClosesMeanwhile) {
   f.list.onPump = [&] { f.list.open = false; };
   f.manager.FillBackupList();
   EXPECT_EQ(f.list.pumped, 1);
-  EXPECT_TRUE(f.list.rows.empty());
+  EXPECT_TRUE(f.Rows().empty());
 }
 
 TEST(PeriodicBackup, TickMakesAPointOnlyWhenTickedAndRunningElseReArms) {

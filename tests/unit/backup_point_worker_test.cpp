@@ -115,11 +115,10 @@ TEST(PointWorker, ManagerMakeNowShowsTheWorkAndReportsWhenDone) {
   HeldPoint f;
   f.MakeLiveSave();
   struct List : BackupListView {
-    void DeleteAllRows() override { rows.clear(); }
-    void AppendRow(const std::string& name, const std::string&) override { rows.push_back(name); }
-    void SelectFirstRow() override {}
+    void ShowRows(size_t) override { rows.clear(); }
+    void SelectRow(int) override {}
+    void RowsSettled(const std::vector<std::string>& names) override { rows = names; }
     int Selection() const override { return rows.empty() ? -1 : 0; }
-    std::string Cell(int row, int) const override { return rows.at(row); }
     bool ProcessPendingEvents() override { return true; }
     void ShowWork(const PointProgress* progress) override { working.push_back(progress != nullptr); }
     std::vector<std::string> rows;
@@ -146,6 +145,9 @@ TEST(PointWorker, ManagerMakeNowShowsTheWorkAndReportsWhenDone) {
 
   worker.Settle(PointEnd::kFinish, [&] { f.Release(); });
   manager.PointDone(*worker.TakeOutcome());
+  for (int i = 0; i < 5000 && manager.TakeListedTimes(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(list.working, (std::vector<bool>{true, false}));
   ASSERT_EQ(view.messages.size(), 2u);
   EXPECT_EQ(view.messages[1].text, backup_text::kCreated);

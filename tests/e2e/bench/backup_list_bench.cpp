@@ -3,7 +3,8 @@
 // info file, as ten weeks of periodic points leave the listing's work.
 // Prints the time the store's listing takes in this process under Wine, the
 // time from the press until every row is in the window's list, and the
-// slowest answer of the main window meanwhile. Run it with
+// slowest answer of the main window meanwhile, and when every row's info
+// file has been read. Run it with
 // scripts/bench-backup-list.sh.
 #include <windows.h>
 
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     const double t0 = NowMs();
     const size_t listed = store.ListBackupPoints().size();
     printf("listing %zu points (names and info files): %.0f ms\n", listed, NowMs() - t0);
+    const double t1 = NowMs();
+    const size_t folders = store.ListPointFolders().size();
+    printf("listing %zu folders (names only): %.0f ms\n", folders, NowMs() - t1);
   }
 
   int status = 0;
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
     const double t0 = NowMs();
     panel.PressLabel(ids::kBackupManagerLabel);
     HWND window = nullptr, list = nullptr;
-    double slowest = 0, opened = -1;
+    double slowest = 0, slowestAt = 0, opened = -1, full = -1, settled = -1;
     int answers = 0;
     while (NowMs() - t0 < 600000) {
       const double a = NowMs();
@@ -69,7 +73,10 @@ int main(int argc, char** argv) {
         status = 1;
         break;
       }
-      slowest = std::max(slowest, NowMs() - a);
+      if (NowMs() - a > slowest) {
+        slowest = NowMs() - a;
+        slowestAt = a - t0;
+      }
       ++answers;
       if (!window) {
         window = FindWindowW(L"KorvaneBackupManager", nullptr);
@@ -78,16 +85,34 @@ int main(int argc, char** argv) {
           opened = NowMs() - t0;
         }
       }
-      if (list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == points) break;
+      if (full < 0 && list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == points) {
+        full = NowMs() - t0;
+      }
+      // The size line is written once every row's info file has been read
+      // (the rows are final then).
+      if (settled < 0 && window && GetWindowTextLengthW(Child(window, ids::kStoreSizeLabel)) > 0) {
+        settled = NowMs() - t0;
+      }
+      // Rows still missing two seconds after the last info file was read
+      // will not come.
+      if (settled >= 0 && (full >= 0 || NowMs() - t0 > settled + 2000)) break;
       Sleep(5);
     }
-    const double full = NowMs() - t0;
     const bool complete = list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == points;
     const bool newestSelected =
         list && SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) == 0;
+    if (!complete) {
+      printf("rows in the list: %d, selected %d\n",
+             list ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : -1,
+             list ? static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                                  LVNI_SELECTED))
+                  : -1);
+    }
     printf("backup window: shown after %.0f ms, all %d rows after %.0f ms%s\n", opened, points,
            full, complete ? "" : " (NOT complete)");
-    printf("main window during the fill: %d answers, slowest %.1f ms\n", answers, slowest);
+    printf("every info file read (size line shown) after %.0f ms\n", settled);
+    printf("main window during the fill: %d answers, slowest %.1f ms (asked at %.0f ms)\n",
+           answers, slowest, slowestAt);
     printf("newest row selected: %s\n", newestSelected ? "yes" : "NO");
     printf("targets: all rows < 1000 ms, slowest answer < 100 ms\n");
     if (!complete || !newestSelected) status = 1;
