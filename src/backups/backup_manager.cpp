@@ -2,9 +2,10 @@
 
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
+#include "common/app_paths.h"
 #include "common/control_ids.h"
+#include "common/helpers.h"
 #include "common/message_box.h"
-#include "server/server_control.h"
 
 namespace korvane {
 
@@ -215,7 +216,7 @@ void BackupManager::ShowSelectedInExplorer() {
   if (sel < 0) return;
   const std::string name = list_.Cell(sel, 0);
   if (!BackupStore::IsPointName(name)) return;
-  const std::string info = JoinName(JoinName(store_.paths().backupRoot, name), kBackupInfoFile);
+  const std::string info = JoinPath(JoinPath(store_.paths().backupRoot, name), kBackupInfoFile);
   shell_.RunCommandLine(ExplorerSelectCommand(info), "", ShowMode::kNormal, WaitMode::kInputIdle);
 }
 
