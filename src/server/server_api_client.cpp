@@ -78,17 +78,10 @@ std::string Dumped(const Json& j) {
 
 ApiResult Classified(const LoopbackResponse& response) {
   ApiResult r;
-  switch (response.outcome) {
-    case LoopbackResponse::Outcome::kUnreachable:
-      r.code = ErrorCode::kUnreachable;
-      r.detail = response.detail;
-      return r;
-    case LoopbackResponse::Outcome::kTimeout:
-      r.code = ErrorCode::kTimeout;
-      r.detail = response.detail;
-      return r;
-    case LoopbackResponse::Outcome::kAnswered:
-      break;
+  if (!response.ok()) {
+    r.code = response.code;
+    r.detail = response.detail;
+    return r;
   }
   r.status = response.status;
   if (r.status >= 200 && r.status < 300) {

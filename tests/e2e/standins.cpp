@@ -86,7 +86,7 @@ bool WaitUntilServing(int port, int timeoutMs) {
   return WaitUntil(
       [&] {
         LoopbackRequest r{port, "GET", "/v1/api/info", "", ""};
-        return http.Send(r).outcome == LoopbackResponse::Outcome::kAnswered;
+        return http.Send(r).ok();
       },
       timeoutMs);
 }

@@ -19,9 +19,8 @@ using Json = nlohmann::json;
 // unset); `next` overrides the answer of the coming requests in order.
 class FakeTransport : public LoopbackHttp {
  public:
-  using Outcome = LoopbackResponse::Outcome;
   struct Answer {
-    Outcome outcome = Outcome::kAnswered;
+    ErrorCode outcome = ErrorCode::kOk;  // kOk: an answer arrived
     int status = 200;
     std::string body;
   };
@@ -33,13 +32,13 @@ class FakeTransport : public LoopbackHttp {
       a = next.front();
       next.pop_front();
     } else if (!acceptAll && accepted.count(request.authorization) == 0) {
-      a = {Outcome::kAnswered, 401, "Unauthorized"};
+      a = {ErrorCode::kOk, 401, "Unauthorized"};
     } else {
       a.body = routes.count(request.path) ? routes[request.path] : "{}";
     }
     LoopbackResponse r;
-    r.outcome = a.outcome;
-    if (a.outcome == Outcome::kAnswered) {
+    r.code = a.outcome;
+    if (a.outcome == ErrorCode::kOk) {
       r.status = a.status;
       r.body = a.body;
     } else {
@@ -216,12 +215,12 @@ TEST(ServerApiClient, FailuresAreReportedWithoutARetryOfTheOtherPassword) {
     int status;
   };
   const Case cases[] = {
-      {{FakeTransport::Outcome::kUnreachable, 0, ""}, ErrorCode::kUnreachable, 0},
-      {{FakeTransport::Outcome::kTimeout, 0, ""}, ErrorCode::kTimeout, 0},
-      {{FakeTransport::Outcome::kAnswered, 404, R"({"errorCode":404})"},
+      {{ErrorCode::kUnreachable, 0, ""}, ErrorCode::kUnreachable, 0},
+      {{ErrorCode::kTimeout, 0, ""}, ErrorCode::kTimeout, 0},
+      {{ErrorCode::kOk, 404, R"({"errorCode":404})"},
        ErrorCode::kHttpStatus,
        404},
-      {{FakeTransport::Outcome::kAnswered, 500, ""}, ErrorCode::kHttpStatus, 500},
+      {{ErrorCode::kOk, 500, ""}, ErrorCode::kHttpStatus, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
