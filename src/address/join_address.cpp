@@ -4,6 +4,7 @@
 
 #include "common/control_ids.h"
 #include "common/helpers.h"
+#include "common/text.h"
 
 namespace korvane {
 namespace {
@@ -14,20 +15,6 @@ constexpr int kConnectTimeoutMs = 3000;
 constexpr int kReadTimeoutMs = 3000;
 constexpr int kTotalTimeoutMs = 4000;
 constexpr size_t kMaxBodyBytes = 4 * 1024;
-
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Echo services end their answer with a line break (and a user may pad a
-// setting); ASCII white space only, so UTF-8 bytes are never touched.
-std::string TrimWhiteSpace(const std::string& text) {
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && IsWhiteSpace(text[b])) ++b;
-  while (e > b && IsWhiteSpace(text[e - 1])) --e;
-  return text.substr(b, e - b);
-}
 
 bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
 
@@ -96,7 +83,8 @@ bool IsIpv6(const std::string& text) {
 }
 
 // The address in one service's answer after the step's own extraction, or
-// empty when the answer does not hold one.
+// empty when the answer does not hold one. Echo services end their answer
+// with a line break.
 std::string AddressFrom(const std::string& candidate) {
   const std::string address = TrimWhiteSpace(candidate);
   return IsIpAddress(address) ? address : std::string();
@@ -113,6 +101,7 @@ std::string Ask(HttpClient& http, const std::string& url) {
 }  // namespace
 
 std::string ServiceUrl(const std::string& hostSetting, int defaultPort, const std::string& path) {
+  // A user may pad the setting.
   std::string host = TrimWhiteSpace(hostSetting);
   if (host.compare(0, 7, "http://") == 0) host.erase(0, 7);
   while (!host.empty() && host.back() == '/') host.pop_back();

@@ -146,8 +146,7 @@ ServerHooks App::MakeServerHooks() {
                                                    std::to_string(kDefaultRestartWarnMinutes)));
   };
   hooks.exitGraceSeconds = [this] {
-    return ParseStopExitWaitSeconds(ReadToolSetting(context_.paths, kRunControlSection,
-                                                    kStopExitWaitKey,
+    return ParseStopExitWaitSeconds(ReadToolSetting(context_.paths, settings::kStopExitWaitSeconds,
                                                     std::to_string(kDefaultStopExitWaitSeconds)));
   };
   hooks.log = &log_;

@@ -29,15 +29,7 @@ const ui::ControlSpec kControls[] = {
 }  // namespace
 
 bool LogViewerWindow::Create(HINSTANCE instance, HWND owner) {
-  ui::Frame frame = kFrame;
-  if (owner) {
-    frame.icon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON));
-    frame.smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICONSM));
-  }
-  if (!CreateFrame(instance, owner, frame)) return false;
-  ShowWindow(handle(), SW_SHOWNORMAL);
-  UpdateWindow(handle());
-  return true;
+  return CreateOwnedFrame(instance, owner, kFrame);
 }
 
 void LogViewerWindow::OnCreate() {

@@ -97,11 +97,22 @@ PlayersFeature::~PlayersFeature() {
   if (tooltip_) DestroyWindow(tooltip_);
 }
 
+// Kicking and banning differ only in the request and its words.
+struct PlayersFeature::Removal {
+  const char* what;  // the request's name
+  ApiResult (ServerApi::*request)(const std::string& userId, const std::string& message);
+  const char* logKind;
+  const char* verb;  // "踢出 "
+  const char* done;  // "已踢出 "
+};
+
 PlayersActions PlayersFeature::Actions() {
   PlayersActions actions;
   actions.refresh = [this] { Look(); };
-  actions.kick = [this](const PlayerRow& p, const std::string& m) { Kick(p, m); };
-  actions.ban = [this](const PlayerRow& p, const std::string& m) { Ban(p, m); };
+  static const Removal kKick{"kick", &ServerApi::Kick, log_kind::kKick, "踢出 ", "已踢出 "};
+  static const Removal kBan{"ban", &ServerApi::Ban, log_kind::kBan, "封禁 ", "已封禁 "};
+  actions.kick = [this](const PlayerRow& p, const std::string& m) { Remove(kKick, p, m); };
+  actions.ban = [this](const PlayerRow& p, const std::string& m) { Remove(kBan, p, m); };
   actions.unban = [this](const std::string& userId) { Unban(userId); };
   actions.broadcast = [this](const std::string& m) { Broadcast(m); };
   return actions;
@@ -221,26 +232,18 @@ void PlayersFeature::Request(const char* what, std::function<ApiResult(ServerApi
                 });
 }
 
-void PlayersFeature::Kick(const PlayerRow& player, const std::string& message) {
+void PlayersFeature::Remove(const Removal& removal, const PlayerRow& player,
+                            const std::string& message) {
   const std::string who = Who(player);
   Request(
-      "kick", [id = player.userId, message](ServerApi& api) { return api.Kick(id, message); },
-      [this, who, message](const ApiResult& r) {
-        if (!r.ok()) return Say("踢出 " + who + " 失败：" + ApiProblemText(true, r));
-        log_.Write(log_kind::kKick, WithMessage("踢出 " + who, message));
-        Say("已踢出 " + who);
-        Look();
-      });
-}
-
-void PlayersFeature::Ban(const PlayerRow& player, const std::string& message) {
-  const std::string who = Who(player);
-  Request(
-      "ban", [id = player.userId, message](ServerApi& api) { return api.Ban(id, message); },
-      [this, who, message](const ApiResult& r) {
-        if (!r.ok()) return Say("封禁 " + who + " 失败：" + ApiProblemText(true, r));
-        log_.Write(log_kind::kBan, WithMessage("封禁 " + who, message));
-        Say("已封禁 " + who);
+      removal.what,
+      [request = removal.request, id = player.userId, message](ServerApi& api) {
+        return (api.*request)(id, message);
+      },
+      [this, removal, who, message](const ApiResult& r) {
+        if (!r.ok()) return Say(removal.verb + who + " 失败：" + ApiProblemText(true, r));
+        log_.Write(removal.logKind, WithMessage(removal.verb + who, message));
+        Say(removal.done + who);
         Look();
       });
 }

@@ -42,8 +42,8 @@ class PlayersFeature {
   void Look();  // the window's refresh and the 30 s poll
   void OnSnapshot(const Snapshot& snapshot);
   void NotRunning();
-  void Kick(const PlayerRow& player, const std::string& message);
-  void Ban(const PlayerRow& player, const std::string& message);
+  struct Removal;  // a kick or a ban
+  void Remove(const Removal& removal, const PlayerRow& player, const std::string& message);
   void Unban(const std::string& userId);
   void Broadcast(const std::string& message);
   // Queues a request; `done` runs on the window's thread with its result.

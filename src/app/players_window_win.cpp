@@ -50,15 +50,7 @@ void SetCell(HWND list, int row, int column, const std::string& text) {
 }  // namespace
 
 bool PlayersWindow::Create(HINSTANCE instance, HWND owner) {
-  ui::Frame frame = kFrame;
-  if (owner) {
-    frame.icon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON));
-    frame.smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICONSM));
-  }
-  if (!CreateFrame(instance, owner, frame)) return false;
-  ShowWindow(handle(), SW_SHOWNORMAL);
-  UpdateWindow(handle());
-  return true;
+  return CreateOwnedFrame(instance, owner, kFrame);
 }
 
 void PlayersWindow::OnCreate() {

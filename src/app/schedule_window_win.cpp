@@ -60,15 +60,7 @@ const Field kFields[] = {
 
 bool ScheduleWindow::Create(HINSTANCE instance, HWND owner, const ScheduleTexts& texts) {
   initial_ = texts;
-  ui::Frame frame = kFrame;
-  if (owner) {
-    frame.icon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON));
-    frame.smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICONSM));
-  }
-  if (!CreateFrame(instance, owner, frame)) return false;
-  ShowWindow(handle(), SW_SHOWNORMAL);
-  UpdateWindow(handle());
-  return true;
+  return CreateOwnedFrame(instance, owner, kFrame);
 }
 
 void ScheduleWindow::OnCreate() {

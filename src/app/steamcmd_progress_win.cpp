@@ -118,7 +118,7 @@ SteamCmdFetchResult DownloadSteamCmdWithProgress(HINSTANCE instance, HWND owner,
                                                  HttpClient& http) {
   Progress progress;
   UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!done) return SteamCmdFetchResult{false, false, "无法启动下载"};
+  if (!done) return Failed<SteamCmdFetchResult>(ErrorCode::kSystem, "无法启动下载");
 
   const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   ProgressWindow window(progress);
@@ -156,7 +156,10 @@ SteamCmdFetchResult DownloadSteamCmdWithProgress(HINSTANCE instance, HWND owner,
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   window.Destroy();
   if (owner) SetForegroundWindow(owner);
-  if (!result.present && progress.cancelled) result.error = "下载已被取消";
+  if (!result.ok() && progress.cancelled) {
+    result.code = ErrorCode::kCancelled;
+    result.detail = "下载已被取消";
+  }
   return result;
 }
 

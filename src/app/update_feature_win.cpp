@@ -27,8 +27,8 @@ void UpdateFeature::AutoUpdateBeforeStart(StartOrigin origin) {
 // Steamcmd.exe in the data directory, downloaded from Valve's manifest
 // (address configurable in the tool settings) when it is missing.
 SteamCmdFetchResult UpdateFeature::ObtainSteamCmd() {
-  if (SteamCmdInPlace(context_.paths.dataDir)) return SteamCmdFetchResult{true, false, ""};
-  if (downloading_) return SteamCmdFetchResult{false, false, "SteamCMD 正在下载中"};
+  if (SteamCmdInPlace(context_.paths.dataDir)) return SteamCmdFetchResult();
+  if (downloading_) return Failed<SteamCmdFetchResult>(ErrorCode::kBusy, "SteamCMD 正在下载中");
   const std::string manifestUrl =
       ReadToolSetting(context_.paths, settings::kSteamCmdManifest, kDefaultSteamCmdManifest);
   downloading_ = true;

@@ -4,9 +4,10 @@
 
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
+#include "common/app_paths.h"
 #include "common/control_ids.h"
+#include "common/helpers.h"
 #include "common/message_box.h"
-#include "server/server_control.h"
 
 namespace korvane {
 
@@ -253,7 +254,7 @@ void BackupManager::ShowSelectedInExplorer() {
   if (sel < 0) return;
   const std::string name = Cell(sel, 0);
   if (!BackupStore::IsPointName(name)) return;
-  const std::string info = JoinName(JoinName(store_.paths().backupRoot, name), kBackupInfoFile);
+  const std::string info = JoinPath(JoinPath(store_.paths().backupRoot, name), kBackupInfoFile);
   shell_.RunCommandLine(ExplorerSelectCommand(info), "", ShowMode::kNormal, WaitMode::kInputIdle);
 }
 

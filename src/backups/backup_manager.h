@@ -52,7 +52,7 @@ std::string SizeText(uint64_t bytes);
 // One tick of 时钟_定时保存玩家存档: with the box ticked and the server
 // running a point is made (silently, whatever the outcome); otherwise the
 // timer is re-armed from the minutes box with the same rule as the start
-// (BackupTimerPeriod of server/server_control.h).
+// (BackupTimerPeriod of common/helpers.h).
 void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store);
 // The same with the point started by `startPoint` (on a thread of its own).
 void PeriodicBackupTick(MainView& view, bool serverRunning, const std::function<void()>& startPoint);

@@ -102,15 +102,7 @@ BackupManagerWindow::BackupManagerWindow(BackupStore& store, MainView& mainView,
       sizes_(store) {}
 
 bool BackupManagerWindow::Create(HINSTANCE instance, HWND owner) {
-  ui::Frame frame = kFrame;
-  if (owner) {
-    frame.icon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON));
-    frame.smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICONSM));
-  }
-  if (!CreateFrame(instance, owner, frame)) return false;
-  ShowWindow(handle(), SW_SHOWNORMAL);
-  UpdateWindow(handle());
-  return true;
+  return CreateOwnedFrame(instance, owner, kFrame);
 }
 
 void BackupManagerWindow::OnCreate() {

@@ -9,6 +9,7 @@
 
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
+#include "common/app_paths.h"
 #include "common/file_util.h"
 #include "common/ini.h"
 #include "common/text.h"
@@ -163,7 +164,7 @@ bool BackupStore::IsPointName(const std::string& name) {
 }
 
 std::string BackupStore::PointDir(const std::string& name) const {
-  return JoinName(paths_.backupRoot, name);
+  return JoinPath(paths_.backupRoot, name);
 }
 
 std::string BackupStore::FreePathBeside(const std::string& base, const std::string& suffix) {
@@ -178,6 +179,13 @@ bool BackupStore::RenameWithRetry(const std::string& from, const std::string& to
     if (attempt == kRenameTries) return false;
     files_->Pause(kRenamePauseMs);
   }
+}
+
+bool BackupStore::MoveAside(const std::string& path, std::string* aside) {
+  aside->clear();
+  if (!Exists(path)) return true;
+  *aside = FreePathBeside(path, ".replaced");
+  return RenameWithRetry(path, *aside);
 }
 
 bool BackupStore::Busy() const {
@@ -225,7 +233,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   std::string base;  // the newest complete point's copy, whose files can be shared
   const std::vector<BackupPoint> points = ListBackupPoints();
   if (!points.empty() && HasBackupCopy(points.back().name)) {
-    base = JoinName(PointDir(points.back().name), kBackupCopyFolder);
+    base = JoinPath(PointDir(points.back().name), kBackupCopyFolder);
   }
   struct Walk {
     static bool Run(BackupStore& store, const std::string& live, const std::string& base,
@@ -233,15 +241,15 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
       if (depth > kMaxDepth) return false;
       std::vector<std::string> names;
       std::error_code ec;
-      fs::directory_iterator it(PathFromUtf8(rel.empty() ? live : JoinName(live, rel)), ec);
+      fs::directory_iterator it(PathFromUtf8(rel.empty() ? live : JoinPath(live, rel)), ec);
       if (ec) return false;
       for (; it != fs::directory_iterator(); it.increment(ec)) {
         names.push_back(PathToUtf8(it->path().filename()));
       }
       if (ec) return false;
       for (const std::string& name : names) {
-        const std::string childRel = rel.empty() ? name : JoinName(rel, name);
-        const std::string from = JoinName(live, childRel);
+        const std::string childRel = rel.empty() ? name : JoinPath(rel, name);
+        const std::string from = JoinPath(live, childRel);
         const fs::file_status st = fs::status(PathFromUtf8(from), ec);  // follows links
         if (fs::is_directory(st)) {
           // The game's own rolling backups: SaveGames\<n>\<world>\backup.
@@ -255,8 +263,8 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
         } else if (fs::is_regular_file(st)) {
           Plan::Entry entry{childRel, false, store.files_->Stamp(from), {}};
           if (!entry.stamp.exists) continue;  // gone since it was listed
-          if (!base.empty() && store.files_->Stamp(JoinName(base, childRel)) == entry.stamp) {
-            entry.linkFrom = JoinName(base, childRel);
+          if (!base.empty() && store.files_->Stamp(JoinPath(base, childRel)) == entry.stamp) {
+            entry.linkFrom = JoinPath(base, childRel);
           } else {
             plan->bytesToWrite += entry.stamp.size;
           }
@@ -287,7 +295,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   const std::string staging = FreePathBeside(pointDir, ".partial");
   std::error_code ec;
   if (!fs::create_directory(PathFromUtf8(staging), ec)) return CreateResult::kStoreFailed;
-  const CreateResult copied = CopyPlanned(plan, JoinName(staging, kBackupCopyFolder), request,
+  const CreateResult copied = CopyPlanned(plan, JoinPath(staging, kBackupCopyFolder), request,
                                           report);
   if (copied != CreateResult::kCreated) {
     RemoveDirectoryTree(staging);
@@ -296,7 +304,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   IniDocument info;
   info.Set(kBackupInfoSection, kBackupInfoKey, FormatBackupTime(clock_.now()));
   if (request.kind == PointKind::kAuto) info.Set(kBackupInfoSection, kBackupKindKey, kBackupKindAuto);
-  if (!info.Save(JoinName(staging, kBackupInfoFile))) {
+  if (!info.Save(JoinPath(staging, kBackupInfoFile))) {
     RemoveDirectoryTree(staging);
     return CreateResult::kStoreFailed;
   }
@@ -304,12 +312,9 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   // 4. A point made earlier in the same second has this name: the new,
   //    complete copy takes its place.
   std::string replaced;
-  if (Exists(pointDir)) {
-    replaced = FreePathBeside(pointDir, ".replaced");
-    if (!RenameWithRetry(pointDir, replaced)) {
-      RemoveDirectoryTree(staging);
-      return CreateResult::kStoreFailed;
-    }
+  if (!MoveAside(pointDir, &replaced)) {
+    RemoveDirectoryTree(staging);
+    return CreateResult::kStoreFailed;
   }
   if (!RenameWithRetry(staging, pointDir)) {
     if (!replaced.empty()) RenameWithRetry(replaced, pointDir);
@@ -335,8 +340,8 @@ CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& targe
   tell();
   for (const Plan::Entry& entry : plan.entries) {
     if (cancelled()) return CreateResult::kCancelled;
-    const std::string from = JoinName(paths_.liveSaveDir, entry.rel);
-    const std::string to = JoinName(target, entry.rel);
+    const std::string from = JoinPath(paths_.liveSaveDir, entry.rel);
+    const std::string to = JoinPath(target, entry.rel);
     if (entry.folder) {
       if (!fs::create_directory(PathFromUtf8(to), ec)) return CreateResult::kCopyFailed;
       continue;
@@ -411,7 +416,7 @@ std::vector<std::string> BackupStore::ListPointFolders(const std::function<void(
 }
 
 std::optional<BackupPoint> BackupStore::ReadPoint(const std::string& name) const {
-  const IniDocument info = IniDocument::Load(JoinName(PointDir(name), kBackupInfoFile));
+  const IniDocument info = IniDocument::Load(JoinPath(PointDir(name), kBackupInfoFile));
   std::string time = info.Get(kBackupInfoSection, kBackupInfoKey, "");
   if (time.empty()) return std::nullopt;
   const bool automatic =
@@ -420,7 +425,7 @@ std::optional<BackupPoint> BackupStore::ReadPoint(const std::string& name) const
 }
 
 bool BackupStore::HasBackupCopy(const std::string& name) const {
-  return IsPointName(name) && IsDirectory(JoinName(PointDir(name), kBackupCopyFolder));
+  return IsPointName(name) && IsDirectory(JoinPath(PointDir(name), kBackupCopyFolder));
 }
 
 RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::string* liveSaveAt) {
@@ -434,7 +439,7 @@ RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::stri
   //    touched until this copy is complete. Every file of it is a new file
   //    (a copy, never a link), so the live save shares nothing with a point.
   const std::string incoming = FreePathBeside(live, ".restoring");
-  if (!CopyFolderTree(JoinName(PointDir(name), kBackupCopyFolder), incoming)) {
+  if (!CopyFolderTree(JoinPath(PointDir(name), kBackupCopyFolder), incoming)) {
     RemoveDirectoryTree(incoming);
     return RestoreResult::kCopyFailed;
   }
@@ -445,24 +450,24 @@ RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::stri
   std::vector<std::string> carried;  // relative paths moved from live into incoming
   auto carryBack = [&](const std::string& into) {
     for (const std::string& rel : carried) {
-      RenameWithRetry(JoinName(incoming, rel), JoinName(into, rel));
+      RenameWithRetry(JoinPath(incoming, rel), JoinPath(into, rel));
     }
   };
-  const std::string saveGames = JoinName(live, "SaveGames");
+  const std::string saveGames = JoinPath(live, "SaveGames");
   for (const std::string& slot : ListSubfolderNames(saveGames)) {
-    const std::string slotDir = JoinName(saveGames, slot);
+    const std::string slotDir = JoinPath(saveGames, slot);
     for (const std::string& world : ListSubfolderNames(slotDir)) {
-      const std::string rel = JoinName(JoinName(JoinName("SaveGames", slot), world),
+      const std::string rel = JoinPath(JoinPath(JoinPath("SaveGames", slot), world),
                                        kGameBackupFolder);
-      if (folder_platform::KindOf(JoinName(live, rel)) != EntryKind::kDirectory ||
-          Exists(JoinName(incoming, rel))) {
+      if (folder_platform::KindOf(JoinPath(live, rel)) != EntryKind::kDirectory ||
+          Exists(JoinPath(incoming, rel))) {
         continue;
       }
       std::error_code ec;
-      fs::create_directories(PathFromUtf8(ParentOf(JoinName(incoming, rel))), ec);
-      if (RenameWithRetry(JoinName(live, rel), JoinName(incoming, rel))) {
+      fs::create_directories(PathFromUtf8(ParentOf(JoinPath(incoming, rel))), ec);
+      if (RenameWithRetry(JoinPath(live, rel), JoinPath(incoming, rel))) {
         carried.push_back(rel);
-      } else if (!CopyFolderTree(JoinName(live, rel), JoinName(incoming, rel))) {
+      } else if (!CopyFolderTree(JoinPath(live, rel), JoinPath(incoming, rel))) {
         carryBack(live);
         RemoveDirectoryTree(incoming);
         return RestoreResult::kCopyFailed;
@@ -472,13 +477,10 @@ RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::stri
 
   // 3. Swap: the live save moves aside, the copy takes its name.
   std::string previous;
-  if (Exists(live)) {
-    previous = FreePathBeside(live, ".replaced");
-    if (!RenameWithRetry(live, previous)) {
-      carryBack(live);
-      RemoveDirectoryTree(incoming);
-      return RestoreResult::kSwapFailed;
-    }
+  if (!MoveAside(live, &previous)) {
+    carryBack(live);
+    RemoveDirectoryTree(incoming);
+    return RestoreResult::kSwapFailed;
   }
   if (!RenameWithRetry(incoming, live)) {
     if (!previous.empty()) carryBack(previous);
@@ -505,7 +507,7 @@ bool BackupStore::DeletePoint(const std::string& name) {
   if (!IsPointName(name)) return false;
   const std::string pointDir = PointDir(name);
   if (folder_platform::KindOf(pointDir) == EntryKind::kDirectory) {
-    const std::string info = JoinName(pointDir, kBackupInfoFile);
+    const std::string info = JoinPath(pointDir, kBackupInfoFile);
     std::error_code ec;
     switch (folder_platform::KindOf(info)) {
       case EntryKind::kMissing:
@@ -581,7 +583,7 @@ std::vector<std::string> BackupStore::RemoveLeftovers() {
   const std::string liveName = NameOf(live);
   if (!liveName.empty()) {
     for (const std::string& name : ListSubfolderNames(ParentOf(live))) {
-      if (IsNameBeside(name, liveName, ".restoring")) remove(JoinName(ParentOf(live), name));
+      if (IsNameBeside(name, liveName, ".restoring")) remove(JoinPath(ParentOf(live), name));
     }
   }
   return removed;

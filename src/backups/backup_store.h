@@ -234,6 +234,10 @@ class BackupStore {
   // does not exist yet.
   static std::string FreePathBeside(const std::string& base, const std::string& suffix);
   bool RenameWithRetry(const std::string& from, const std::string& to);
+  // Renames an existing `path` to a free "<path>.replaced" so that a new
+  // folder can take its name; `*aside` is where it went (empty when nothing
+  // was there). False when the rename failed.
+  bool MoveAside(const std::string& path, std::string* aside);
   CreateResult MakePoint(const PointRequest& request, PointReport* report);
   CreateResult CopyPlanned(const Plan& plan, const std::string& target,
                            const PointRequest& request, PointReport* report);

@@ -42,7 +42,7 @@ void EmptyDirectory(const std::string& folder) {
   EntryNames(folder, &names);
   std::error_code ec;
   for (const std::string& name : names) {
-    const std::string path = JoinName(folder, name);
+    const std::string path = JoinPath(folder, name);
     switch (folder_platform::KindOf(path)) {
       case EntryKind::kLink:
         folder_platform::RemoveLink(path);
@@ -66,8 +66,8 @@ bool CopyContents(const std::string& source, const std::string& destination, int
   std::vector<std::string> names;
   if (!EntryNames(source, &names)) return false;
   for (const std::string& name : names) {
-    const std::string from = JoinName(source, name);
-    const std::string to = JoinName(destination, name);
+    const std::string from = JoinPath(source, name);
+    const std::string to = JoinPath(destination, name);
     std::error_code ec;
     const fs::file_status st = fs::status(PathFromUtf8(from), ec);  // follows links
     if (fs::is_directory(st)) {
@@ -84,11 +84,6 @@ bool CopyContents(const std::string& source, const std::string& destination, int
 }
 
 }  // namespace
-
-std::string JoinName(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return IsSeparator(folder.back()) ? folder + name : folder + kPathSep + name;
-}
 
 namespace {
 

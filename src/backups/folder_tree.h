@@ -42,10 +42,6 @@ bool CopyFolderTree(const std::string& source, const std::string& destination);
 // the folder itself is gone at the end. A plain file is refused.
 bool RemoveDirectoryTree(const std::string& path);
 
-// Joins a folder and a name with the platform's separator, adding one only
-// when the folder does not end with a separator. The name is not altered.
-std::string JoinName(const std::string& folder, const std::string& name);
-
 // The pieces that differ between platforms (folder_tree_posix.cpp,
 // folder_tree_win.cpp).
 namespace folder_platform {

@@ -57,7 +57,7 @@ FileWriteResult WriteFileReplacing(const std::string& path, const std::string& b
   {
     std::ofstream out(PathFromUtf8(temp), std::ios::binary | std::ios::trunc);
     if (!out) {
-      result.failure = FileWriteResult::Failure::kTempFile;
+      result.code = ErrorCode::kCannotWrite;
       result.detail = temp;
       return result;
     }
@@ -66,7 +66,7 @@ FileWriteResult WriteFileReplacing(const std::string& path, const std::string& b
     if (!out) {
       out.close();
       std::filesystem::remove(PathFromUtf8(temp), ec);
-      result.failure = FileWriteResult::Failure::kTempFile;
+      result.code = ErrorCode::kCannotWrite;
       result.detail = temp;
       return result;
     }
@@ -77,7 +77,7 @@ FileWriteResult WriteFileReplacing(const std::string& path, const std::string& b
   if (replaced) return result;
   // The old file is untouched: only the temporary copy goes.
   std::filesystem::remove(PathFromUtf8(temp), ec);
-  result.failure = FileWriteResult::Failure::kReplace;
+  result.code = ErrorCode::kCannotReplace;
   result.detail = path;
   return result;
 }

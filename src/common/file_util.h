@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "common/result.h"
+
 namespace korvane {
 
 // The path object for a UTF-8 path text (wide on Windows).
@@ -31,15 +33,10 @@ struct ReplacePolicy {
 };
 
 // The outcome of a save, for the caller to word: a message box after a user's
-// action, a log line for a save nobody waits for.
-struct FileWriteResult {
-  enum class Failure { kNone, kTempFile, kReplace };
-  Failure failure = Failure::kNone;
+// action, a log line for a save nobody waits for. kCannotWrite with the
+// temporary file, or kCannotReplace with the file that stayed as it was.
+struct FileWriteResult : Status {
   int replaceAttempts = 0;  // renames tried
-  std::string detail;       // the file that could not be written or replaced
-
-  bool ok() const { return failure == Failure::kNone; }
-  explicit operator bool() const { return ok(); }
 };
 
 // Makes `attempt` until it succeeds, at most `policy.attempts` times with

@@ -19,6 +19,13 @@ int64_t TextToNumber(const std::string& utf8);
 std::string TextBetween(const std::string& text, std::string startMarker, std::string endMarker,
                         size_t startPosition, bool ignoreCase);
 
+// Period of the backup timer for the minutes box: minutes × 60000 ms, 0 for
+// no minutes or less, and at most the longest period a timer takes.
+int BackupTimerPeriod(const std::string& minutesText);
+
+// The periodic-restart interval in milliseconds (may be 0 or negative).
+int64_t RestartInterval(const std::string& minutesText);
+
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };

@@ -40,6 +40,8 @@ constexpr Setting kTimedBackup{kSectionRunControl, "Timeer_Autobackup_Saved"};
 constexpr Setting kTimedBackupMinutes{kSectionRunControl, "Timeer_Autobackup_Saved_Min"};
 // Minutes of warning announced to the players before an automatic restart.
 constexpr Setting kRestartWarnMinutes{kSectionRunControl, "Restart_Warn_Minutes"};
+// Seconds a server asked to shut down may take beyond its waittime.
+constexpr Setting kStopExitWaitSeconds{kSectionRunControl, "Stop_Exit_Wait_Seconds"};
 
 // [服务器启动参数]: the launch parameters.
 constexpr Setting kGamePort{kSectionLaunch, "Port_Game"};

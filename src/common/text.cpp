@@ -95,6 +95,13 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(b, e - b + 1);
 }
 
+std::string TrimWhiteSpace(const std::string& text) {
+  constexpr char kWhiteSpace[] = " \t\r\n\v\f";
+  const size_t b = text.find_first_not_of(kWhiteSpace);
+  if (b == std::string::npos) return std::string();
+  return text.substr(b, text.find_last_not_of(kWhiteSpace) - b + 1);
+}
+
 std::string LowerAscii(std::string text) {
   for (char& c : text) c = LowerAscii(c);
   return text;

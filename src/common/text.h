@@ -25,6 +25,9 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 // Blanks and tabs removed from both ends.
 std::string TrimBlanks(const std::string& text);
+// ASCII white space (blank, tab, line breaks, vertical tab, form feed)
+// removed from both ends; the bytes of UTF-8 characters are never touched.
+std::string TrimWhiteSpace(const std::string& text);
 
 // ASCII letters folded to lower case; every other byte stays as it is, so
 // the multi-byte characters of UTF-8 and GBK are never touched.

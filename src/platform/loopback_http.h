@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/result.h"
+
 namespace korvane {
 
 struct LoopbackRequest {
@@ -14,16 +16,12 @@ struct LoopbackRequest {
   std::string authorization;  // the whole header value; never logged
 };
 
-struct LoopbackResponse {
-  enum class Outcome {
-    kAnswered,     // an answer arrived, whatever its status
-    kUnreachable,  // no connection
-    kTimeout,      // connected, but no complete answer within the bound
-  };
-  Outcome outcome = Outcome::kUnreachable;
-  int status = 0;      // with kAnswered
-  std::string body;    // with kAnswered
-  std::string detail;  // why it failed, for the log
+// Ok when an answer arrived, whatever its status; otherwise kUnreachable (no
+// connection) or kTimeout (connected, but no complete answer within the
+// bound), with the detail for the log.
+struct LoopbackResponse : Status {
+  int status = 0;    // when ok
+  std::string body;  // when ok
 };
 
 class LoopbackHttp {

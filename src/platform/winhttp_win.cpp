@@ -47,12 +47,10 @@ class WinHttpHandle {
 // Until the request has gone out, any failure means nobody took the
 // connection; after that, a timeout is a server that does not answer in time
 // and anything else a connection lost on the way.
-LoopbackResponse Failed(const char* step, bool sent, DWORD error) {
-  LoopbackResponse r;
-  r.outcome = sent && error == ERROR_WINHTTP_TIMEOUT ? LoopbackResponse::Outcome::kTimeout
-                                                     : LoopbackResponse::Outcome::kUnreachable;
-  r.detail = std::string("WinHTTP ") + step + " failed (" + std::to_string(error) + ")";
-  return r;
+LoopbackResponse WinHttpFailure(const char* step, bool sent, DWORD error) {
+  return Failed<LoopbackResponse>(
+      sent && error == ERROR_WINHTTP_TIMEOUT ? ErrorCode::kTimeout : ErrorCode::kUnreachable,
+      std::string("WinHTTP ") + step + " failed (" + std::to_string(error) + ")");
 }
 
 // One synchronous exchange, bounded by WinHTTP's own timeouts.
@@ -66,25 +64,23 @@ LoopbackResponse Exchange(const LoopbackRequest& request, int connectTimeoutMs,
     return totalTimeoutMs - spent > 1 ? totalTimeoutMs - spent : 1;
   };
   if (request.port <= 0 || request.port > 65535) {
-    LoopbackResponse r;
-    r.detail = "no API port";
-    return r;
+    return Failed<LoopbackResponse>(ErrorCode::kUnreachable, "no API port");
   }
 
   // No proxy: a proxy set for the machine must never see the loopback API
   // or its password.
   WinHttpHandle session(WinHttpOpen(L"Korvane", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                     WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) return Failed("open", false, GetLastError());
+  if (!session) return WinHttpFailure("open", false, GetLastError());
   WinHttpSetTimeouts(session.get(), connectTimeoutMs, connectTimeoutMs, left(), left());
   WinHttpHandle connection(
       WinHttpConnect(session.get(), L"127.0.0.1", static_cast<INTERNET_PORT>(request.port), 0));
-  if (!connection) return Failed("connect", false, GetLastError());
+  if (!connection) return WinHttpFailure("connect", false, GetLastError());
   const std::wstring path = Wide(request.path);
   WinHttpHandle req(WinHttpOpenRequest(connection.get(), Wide(request.method).c_str(), path.c_str(),
                                        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        0));
-  if (!req) return Failed("request", false, GetLastError());
+  if (!req) return WinHttpFailure("request", false, GetLastError());
   // A redirect would carry the password elsewhere; cookies and automatic
   // logons have no business here either.
   DWORD off = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
@@ -101,43 +97,42 @@ LoopbackResponse Exchange(const LoopbackRequest& request, int connectTimeoutMs,
           headers.empty() ? 0 : static_cast<DWORD>(-1),
           request.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
           static_cast<DWORD>(request.body.size()), static_cast<DWORD>(request.body.size()), 0)) {
-    return Failed("send", false, GetLastError());
+    return WinHttpFailure("send", false, GetLastError());
   }
   int receive = left();
   WinHttpSetOption(req.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &receive, sizeof receive);
-  if (!WinHttpReceiveResponse(req.get(), nullptr)) return Failed("receive", true, GetLastError());
+  if (!WinHttpReceiveResponse(req.get(), nullptr)) {
+    return WinHttpFailure("receive", true, GetLastError());
+  }
 
   LoopbackResponse r;
   DWORD status = 0, size = sizeof status;
   if (!WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    return Failed("status", true, GetLastError());
+    return WinHttpFailure("status", true, GetLastError());
   }
   // The API's answers are small; a body past 4 MiB is not one of them.
   constexpr size_t kMaxBody = 4u << 20;
   for (;;) {
     if (static_cast<int>(GetTickCount() - start) >= totalTimeoutMs) {
-      LoopbackResponse late;
-      late.outcome = LoopbackResponse::Outcome::kTimeout;
-      late.detail = "answer not complete within " + std::to_string(totalTimeoutMs) + " ms";
-      return late;
+      return Failed<LoopbackResponse>(
+          ErrorCode::kTimeout,
+          "answer not complete within " + std::to_string(totalTimeoutMs) + " ms");
     }
     receive = left();
     WinHttpSetOption(req.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
     char buf[8192];
     DWORD got = 0;
     if (!WinHttpReadData(req.get(), buf, sizeof buf, &got))
-      return Failed("read", true, GetLastError());
+      return WinHttpFailure("read", true, GetLastError());
     if (got == 0) break;
     r.body.append(buf, got);
     if (r.body.size() > kMaxBody) {
-      LoopbackResponse big;
-      big.outcome = LoopbackResponse::Outcome::kTimeout;
-      big.detail = "answer larger than " + std::to_string(kMaxBody) + " bytes";
-      return big;
+      // Read as an answer that never completes, as before the limit.
+      return Failed<LoopbackResponse>(
+          ErrorCode::kTimeout, "answer larger than " + std::to_string(kMaxBody) + " bytes");
     }
   }
-  r.outcome = LoopbackResponse::Outcome::kAnswered;
   r.status = static_cast<int>(status);
   return r;
 }
@@ -177,10 +172,8 @@ LoopbackResponse WinHttpLoopback::Send(const LoopbackRequest& request) {
   std::unique_lock<std::mutex> lock(pending->mutex);
   if (!pending->done.wait_for(lock, std::chrono::milliseconds(totalTimeoutMs_ + 250),
                               [&] { return pending->finished; })) {
-    LoopbackResponse late;
-    late.outcome = LoopbackResponse::Outcome::kTimeout;
-    late.detail = "no answer within " + std::to_string(totalTimeoutMs_) + " ms";
-    return late;
+    return Failed<LoopbackResponse>(
+        ErrorCode::kTimeout, "no answer within " + std::to_string(totalTimeoutMs_) + " ms");
   }
   return std::move(pending->response);
 }

@@ -146,15 +146,14 @@ std::string ApiProblemText(bool enabled, const ApiResult& result) {
       "在「配置开服设置」中把 RESTAPIEnabled 设为 True（并设置 AdminPassword），重启服务端后生效。";
   if (!enabled) return "服务端的 REST API 未开启，无法查看玩家：" + howTo;
   switch (result.code) {
-    case ApiResult::Code::kOk: return "";
-    case ApiResult::Code::kUnauthorized:
+    case ErrorCode::kOk: return "";
+    case ErrorCode::kUnauthorized:
       return "服务端拒绝了管理员密码：请让「配置开服设置」中的 AdminPassword "
              "与主窗口的管理员密码一致，重启服务端后生效。";
-    case ApiResult::Code::kUnreachable:
+    case ErrorCode::kUnreachable:
       return "REST API 没有应答（服务端未运行或仍在启动）。若一直如此：" + howTo;
-    case ApiResult::Code::kTimeout: return "REST API 应答超时（服务端繁忙），稍后自动重试。";
-    case ApiResult::Code::kHttpError:
-    case ApiResult::Code::kBadAnswer: break;
+    case ErrorCode::kTimeout: return "REST API 应答超时（服务端繁忙），稍后自动重试。";
+    default: break;
   }
   return "REST API 出错：" + DescribeApiFailure(result) + "，稍后自动重试。";
 }

@@ -14,7 +14,7 @@ constexpr int64_t kAnnouncementGapMs = 1000;
 constexpr int kCountdownMarks[] = {300, 60, 10};
 
 bool Unanswered(const ApiResult& r) {
-  return r.code == ApiResult::Code::kUnreachable || r.code == ApiResult::Code::kTimeout;
+  return r.code == ErrorCode::kUnreachable || r.code == ErrorCode::kTimeout;
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ void GracefulStop::SaveAndShutdown(int64_t now) {
   if (saved.ok()) Log(log_kind::kSaved, "世界已保存");
   // Unanswered or refused, the shutdown would fare no better. Any other
   // error still tries the shutdown, which saves on the way out.
-  if (Unanswered(saved) || saved.code == ApiResult::Code::kUnauthorized) {
+  if (Unanswered(saved) || saved.code == ErrorCode::kUnauthorized) {
     phase_ = Phase::kCtrlC;
     return;
   }

@@ -8,25 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace korvane {
 
-// What became of one request. `status` is the HTTP status when an answer
-// arrived (0 otherwise); `detail` says why it failed, for the log, and never
-// holds the password.
-struct ApiResult {
-  enum class Code {
-    kOk,             // 2xx
-    kUnauthorized,   // 401: the password was refused
-    kHttpError,      // any other status
-    kUnreachable,    // no connection (API off, server not listening yet)
-    kTimeout,        // connected, but no complete answer within the bound
-    kBadAnswer,      // an answer whose body could not be read
-  };
-  Code code = Code::kUnreachable;
+// What became of one request: kOk for a 2xx answer, kUnauthorized for a 401
+// (the password was refused), kHttpStatus for any other status,
+// kUnreachable, kTimeout, or kBadAnswer for a body that could not be read.
+// `status` is the HTTP status when an answer arrived (0 otherwise); `detail`
+// says why it failed, for the log.
+struct ApiResult : Status {
   int status = 0;
-  std::string detail;
-
-  bool ok() const { return code == Code::kOk; }
 };
 
 struct ServerInfo {

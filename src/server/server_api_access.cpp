@@ -9,12 +9,13 @@ namespace korvane {
 std::string DescribeApiFailure(const ApiResult& r) {
   std::string text;
   switch (r.code) {
-    case ApiResult::Code::kOk: text = "ok"; break;
-    case ApiResult::Code::kUnauthorized: text = "密码被拒绝"; break;
-    case ApiResult::Code::kHttpError: text = "服务端返回错误"; break;
-    case ApiResult::Code::kUnreachable: text = "无法连接"; break;
-    case ApiResult::Code::kTimeout: text = "超时"; break;
-    case ApiResult::Code::kBadAnswer: text = "无法读取回答"; break;
+    case ErrorCode::kOk: text = "ok"; break;
+    case ErrorCode::kUnauthorized: text = "密码被拒绝"; break;
+    case ErrorCode::kHttpStatus: text = "服务端返回错误"; break;
+    case ErrorCode::kUnreachable: text = "无法连接"; break;
+    case ErrorCode::kTimeout: text = "超时"; break;
+    case ErrorCode::kBadAnswer: text = "无法读取回答"; break;
+    default: text = "出错"; break;  // codes no request gives
   }
   if (r.status != 0) text += " (HTTP " + std::to_string(r.status) + ")";
   if (!r.detail.empty()) text += ": " + r.detail;
@@ -38,9 +39,9 @@ ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
 
 ApiResult ApiSession::Call(const char* what,
                            const std::function<ApiResult(ServerApi&)>& request) {
-  if (!api_) return ApiResult{};
+  if (!api_) return Failed<ApiResult>(ErrorCode::kUnreachable);
   ApiResult r = request(*api_);
-  if (r.code == ApiResult::Code::kUnauthorized && !other_.empty()) {
+  if (r.code == ErrorCode::kUnauthorized && !other_.empty()) {
     // The file and the launch line disagree (one edited while the server
     // ran): the server uses whichever it started with.
     std::unique_ptr<ServerApi> retry = factory_(port_, other_);

@@ -1,10 +1,13 @@
 #include "server/server_api_client.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <variant>
 
+#include "common/text.h"
 #include "worldsettings/world_settings_file.h"
 
 namespace korvane {
@@ -12,28 +15,6 @@ namespace korvane {
 using Json = nlohmann::json;
 
 namespace {
-
-// ASCII-only folding and trimming: the keys are ASCII, and UTF-8 bytes of a
-// value must never go through isspace/tolower.
-std::string Trimmed(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) {
-    --e;
-  }
-  return s.substr(b, e - b);
-}
-
-bool EqualsAsciiNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
 
 std::string Unquoted(const std::string& s) {
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
@@ -49,25 +30,37 @@ bool ParseObject(const std::string& body, Json* out) {
   return true;
 }
 
-void Take(const Json& object, const char* key, std::string* out) {
-  auto it = object.find(key);
-  if (it != object.end() && it->is_string()) *out = it->get<std::string>();
+void Take(const Json& value, std::string* out) {
+  if (value.is_string()) *out = value.get<std::string>();
 }
 
-void Take(const Json& object, const char* key, double* out) {
-  auto it = object.find(key);
-  if (it != object.end() && it->is_number()) *out = it->get<double>();
+void Take(const Json& value, double* out) {
+  if (value.is_number()) *out = value.get<double>();
 }
 
 // Whole numbers; a float the server sends for a count is rounded.
 template <typename Int>
-void TakeWhole(const Json& object, const char* key, Int* out) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return;
-  if (it->is_number_float()) {
-    *out = static_cast<Int>(std::llround(it->get<double>()));
+void Take(const Json& value, Int* out) {
+  if (!value.is_number()) return;
+  if (value.is_number_float()) {
+    *out = static_cast<Int>(std::llround(value.get<double>()));
   } else {
-    *out = it->get<Int>();
+    *out = value.get<Int>();
+  }
+}
+
+// Where one key of an answer goes; a key that is missing or of another type
+// leaves its member as it was.
+struct Field {
+  const char* key;
+  std::variant<std::string*, double*, int*, int64_t*> member;
+};
+
+void TakeFields(const Json& object, const std::vector<Field>& fields) {
+  for (const Field& field : fields) {
+    auto it = object.find(field.key);
+    if (it == object.end()) continue;
+    std::visit([&](auto* member) { Take(*it, member); }, field.member);
   }
 }
 
@@ -85,26 +78,19 @@ std::string Dumped(const Json& j) {
 
 ApiResult Classified(const LoopbackResponse& response) {
   ApiResult r;
-  switch (response.outcome) {
-    case LoopbackResponse::Outcome::kUnreachable:
-      r.code = ApiResult::Code::kUnreachable;
-      r.detail = response.detail;
-      return r;
-    case LoopbackResponse::Outcome::kTimeout:
-      r.code = ApiResult::Code::kTimeout;
-      r.detail = response.detail;
-      return r;
-    case LoopbackResponse::Outcome::kAnswered:
-      break;
+  if (!response.ok()) {
+    r.code = response.code;
+    r.detail = response.detail;
+    return r;
   }
   r.status = response.status;
   if (r.status >= 200 && r.status < 300) {
-    r.code = ApiResult::Code::kOk;
+    r.code = ErrorCode::kOk;
   } else if (r.status == 401) {
-    r.code = ApiResult::Code::kUnauthorized;
+    r.code = ErrorCode::kUnauthorized;
     r.detail = "HTTP 401: the admin password was refused";
   } else {
-    r.code = ApiResult::Code::kHttpError;
+    r.code = ErrorCode::kHttpStatus;
     r.detail = "HTTP " + std::to_string(r.status);
   }
   return r;
@@ -118,17 +104,17 @@ ApiEndpoint ApiEndpointFromWorldSettings(const std::string& settingsText) {
   if (!ReadOptionSettings(settingsText, &elements)) return endpoint;
   // A later duplicate wins, as in the game's reading of the list.
   for (const OptionElement& e : elements) {
-    const std::string key = Trimmed(e.key);
-    const std::string value = Trimmed(e.value);
-    if (EqualsAsciiNoCase(key, "RESTAPIEnabled")) {
-      endpoint.enabled = EqualsAsciiNoCase(Unquoted(value), "True");
-    } else if (EqualsAsciiNoCase(key, "RESTAPIPort")) {
+    const std::string key = TrimWhiteSpace(e.key);
+    const std::string value = TrimWhiteSpace(e.value);
+    if (EqualsIgnoringAsciiCase(key, "RESTAPIEnabled")) {
+      endpoint.enabled = EqualsIgnoringAsciiCase(Unquoted(value), "True");
+    } else if (EqualsIgnoringAsciiCase(key, "RESTAPIPort")) {
       const std::string digits = Unquoted(value);
       char* end = nullptr;
       const long port = digits.empty() ? 0 : std::strtol(digits.c_str(), &end, 10);
       endpoint.port = (end && *end == '\0' && port > 0 && port <= 65535) ? static_cast<int>(port)
                                                                          : kDefaultApiPort;
-    } else if (EqualsAsciiNoCase(key, "AdminPassword")) {
+    } else if (EqualsIgnoringAsciiCase(key, "AdminPassword")) {
       endpoint.adminPassword = Unquoted(value);
     }
   }
@@ -166,66 +152,87 @@ std::string BasicAuthorization(const std::string& password) {
   return "Basic " + Base64(std::string(kApiUser) + ":" + password);
 }
 
-bool ParseServerInfo(const std::string& body, ServerInfo* out) {
+namespace {
+
+// Reads one answer into a fresh T: `fill` takes what it knows from the JSON
+// object and says whether the answer has the expected shape. `*out` is
+// changed only for a readable answer.
+template <typename T, typename Fill>
+bool ParseAnswer(const std::string& body, T* out, Fill fill) {
   Json j;
   if (!ParseObject(body, &j)) return false;
-  ServerInfo info;
-  Take(j, "version", &info.version);
-  Take(j, "servername", &info.serverName);
-  Take(j, "description", &info.description);
-  Take(j, "worldguid", &info.worldGuid);
-  *out = std::move(info);
+  T value{};
+  if (!fill(j, value)) return false;
+  *out = std::move(value);
   return true;
 }
+
+// The keys of each answer object, as the server spells them.
+std::vector<Field> FieldsOf(ServerInfo& info) {
+  return {{"version", &info.version},
+          {"servername", &info.serverName},
+          {"description", &info.description},
+          {"worldguid", &info.worldGuid}};
+}
+
+std::vector<Field> FieldsOf(ServerMetrics& m) {
+  return {{"serverfps", &m.serverFps},
+          {"currentplayernum", &m.currentPlayers},
+          {"serverframetime", &m.serverFrameTimeMs},
+          {"maxplayernum", &m.maxPlayers},
+          {"uptime", &m.uptimeSeconds},
+          {"days", &m.days}};
+}
+
+std::vector<Field> FieldsOf(PlayerInfo& p) {
+  return {{"name", &p.name},
+          {"accountName", &p.accountName},
+          {"playerId", &p.playerId},
+          {"userId", &p.userId},
+          {"ip", &p.ip},
+          {"ping", &p.ping},
+          {"location_x", &p.locationX},
+          {"location_y", &p.locationY},
+          {"level", &p.level},
+          {"building_count", &p.buildingCount}};
+}
+
+// An answer that is one object of fields.
+template <typename T>
+bool ParseFields(const std::string& body, T* out) {
+  return ParseAnswer(body, out, [](const Json& j, T& value) {
+    TakeFields(j, FieldsOf(value));
+    return true;
+  });
+}
+
+}  // namespace
+
+bool ParseServerInfo(const std::string& body, ServerInfo* out) { return ParseFields(body, out); }
 
 bool ParsePlayers(const std::string& body, std::vector<PlayerInfo>* out) {
-  Json j;
-  if (!ParseObject(body, &j)) return false;
-  auto list = j.find("players");
-  if (list == j.end() || !list->is_array()) return false;
-  std::vector<PlayerInfo> players;
-  for (const Json& p : *list) {
-    if (!p.is_object()) continue;
-    PlayerInfo player;
-    Take(p, "name", &player.name);
-    Take(p, "accountName", &player.accountName);
-    Take(p, "playerId", &player.playerId);
-    Take(p, "userId", &player.userId);
-    Take(p, "ip", &player.ip);
-    Take(p, "ping", &player.ping);
-    Take(p, "location_x", &player.locationX);
-    Take(p, "location_y", &player.locationY);
-    TakeWhole(p, "level", &player.level);
-    TakeWhole(p, "building_count", &player.buildingCount);
-    players.push_back(std::move(player));
-  }
-  *out = std::move(players);
-  return true;
+  return ParseAnswer(body, out, [](const Json& j, std::vector<PlayerInfo>& players) {
+    auto list = j.find("players");
+    if (list == j.end() || !list->is_array()) return false;
+    for (const Json& p : *list) {
+      if (!p.is_object()) continue;
+      PlayerInfo player;
+      TakeFields(p, FieldsOf(player));
+      players.push_back(std::move(player));
+    }
+    return true;
+  });
 }
 
-bool ParseMetrics(const std::string& body, ServerMetrics* out) {
-  Json j;
-  if (!ParseObject(body, &j)) return false;
-  ServerMetrics m;
-  Take(j, "serverfps", &m.serverFps);
-  TakeWhole(j, "currentplayernum", &m.currentPlayers);
-  Take(j, "serverframetime", &m.serverFrameTimeMs);
-  TakeWhole(j, "maxplayernum", &m.maxPlayers);
-  TakeWhole(j, "uptime", &m.uptimeSeconds);
-  TakeWhole(j, "days", &m.days);
-  *out = m;
-  return true;
-}
+bool ParseMetrics(const std::string& body, ServerMetrics* out) { return ParseFields(body, out); }
 
 bool ParseRunningSettings(const std::string& body, std::vector<RunningSetting>* out) {
-  Json j;
-  if (!ParseObject(body, &j)) return false;
-  std::vector<RunningSetting> settings;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    settings.push_back({it.key(), SettingText(it.value())});
-  }
-  *out = std::move(settings);
-  return true;
+  return ParseAnswer(body, out, [](const Json& j, std::vector<RunningSetting>& settings) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      settings.push_back({it.key(), SettingText(it.value())});
+    }
+    return true;
+  });
 }
 
 bool IsLoadingPlayerId(const std::string& playerId) {
@@ -256,7 +263,7 @@ ApiResult ServerApiClient::Call(const char* method, const char* route, const std
   LoopbackResponse response = http_.Send(request);
   ApiResult result = Classified(response);
   bool usedWindow = windowFirst;
-  if (result.code == ApiResult::Code::kUnauthorized && second != first) {
+  if (result.code == ErrorCode::kUnauthorized && second != first) {
     request.authorization = BasicAuthorization(second);
     response = http_.Send(request);
     result = Classified(response);
@@ -264,7 +271,7 @@ ApiResult ServerApiClient::Call(const char* method, const char* route, const std
   }
   // Any answer but a 401 means the password was taken: the next call starts
   // with it and needs one try.
-  if (result.code == ApiResult::Code::kOk || result.code == ApiResult::Code::kHttpError) {
+  if (result.code == ErrorCode::kOk || result.code == ErrorCode::kHttpStatus) {
     accepted_ = usedWindow ? Accepted::kWindow : Accepted::kFile;
   }
   if (result.ok() && answer) *answer = std::move(response.body);
@@ -276,7 +283,7 @@ ApiResult ServerApiClient::Get(const char* route, bool (*parse)(const std::strin
   std::string answer;
   ApiResult result = Call("GET", route, std::string(), &answer);
   if (result.ok() && !parse(answer, out)) {
-    result.code = ApiResult::Code::kBadAnswer;
+    result.code = ErrorCode::kBadAnswer;
     result.detail = std::string("unreadable answer to ") + route;
   }
   return result;

@@ -1,6 +1,5 @@
 #include "server/server_control.h"
 
-#include <limits>
 #include <utility>
 
 #include "common/control_ids.h"
@@ -8,36 +7,9 @@
 #include "server/launch_command.h"
 
 namespace korvane {
-namespace {
-
-constexpr int64_t kMinuteMs = 60000;
-
-int64_t MinutesToMs(int64_t minutes) {
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / kMinuteMs;
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min() / kMinuteMs;
-  if (minutes > kMax) return std::numeric_limits<int64_t>::max();
-  if (minutes < kMin) return std::numeric_limits<int64_t>::min();
-  return minutes * kMinuteMs;
-}
-
-}  // namespace
-
 std::string RunningStatusText(const std::string& version, const LocalTime& started) {
   return "运行中  ···  内核版本 (Run:" + (version.empty() ? std::string(kUnknownVersion) : version) +
          ")  ···  " + FormatDisplayTime(started);
-}
-
-int BackupTimerPeriod(const std::string& minutesText) {
-  const int64_t ms = MinutesToMs(TextToNumber(minutesText));
-  if (ms <= 0) return 0;
-  // Above 35791 minutes the product does not fit a timer's period; such a
-  // box gets the longest period there is (about 24.8 days).
-  return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
-                                              : static_cast<int>(ms);
-}
-
-int64_t RestartInterval(const std::string& minutesText) {
-  return MinutesToMs(TextToNumber(minutesText));
 }
 
 std::string StopQuestionText(bool apiEnabled) {

@@ -34,13 +34,6 @@ constexpr char kLauncherName[] = "PalServer.exe";
 // for an empty version.
 std::string RunningStatusText(const std::string& version, const LocalTime& started);
 
-// Period of the backup timer for the minutes box: minutes × 60000 ms, 0 for
-// no minutes or less, and at most the longest period a timer takes.
-int BackupTimerPeriod(const std::string& minutesText);
-
-// The periodic-restart interval in milliseconds (may be 0 or negative).
-int64_t RestartInterval(const std::string& minutesText);
-
 // Where a start comes from. An automatic start (crash or periodic restart)
 // runs unattended: nothing on its way may wait for a click.
 enum class StartOrigin { kUser, kAutomatic };
@@ -68,19 +61,15 @@ constexpr char kApiOffHint[] =
 // The stop question, with the hint when the API is off.
 std::string StopQuestionText(bool apiEnabled);
 
-// Restart_Warn_Minutes in [服务端运行控制] of the tool settings: minutes of
-// the players' countdown before a periodic restart.
-constexpr char kRunControlSection[] = "服务端运行控制";
-constexpr char kRestartWarnMinutesKey[] = "Restart_Warn_Minutes";
+// settings::kRestartWarnMinutes: minutes of the players' countdown before a
+// periodic restart. The value as minutes: the default when it holds no
+// number, 0 (no countdown) for 0 or less, at most 60.
 constexpr int kDefaultRestartWarnMinutes = 5;
-// Stop_Exit_Wait_Seconds in the same section: how long a server asked to
-// shut down may take beyond its waittime (a big world saves slowly), 5-600.
-constexpr char kStopExitWaitKey[] = "Stop_Exit_Wait_Seconds";
+int ParseRestartWarnMinutes(const std::string& text);
+// settings::kStopExitWaitSeconds: how long a server asked to shut down may
+// take beyond its waittime (a big world saves slowly), 5-600.
 constexpr int kDefaultStopExitWaitSeconds = 60;
 int ParseStopExitWaitSeconds(const std::string& text);
-// The key's value as minutes: the default when it holds no number, 0 (no
-// countdown) for 0 or less, at most 60.
-int ParseRestartWarnMinutes(const std::string& text);
 
 // How long after a start the console is looked for at each status tick.
 constexpr int64_t kConsoleSearchMs = 120000;

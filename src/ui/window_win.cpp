@@ -42,6 +42,18 @@ bool Window::CreateFrame(HINSTANCE instance, HWND owner, const Frame& frame) {
   return window_ != nullptr;
 }
 
+bool Window::CreateOwnedFrame(HINSTANCE instance, HWND owner, const Frame& frame) {
+  Frame owned = frame;
+  if (owner) {
+    owned.icon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICON));
+    owned.smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(owner, GCLP_HICONSM));
+  }
+  if (!CreateFrame(instance, owner, owned)) return false;
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  return true;
+}
+
 LRESULT CALLBACK Window::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);

@@ -55,6 +55,9 @@ class Window {
  protected:
   // Registers the class (once) and creates the window; OnCreate runs inside.
   bool CreateFrame(HINSTANCE instance, HWND owner, const Frame& frame);
+  // The same for a window owned by another of the panel's windows: it takes
+  // the owner's icons (the frame's own, without an owner) and is shown.
+  bool CreateOwnedFrame(HINSTANCE instance, HWND owner, const Frame& frame);
 
   virtual void OnCreate() {}
   virtual void OnCommand(int /*id*/, int /*code*/) {}

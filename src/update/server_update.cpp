@@ -8,11 +8,12 @@ namespace korvane {
 
 bool ServerUpdater::SteamCmdReady(Attended attended) {
   const SteamCmdFetchResult result = ensure_();
-  if (result.present) return true;
+  if (result.ok()) return true;
+  const std::string message = SteamCmdMissingMessage(paths_.dataDir, result.detail);
   if (attended == Attended::kUser) {
-    view_.ShowMessage(SteamCmdMissingMessage(paths_.dataDir, result.error), " Error", kMbIconError);
+    view_.ShowMessage(message, " Error", kMbIconError);
   } else if (log_) {
-    log_("自动更新跳过, 服务端照常启动: " + SteamCmdMissingMessage(paths_.dataDir, result.error));
+    log_("自动更新跳过, 服务端照常启动: " + message);
   }
   return false;
 }

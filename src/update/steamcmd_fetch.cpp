@@ -62,10 +62,14 @@ std::string Describe(const HttpResponse& r) {
   return "HTTP " + std::to_string(r.status);
 }
 
-SteamCmdFetchResult Failure(std::string reason) {
-  SteamCmdFetchResult result;
-  result.error = std::move(reason);
-  return result;
+SteamCmdFetchResult Failure(ErrorCode code, std::string reason) {
+  return Failed<SteamCmdFetchResult>(code, std::move(reason));
+}
+
+// A download that brought no usable answer: no complete answer at all, or
+// one with another status than 200.
+ErrorCode DownloadFault(const HttpResponse& r) {
+  return r.ok ? ErrorCode::kHttpStatus : ErrorCode::kUnreachable;
 }
 
 }  // namespace
@@ -120,11 +124,7 @@ std::string PackageUrl(const std::string& manifestUrl, const std::string& file) 
 SteamCmdFetchResult EnsureSteamCmd(const std::string& dataDir, const std::string& manifestUrl,
                                    HttpClient& http, const SteamCmdProgress& progress) {
   const std::string target = dataDir + kSteamCmdFile;
-  if (SteamCmdInPlace(dataDir)) {
-    SteamCmdFetchResult result;
-    result.present = true;
-    return result;
-  }
+  if (SteamCmdInPlace(dataDir)) return SteamCmdFetchResult();
 
   HttpRequest request;
   request.url = manifestUrl;
@@ -138,23 +138,24 @@ SteamCmdFetchResult EnsureSteamCmd(const std::string& dataDir, const std::string
   }
   const HttpResponse manifestAnswer = http.Get(request);
   if (!manifestAnswer.ok || manifestAnswer.status != 200) {
-    return Failure("下载 SteamCMD 清单失败 (" + Describe(manifestAnswer) + ")");
+    return Failure(DownloadFault(manifestAnswer),
+                   "下载 SteamCMD 清单失败 (" + Describe(manifestAnswer) + ")");
   }
   KeyValues manifest;
   std::string why;
   if (!ParseKeyValues(manifestAnswer.body, &manifest, &why)) {
-    return Failure("SteamCMD 清单格式错误 (" + why + ")");
+    return Failure(ErrorCode::kBadAnswer, "SteamCMD 清单格式错误 (" + why + ")");
   }
   SteamCmdPackage package;
   if (!FindSteamCmdPackage(manifest, &package, &why)) {
-    return Failure("SteamCMD 清单格式错误 (" + why + ")");
+    return Failure(ErrorCode::kBadAnswer, "SteamCMD 清单格式错误 (" + why + ")");
   }
 
   request.url = PackageUrl(manifestUrl, package.file);
-  if (request.url.empty()) return Failure("SteamCMD 清单地址无效");
+  if (request.url.empty()) return Failure(ErrorCode::kBadAnswer, "SteamCMD 清单地址无效");
   // The package stage begins now, before its first byte arrives.
   if (progress && !progress(SteamCmdStage::kPackage, 0, package.size)) {
-    return Failure("下载已被取消");
+    return Failure(ErrorCode::kCancelled, "下载已被取消");
   }
   request.maxBodyBytes = static_cast<size_t>(package.size);
   if (progress) {
@@ -164,34 +165,35 @@ SteamCmdFetchResult EnsureSteamCmd(const std::string& dataDir, const std::string
   }
   const HttpResponse packageAnswer = http.Get(request);
   if (!packageAnswer.ok || packageAnswer.status != 200) {
-    return Failure("下载 SteamCMD 安装包失败 (" + Describe(packageAnswer) + ")");
+    return Failure(DownloadFault(packageAnswer),
+                   "下载 SteamCMD 安装包失败 (" + Describe(packageAnswer) + ")");
   }
   if (packageAnswer.body.size() != package.size) {
-    return Failure("SteamCMD 安装包大小不符 (应为 " + std::to_string(package.size) +
-                   " 字节, 收到 " + std::to_string(packageAnswer.body.size()) + " 字节)");
+    return Failure(ErrorCode::kBadAnswer,
+                   "SteamCMD 安装包大小不符 (应为 " + std::to_string(package.size) + " 字节, 收到 " +
+                       std::to_string(packageAnswer.body.size()) + " 字节)");
   }
   if (Sha256Hex(packageAnswer.body) != package.sha256) {
-    return Failure("SteamCMD 安装包校验失败 (SHA-256 不符)");
+    return Failure(ErrorCode::kBadAnswer, "SteamCMD 安装包校验失败 (SHA-256 不符)");
   }
 
   ZipReader zip(packageAnswer.body);
-  if (!zip.Open(&why)) return Failure("SteamCMD 安装包无法解压 (" + why + ")");
+  if (!zip.Open(&why)) {
+    return Failure(ErrorCode::kBadAnswer, "SteamCMD 安装包无法解压 (" + why + ")");
+  }
   const ZipEntry* entry = zip.Find("steamcmd.exe");
-  if (!entry) return Failure("SteamCMD 安装包中没有 steamcmd.exe");
+  if (!entry) return Failure(ErrorCode::kBadAnswer, "SteamCMD 安装包中没有 steamcmd.exe");
   std::string exe;
   if (!zip.Extract(*entry, &exe, &why, kMaxSteamCmdBytes)) {
-    return Failure("SteamCMD 安装包无法解压 (" + why + ")");
+    return Failure(ErrorCode::kBadAnswer, "SteamCMD 安装包无法解压 (" + why + ")");
   }
 
   // SteamCMD may have been placed by hand meanwhile; it wins.
-  if (FileExists(target)) {
-    SteamCmdFetchResult result;
-    result.present = true;
-    return result;
+  if (FileExists(target)) return SteamCmdFetchResult();
+  if (!WriteFileAtomically(target, exe)) {
+    return Failure(ErrorCode::kCannotWrite, "无法写入 " + target);
   }
-  if (!WriteFileAtomically(target, exe)) return Failure("无法写入 " + target);
   SteamCmdFetchResult result;
-  result.present = true;
   result.downloaded = true;
   return result;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "common/result.h"
 #include "common/settings.h"
 #include "platform/http.h"
 #include "update/keyvalues.h"
@@ -38,10 +39,10 @@ std::string PackageUrl(const std::string& manifestUrl, const std::string& file);
 
 enum class SteamCmdStage { kManifest, kPackage };
 
-struct SteamCmdFetchResult {
-  bool present = false;     // Steamcmd.exe is in place now
-  bool downloaded = false;  // ... because this call wrote it
-  std::string error;        // why not, for the user
+// Ok when Steamcmd.exe is in place now; otherwise the code, and the detail
+// worded for the user (SteamCmdMissingMessage puts it in its message).
+struct SteamCmdFetchResult : Status {
+  bool downloaded = false;  // Steamcmd.exe was written by this call
 };
 
 // Called while downloading; returning false cancels.

@@ -113,28 +113,31 @@ bool SettingsEditor::Save() {
   return Write();
 }
 
-bool SettingsEditor::SaveConfirmed() {
+bool SettingsEditor::RefusesUnsafeValue() {
   std::string message;
-  if (UnsafeRow(&message) >= 0) {
-    view_.ShowMessage(message, kUnsafeValueCaption, kMbOk | kMbIconError);
-    return false;
-  }
+  if (UnsafeRow(&message) < 0) return false;
+  view_.ShowMessage(message, kUnsafeValueCaption, kMbOk | kMbIconError);
+  return true;
+}
+
+bool SettingsEditor::SaveFailed(const char* message) {
+  view_.ShowMessage(message, kSaveFailedCaption, kMbOk | kMbIconError);
+  return false;
+}
+
+bool SettingsEditor::SaveConfirmed() {
+  // Checked before the copy is kept, so that a refused save leaves no trace.
+  if (RefusesUnsafeValue()) return false;
   if (!load_.complete && !KeepCopyBeside(WorldSettingsPath(serverDir_), &keptCopy_)) {
-    view_.ShowMessage(kKeepCopyFailedMessage, kSaveFailedCaption, kMbOk | kMbIconError);
-    return false;
+    return SaveFailed(kKeepCopyFailedMessage);
   }
   return Write();
 }
 
 bool SettingsEditor::Write() {
-  std::string message;
-  if (UnsafeRow(&message) >= 0) {
-    view_.ShowMessage(message, kUnsafeValueCaption, kMbOk | kMbIconError);
-    return false;
-  }
+  if (RefusesUnsafeValue()) return false;
   if (!SaveWorldSettings(settings_, WorldSettingsPath(serverDir_))) {
-    view_.ShowMessage(kSaveFailedMessage, kSaveFailedCaption, kMbOk | kMbIconError);
-    return false;
+    return SaveFailed(kSaveFailedMessage);
   }
   // What is on disk now was written from these values: a further save of
   // them needs no question.

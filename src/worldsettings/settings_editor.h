@@ -121,6 +121,11 @@ class SettingsEditor {
   bool ValidRow(int row) const;
 
   bool Write();
+  // Tells the user of the first value that cannot be written; true when
+  // there is one.
+  bool RefusesUnsafeValue();
+  // Tells the user the save failed; always false.
+  bool SaveFailed(const char* message);
 
   SettingsEditorView& view_;
   std::string serverDir_;

@@ -64,13 +64,6 @@ bool Blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// Blanks and line breaks around a key (an element may start on a new line).
-std::string TrimSpace(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return std::string();
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // Which "(" open a nesting level that only its matching ")" closes.
 enum class Nesting {
   kEveryParenthesis,  // also "(EU)" inside a bare text
@@ -152,7 +145,7 @@ size_t KeyEnd(const std::string& raw) {
 // A key as written back: as it is when it cannot be mistaken for anything
 // but a key, else quoted (only a damaged file gives such keys).
 std::string KeyText(const std::string& key) {
-  bool plain = key == TrimSpace(key);
+  bool plain = key == TrimWhiteSpace(key);
   for (char c : key) {
     if (c == ',' || c == '(' || c == ')' || c == '"' || c == '=' || c == '\\') plain = false;
   }
@@ -269,7 +262,8 @@ bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* ele
     if (Blank(e.raw)) continue;
     const size_t eq = KeyEnd(e.raw);
     if (eq != std::string::npos) {
-      e.key = TrimSpace(e.raw.substr(0, eq));
+      // An element may start on a new line.
+      e.key = TrimWhiteSpace(e.raw.substr(0, eq));
       e.value = e.raw.substr(eq + 1);
       e.keyed = true;
     } else {

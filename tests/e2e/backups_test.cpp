@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <fstream>
 #include <map>
@@ -16,6 +15,7 @@
 #include "common/ini.h"
 #include "common/text.h"
 #include "driver.h"
+#include "standins.h"
 
 namespace korvane::e2e {
 namespace {
@@ -97,34 +97,6 @@ std::vector<std::string> StoreFolders(const RunDir& run) {
   return names;
 }
 
-// Memory inside the program, for list-view messages that carry pointers.
-class RemoteBuffer {
- public:
-  RemoteBuffer(DWORD pid, size_t size) : size_(size) {
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process_) {
-      remote_ = static_cast<char*>(
-          VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-  }
-  ~RemoteBuffer() {
-    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-    if (process_) CloseHandle(process_);
-  }
-  char* at(size_t offset) const { return remote_ + offset; }
-  void Write(size_t offset, const void* data, size_t n) const {
-    WriteProcessMemory(process_, remote_ + offset, data, n, nullptr);
-  }
-  void Read(size_t offset, void* data, size_t n) const {
-    ReadProcessMemory(process_, remote_ + offset, data, n, nullptr);
-  }
-
- private:
-  HANDLE process_ = nullptr;
-  char* remote_ = nullptr;
-  size_t size_;
-};
-
 struct Row {
   std::string name, time;
   bool operator==(const Row& o) const { return name == o.name && time == o.time; }
@@ -142,7 +114,7 @@ class Manager {
     list = Child(window, ids::kBackupList);
     return window && list;
   }
-  int Count() const { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+  int Count() const { return ListCount(list); }
   int Selection() const {
     return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                          LVNI_SELECTED));
@@ -150,49 +122,13 @@ class Manager {
   bool WaitForCount(int n) { return WaitUntil([&] { return Count() == n; }); }
   std::vector<Row> Rows() const {
     std::vector<Row> rows;
-    RemoteBuffer buffer(panel_.pid(), 4096);
-    for (int row = 0; row < Count(); ++row) {
-      Row r;
-      for (int column = 0; column < 2; ++column) {
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = reinterpret_cast<wchar_t*>(buffer.at(512));
-        item.cchTextMax = 1000;
-        buffer.Write(0, &item, sizeof item);
-        const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                                       reinterpret_cast<LPARAM>(buffer.at(0)));
-        std::wstring text(static_cast<size_t>(n), L'\0');
-        buffer.Read(512, text.data(), text.size() * sizeof(wchar_t));
-        (column == 0 ? r.name : r.time) = Utf8(text);
-      }
-      rows.push_back(r);
-    }
+    for (int row = 0; row < Count(); ++row) rows.push_back({Cell(row, 0), Cell(row, 1)});
     return rows;
   }
-  std::string Cell(int row, int column) const {
-    RemoteBuffer buffer(panel_.pid(), 4096);
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = reinterpret_cast<wchar_t*>(buffer.at(512));
-    item.cchTextMax = 1000;
-    buffer.Write(0, &item, sizeof item);
-    const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                                   reinterpret_cast<LPARAM>(buffer.at(0)));
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    buffer.Read(512, text.data(), text.size() * sizeof(wchar_t));
-    return Utf8(text);
-  }
+  std::string Cell(int row, int column) const { return ListCell(panel_.pid(), list, row, column); }
   std::string Text(int id) const { return ChangingText(Child(window, id)); }
   bool Enabled(int id) const { return IsWindowEnabled(Child(window, id)) != 0; }
-  void Select(int row) {
-    RemoteBuffer buffer(panel_.pid(), 512);
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    buffer.Write(0, &item, sizeof item);
-    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(buffer.at(0)));
-  }
+  void Select(int row) { SelectListRow(panel_.pid(), list, row); }
   void Click(int id) { e2e::Click(window, id); }
   // Mouse messages at the middle of row 0's first visible column.
   void MouseOnFirstRow(UINT down, UINT up, WPARAM keys) {
@@ -209,51 +145,11 @@ class Manager {
 };
 
 // The launcher and server stand-ins, installed where the program starts the
-// server; every stand-in is ended when the test ends.
-const wchar_t kLauncher[] = L"PalServer.exe";
-const wchar_t kServerProcess[] = L"PalServer-Win64-Shipping-Cmd.exe";
-
-struct StandIns {
-  explicit StandIns(const RunDir& run) {
-    fs::create_directories(run.serverDir());
-    for (const wchar_t* name : {kLauncher, kServerProcess}) {
-      fs::copy_file(FixturePath(Utf8(name)), run.serverDir() / name,
-                    fs::copy_options::overwrite_existing);
-    }
-    // These tests compare the copies with the live save, so the server
-    // rewrites Level.sav only when asked.
-    run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.standin.json",
-              "{\"save_interval_ms\": 0}");
-  }
-  ~StandIns() {
-    for (const wchar_t* name : {kLauncher, kServerProcess}) KillProcessesNamed(name);
-  }
+// server; every stand-in is ended when the test ends. These tests compare the
+// copies with the live save, so the server rewrites Level.sav only when asked.
+struct StandIns : StandInsGuard {
+  explicit StandIns(const RunDir& run) { InstallStandIns(run, {{"save_interval_ms", 0}}); }
 };
-
-int CountProcessesNamed(const std::wstring& name) {
-  int count = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32W e{};
-  e.dwSize = sizeof e;
-  for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
-    if (lstrcmpiW(e.szExeFile, name.c_str()) == 0) ++count;
-  }
-  CloseHandle(snap);
-  return count;
-}
-
-// Starts the server from the panel (without the pre-start update, which
-// would run SteamCMD) and waits until it runs.
-bool StartServer(Panel& panel) {
-  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
-    panel.Click(ids::kAutoUpdateCheckbox);
-    if (!WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); })) return false;
-  }
-  panel.Click(ids::kStartStopButton);
-  return WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 20000) &&
-         WaitUntil([&] { return CountProcessesNamed(kServerProcess) == 1; });
-}
 
 // Makes a Unix symbolic link to a folder from the Linux side (Wine runs
 // Linux programs started with CreateProcess); false when this is not Wine.
@@ -551,13 +447,13 @@ TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) 
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, " 还原完成 - 时间: 2023年11月15日 - 06时:13分:20秒");
   // By the time the restore is reported the whole tree is gone.
-  EXPECT_EQ(CountProcessesNamed(kServerProcess), 0);
-  EXPECT_EQ(CountProcessesNamed(kLauncher), 0);
+  EXPECT_EQ(CountProcessesNamed(kServerExe), 0);
+  EXPECT_EQ(CountProcessesNamed(kLauncherExe), 0);
   Answer(*box, IDOK);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
   EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1700000000\\Saved")));
   // The server stays stopped.
-  EXPECT_FALSE(WaitUntil([&] { return CountProcessesNamed(kLauncher) > 0; }, 3000));
+  EXPECT_FALSE(WaitUntil([&] { return CountProcessesNamed(kLauncherExe) > 0; }, 3000));
   panel.Close();
 }
 

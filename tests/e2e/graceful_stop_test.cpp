@@ -25,6 +25,7 @@
 #include "platform/winhttp_win.h"
 #include "server/graceful_stop.h"
 #include "server/server_control.h"
+#include "standins.h"
 
 namespace korvane::e2e {
 namespace {
@@ -32,30 +33,8 @@ namespace {
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-const wchar_t kLauncher[] = L"PalServer.exe";
-const wchar_t kShipping[] = L"PalServer-Win64-Shipping-Cmd.exe";
-const char kServerRel[] = "PaLWorld_Data\\steamapps\\common\\PalServer\\";
 const char kFilePassword[] = "file-pw-甲";
 const char kWindowPassword[] = "window-pw-乙";
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int FreePort() {
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
-}
 
 DWORD ChildOf(DWORD parent) {
   DWORD child = 0;
@@ -65,7 +44,7 @@ DWORD ChildOf(DWORD parent) {
     PROCESSENTRY32W e{};
     e.dwSize = sizeof e;
     for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
-      if (lstrcmpiW(e.szExeFile, kShipping) == 0 && e.th32ParentProcessID == parent) {
+      if (lstrcmpiW(e.szExeFile, kServerExe) == 0 && e.th32ParentProcessID == parent) {
         child = e.th32ProcessID;
       }
     }
@@ -100,20 +79,11 @@ struct RigSetup {
 class Rig {
  public:
   explicit Rig(const RigSetup& setup) : port_(FreePort()) {
-    fs::create_directories(run_.serverDir());
-    for (const wchar_t* exe : {kLauncher, kShipping}) {
-      fs::copy_file(FixturePath(Utf8(exe)), run_.serverDir() / exe,
-                    fs::copy_options::overwrite_existing);
-    }
     Json options = setup.options;
     if (!options.contains("console_delay_ms")) options["console_delay_ms"] = 0;
     if (!options.contains("save_interval_ms")) options["save_interval_ms"] = 0;
-    WriteOptions(options);
-    run_.Write(std::string(kServerRel) + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",
-               "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(Difficulty=None,"
-               "AdminPassword=\"" + std::string(kFilePassword) + "\",RESTAPIEnabled=" +
-                   (setup.apiEnabled ? "True" : "False") + ",RESTAPIPort=" +
-                   std::to_string(port_) + ",bIsPvP=False)");
+    InstallStandIns(run_, options);
+    WriteApiSettings(run_, setup.apiEnabled, port_, kFilePassword);
     if (!setup.toolSettings.empty()) {
       run_.Write("PaLWorld_Data\\PaLWorld_Tools.ini",
                  Utf8ToGbk("[服务端运行控制]\r\n" + setup.toolSettings));
@@ -124,15 +94,12 @@ class Rig {
   }
   ~Rig() {
     panel_.reset();
-    for (const wchar_t* name : {kLauncher, kShipping}) KillProcessesNamed(name);
+    for (const wchar_t* name : {kLauncherExe, kServerExe}) KillProcessesNamed(name);
   }
 
   Panel& panel() { return *panel_; }
   RunDir& run() { return run_; }
   fs::path Server(const std::string& file) const { return run_.serverDir() / file; }
-  void WriteOptions(const Json& options) {
-    run_.Write(std::string(kServerRel) + "PalServer.standin.json", options.dump());
-  }
 
   void SetCheck(int id, bool ticked) {
     if (panel_->Checked(id) == ticked) return;
@@ -153,15 +120,7 @@ class Rig {
     ASSERT_NE(*child, 0u);
   }
   // Waits until the stand-in's API answers at all, when it is on.
-  bool WaitUntilServing() {
-    WinHttpLoopback http;
-    return WaitUntil(
-        [&] {
-          LoopbackRequest r{port_, "GET", "/v1/api/info", "", ""};
-          return http.Send(r).outcome == LoopbackResponse::Outcome::kAnswered;
-        },
-        15000);
-  }
+  bool WaitUntilServing() { return e2e::WaitUntilServing(port_); }
   std::vector<DWORD> Starts() const {
     std::vector<DWORD> pids;
     std::istringstream in(ReadText(Server("PalServer.starts.log")));
@@ -171,10 +130,8 @@ class Rig {
   // The recorded API requests other than the test's own readiness probes.
   std::vector<Json> Requests() const {
     std::vector<Json> requests;
-    std::istringstream in(ReadText(Server("PalServer.api.log")));
-    for (std::string line; std::getline(in, line);) {
-      Json j = Json::parse(line, nullptr, false);
-      if (j.is_object() && j["path"] != "/v1/api/info") requests.push_back(j);
+    for (const Json& j : RecordedRequests(run_)) {
+      if (j["path"] != "/v1/api/info") requests.push_back(j);
     }
     return requests;
   }

@@ -8,17 +8,15 @@
 // Winsock first: windows.h must not bring in the older winsock.h.
 #include <windows.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 
 #include "common/control_ids.h"
 #include "common/ini.h"
 #include "common/settings.h"
 #include "driver.h"
+#include "standins.h"
 
 namespace korvane::e2e {
 namespace {
@@ -26,32 +24,9 @@ namespace {
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-const wchar_t kLauncher[] = L"PalServer.exe";
-const wchar_t kShipping[] = L"PalServer-Win64-Shipping-Cmd.exe";
-const char kServer[] = "PaLWorld_Data\\steamapps\\common\\PalServer\\";
 const char kSettings[] = "PaLWorld_Data\\PaLWorld_Tools.ini";
 const char kLoadingId[] = "00000000000000000000000000000000";
 const UINT kMsgTrayIcon = WM_APP + 50;  // the icon's callback message (tray_feature_win.cpp)
-
-struct StandInsGuard {
-  ~StandInsGuard() {
-    for (const wchar_t* name : {kLauncher, kShipping}) KillProcessesNamed(name);
-  }
-};
-
-int FreePort() {
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
-}
 
 Json Player(const std::string& name, const std::string& userId,
             const std::string& playerId = "5F3C0A11000000000000000000000001") {
@@ -62,39 +37,13 @@ Json Player(const std::string& name, const std::string& userId,
 // The launcher and server stand-ins with the API on (or off) and a script
 // of player lists; the joins-and-leaves look every second.
 void InstallServer(const RunDir& run, const Json& players, bool apiEnabled = true) {
-  fs::create_directories(run.serverDir());
-  for (const wchar_t* exe : {kLauncher, kShipping}) {
-    fs::copy_file(FixturePath(Utf8(exe)), run.serverDir() / exe,
-                  fs::copy_options::overwrite_existing);
-  }
-  run.Write(std::string(kServer) + "PalServer.standin.json",
-            Json{{"console_delay_ms", 0}, {"save_interval_ms", 0}, {"players", players}}.dump());
-  run.Write(std::string(kServer) + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",
-            "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(Difficulty=None,"
-            "AdminPassword=\"file-pw\",RESTAPIEnabled=" +
-                std::string(apiEnabled ? "True" : "False") +
-                ",RESTAPIPort=" + std::to_string(FreePort()) + ",bIsPvP=False)\r\n");
+  InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}, {"players", players}});
+  WriteApiSettings(run, apiEnabled, FreePort(), "file-pw");
   IniDocument ini;
   ini.Set(settings::kPlayersPollSeconds.section, settings::kPlayersPollSeconds.key, "1");
   // No SteamCMD before the start.
   ini.Set(settings::kAutoUpdateServer.section, settings::kAutoUpdateServer.key, "0");
   run.Write(kSettings, ini.ToBytes());
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Every activity log file, oldest first.
-std::string ActivityLogText(const RunDir& run) {
-  std::string all;
-  std::error_code ec;
-  std::vector<fs::path> files;
-  for (auto& e : fs::directory_iterator(run.dataDir() / "Logs", ec)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path& f : files) all += ReadText(f);
-  return all;
 }
 
 bool LogHas(const RunDir& run, const std::string& text, int timeoutMs = 10000) {
@@ -105,77 +54,17 @@ bool LogHas(const RunDir& run, const std::string& text, int timeoutMs = 10000) {
 // The requests the stand-in recorded to one route.
 std::vector<Json> RequestsTo(const RunDir& run, const std::string& route) {
   std::vector<Json> found;
-  std::istringstream in(ReadText(run.At(std::string(kServer) + "PalServer.api.log")));
-  for (std::string line; std::getline(in, line);) {
-    Json j = Json::parse(line, nullptr, false);
-    if (j.is_object() && j["path"] == "/v1/api/" + route) found.push_back(j);
+  for (const Json& j : RecordedRequests(run)) {
+    if (j["path"] == "/v1/api/" + route) found.push_back(j);
   }
   return found;
 }
 
-void StartServer(Panel& panel) {
-  panel.Click(ids::kStartStopButton);
-  ASSERT_TRUE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 15000));
-}
-
 void Command(HWND window, int id) { PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
-// Memory inside the program, for list-view messages that carry pointers.
-class RemoteBuffer {
- public:
-  RemoteBuffer(DWORD pid, size_t size) {
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process_) {
-      remote_ = static_cast<char*>(
-          VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-  }
-  ~RemoteBuffer() {
-    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-    if (process_) CloseHandle(process_);
-  }
-  char* at(size_t offset) const { return remote_ + offset; }
-  void Write(size_t offset, const void* data, size_t n) const {
-    WriteProcessMemory(process_, remote_ + offset, data, n, nullptr);
-  }
-  void Read(size_t offset, void* data, size_t n) const {
-    ReadProcessMemory(process_, remote_ + offset, data, n, nullptr);
-  }
-
- private:
-  HANDLE process_ = nullptr;
-  char* remote_ = nullptr;
-};
-
-int Count(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
-
-std::string Cell(DWORD pid, HWND list, int row, int column) {
-  RemoteBuffer buffer(pid, 4096);
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = reinterpret_cast<wchar_t*>(buffer.at(512));
-  item.cchTextMax = 1000;
-  buffer.Write(0, &item, sizeof item);
-  const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                                 reinterpret_cast<LPARAM>(buffer.at(0)));
-  std::wstring text(static_cast<size_t>(n), L'\0');
-  buffer.Read(512, text.data(), text.size() * sizeof(wchar_t));
-  return Utf8(text);
-}
-
-void Select(DWORD pid, HWND list, int row) {
-  RemoteBuffer buffer(pid, 512);
-  LVITEMW item{};
-  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  item.state = LVIS_SELECTED | LVIS_FOCUSED;
-  buffer.Write(0, &item, sizeof item);
-  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-               reinterpret_cast<LPARAM>(buffer.at(0)));
-}
-
 int RowOf(DWORD pid, HWND list, const std::string& userId) {
-  for (int row = 0; row < Count(list); ++row) {
-    if (Cell(pid, list, row, 6) == userId) return row;
+  for (int row = 0; row < ListCount(list); ++row) {
+    if (ListCell(pid, list, row, 6) == userId) return row;
   }
   return -1;
 }
@@ -194,23 +83,24 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
                                      Player("李逍遥", "gdk_2535400000000003"),
                                      Player("新来的", "xbox_77", kLoadingId)}}}}));
   Panel panel(run);
-  StartServer(panel);
+  ASSERT_TRUE(StartServer(panel));
   Command(panel.main(), ids::kMenuPlayers);
   HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
   ASSERT_TRUE(window);
   HWND list = Child(window, ids::kPlayersList);
-  ASSERT_TRUE(WaitUntil([&] { return Count(list) == 4; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }, 15000));
   // Sorted by name (code point order of the UTF-8 names), Chinese intact.
   std::vector<std::string> names;
-  for (int row = 0; row < 4; ++row) names.push_back(Cell(panel.pid(), list, row, 0));
+  for (int row = 0; row < 4; ++row) names.push_back(ListCell(panel.pid(), list, row, 0));
   EXPECT_EQ(names, (std::vector<std::string>{"小龙女", "张三丰", "新来的", "李逍遥"}));
   const int loading = RowOf(panel.pid(), list, "xbox_77");
   ASSERT_GE(loading, 0);
-  EXPECT_EQ(Cell(panel.pid(), list, loading, 2), "载入中");
+  EXPECT_EQ(ListCell(panel.pid(), list, loading, 2), "载入中");
   const int steam = RowOf(panel.pid(), list, "steam_76561198000000001");
-  EXPECT_EQ(Cell(panel.pid(), list, steam, 2), "17");
-  EXPECT_EQ(Cell(panel.pid(), list, steam, 5), "Steam");
-  EXPECT_EQ(Cell(panel.pid(), list, RowOf(panel.pid(), list, "ps5_4611686018000002"), 5), "PS5");
+  EXPECT_EQ(ListCell(panel.pid(), list, steam, 2), "17");
+  EXPECT_EQ(ListCell(panel.pid(), list, steam, 5), "Steam");
+  EXPECT_EQ(ListCell(panel.pid(), list, RowOf(panel.pid(), list, "ps5_4611686018000002"), 5),
+            "PS5");
   const std::string figures = WindowText(Child(window, ids::kPlayersFiguresLine));
   EXPECT_NE(figures.find("在线 4/"), std::string::npos) << figures;
   EXPECT_NE(figures.find("FPS"), std::string::npos) << figures;
@@ -221,7 +111,7 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
   })) << ReadText(run.UiLog());
 
   // Kick with a message.
-  Select(panel.pid(), list, steam);
+  SelectListRow(panel.pid(), list, steam);
   SetText(window, ids::kPlayersMessageBox, "请文明游戏");
   Click(window, ids::kKickButton);
   ASSERT_TRUE(WaitUntil([&] { return !RequestsTo(run, "kick").empty(); }));
@@ -230,12 +120,12 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
   EXPECT_EQ(kick["message"], "请文明游戏");
   EXPECT_TRUE(LogHas(run, "[kick] 踢出 张三丰 (steam_76561198000000001): 请文明游戏"))
       << ActivityLogText(run);
-  ASSERT_TRUE(WaitUntil([&] { return Count(list) == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 3; }));
 
   // Ban asks first; "No" sends nothing, "Yes" bans.
   const int ps5 = RowOf(panel.pid(), list, "ps5_4611686018000002");
   ASSERT_GE(ps5, 0);
-  Select(panel.pid(), list, ps5);
+  SelectListRow(panel.pid(), list, ps5);
   SetText(window, ids::kPlayersMessageBox, "外挂");
   Click(window, ids::kBanButton);
   auto question = WaitForMessageBox(panel.pid(), 10000, "封禁玩家");
@@ -243,7 +133,7 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
   EXPECT_NE(question->text.find("小龙女"), std::string::npos) << question->text;
   Answer(*question, IDNO);
   EXPECT_FALSE(WaitUntil([&] { return !RequestsTo(run, "ban").empty(); }, 1500));
-  Select(panel.pid(), list, RowOf(panel.pid(), list, "ps5_4611686018000002"));
+  SelectListRow(panel.pid(), list, RowOf(panel.pid(), list, "ps5_4611686018000002"));
   Click(window, ids::kBanButton);
   question = WaitForMessageBox(panel.pid(), 10000, "封禁玩家");
   ASSERT_TRUE(question);
@@ -292,7 +182,7 @@ TEST(Players, JoinsAndLeavesAreLoggedWithTheWindowClosed) {
                          {{"at_ms", 12000}, {"players", {Player("阿珍", "ps5_2")}}},
                      }));
   Panel panel(run);
-  StartServer(panel);
+  ASSERT_TRUE(StartServer(panel));
   ASSERT_TRUE(LogHas(run, "[player-join] 加入: 阿珍 (ps5_2)", 20000)) << ActivityLogText(run);
   ASSERT_TRUE(LogHas(run, "[player-leave] 离开: 老王 (steam_1)", 20000)) << ActivityLogText(run);
   const std::string log = ActivityLogText(run);
@@ -309,7 +199,7 @@ TEST(Players, WithTheApiOffTheWindowSaysHowToTurnItOnAndNoBoxAppears) {
   InstallServer(run, Json::array({{{"at_ms", 0}, {"players", {Player("老王", "steam_1")}}}}),
                 false);
   Panel panel(run);
-  StartServer(panel);
+  ASSERT_TRUE(StartServer(panel));
   Command(panel.main(), ids::kMenuPlayers);
   HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
   ASSERT_TRUE(window);
@@ -319,7 +209,7 @@ TEST(Players, WithTheApiOffTheWindowSaysHowToTurnItOnAndNoBoxAppears) {
   EXPECT_NE(hint.find("RESTAPIEnabled 设为 True"), std::string::npos) << hint;
   EXPECT_NE(hint.find("配置开服设置"), std::string::npos) << hint;
   EXPECT_TRUE(IsWindowVisible(line));
-  EXPECT_EQ(Count(Child(window, ids::kPlayersList)), 0);
+  EXPECT_EQ(ListCount(Child(window, ids::kPlayersList)), 0);
   // Two refreshes later: still the line, never a box.
   EXPECT_TRUE(NoBoxFor(panel.pid(), 11000));
   EXPECT_EQ(WindowText(line), hint);
@@ -354,25 +244,28 @@ TEST(ActivityLogViewer, ShowsRecentLinesNewestFirstFiltersAndShowsTheFolder) {
   ASSERT_TRUE(window);
   HWND list = Child(window, ids::kLogList);
   // The program's own start may add lines; the written ones come in order.
-  ASSERT_TRUE(WaitUntil([&] { return Count(list) >= 4; }));
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) >= 4; }));
   std::vector<std::string> texts;
-  for (int row = 0; row < Count(list); ++row) texts.push_back(Cell(panel.pid(), list, row, 2));
+  for (int row = 0; row < ListCount(list); ++row) {
+    texts.push_back(ListCell(panel.pid(), list, row, 2));
+  }
   const auto at = std::find(texts.begin(), texts.end(), "空间不足");
   ASSERT_NE(at, texts.end());
   EXPECT_EQ(std::vector<std::string>(at, at + 4),
             (std::vector<std::string>{"空间不足", "加入: 阿珍 (ps5_2)", "服务端进程 100 已意外结束",
                                       "pid 100"}));
   EXPECT_EQ(std::find(texts.begin(), texts.end(), "太旧"), texts.end());
-  EXPECT_EQ(Cell(panel.pid(), list, static_cast<int>(at - texts.begin()), 0), day + " 00:00:04");
+  EXPECT_EQ(ListCell(panel.pid(), list, static_cast<int>(at - texts.begin()), 0),
+            day + " 00:00:04");
 
   // 错误 (the sixth choice): the crash and the failed backup.
   HWND filter = Child(window, ids::kLogFilterBox);
   SendMessageW(filter, CB_SETCURSEL, 6, 0);
   PostMessageW(window, WM_COMMAND, MAKEWPARAM(ids::kLogFilterBox, CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(filter));
-  ASSERT_TRUE(WaitUntil([&] { return Count(list) == 2; }));
-  EXPECT_EQ(Cell(panel.pid(), list, 0, 1), "backup-failed");
-  EXPECT_EQ(Cell(panel.pid(), list, 1, 1), "crash");
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 2; }));
+  EXPECT_EQ(ListCell(panel.pid(), list, 0, 1), "backup-failed");
+  EXPECT_EQ(ListCell(panel.pid(), list, 1, 1), "crash");
   EXPECT_NE(WindowText(Child(window, ids::kLogCountLine)).find("共 2 条"), std::string::npos);
 
   Click(window, ids::kLogFolderButton);
@@ -425,7 +318,7 @@ TEST(Tray, IconMenuMinimisingAndABalloonWhenTheServerCrashes) {
   // 启动/停止 from the menu starts the server; its crash raises a balloon.
   Command(tray, ids::kTrayStartStop);
   ASSERT_TRUE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 15000));
-  run.Write(std::string(kServer) + "PalServer.crash", "0");
+  run.Write(std::string(kServerRel) + "PalServer.crash", "0");
   ASSERT_TRUE(WaitUntil(
       [&] { return ReadText(run.UiLog()).find("balloon|服务端崩溃|") != std::string::npos; },
       20000))

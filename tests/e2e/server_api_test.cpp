@@ -14,6 +14,7 @@
 
 #include "driver.h"
 #include "platform/winhttp_win.h"
+#include "standins.h"
 #include "server/server_api_client.h"
 
 namespace korvane::e2e {
@@ -22,28 +23,7 @@ namespace {
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-const wchar_t kServerExe[] = L"PalServer-Win64-Shipping-Cmd.exe";
 const char kLoadingId[] = "00000000000000000000000000000000";
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A port on 127.0.0.1 that nothing listens on right now.
-int FreePort() {
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
-}
 
 struct StandInSetup {
   Json options = Json::object();
@@ -59,18 +39,10 @@ struct StandInSetup {
 class StandIn {
  public:
   StandIn(const RunDir& run, const StandInSetup& setup) : run_(run), port_(FreePort()) {
-    fs::create_directories(run.serverDir());
-    fs::copy_file(FixturePath(Utf8(kServerExe)), run.serverDir() / kServerExe,
-                  fs::copy_options::overwrite_existing);
     Json options = setup.options;
     if (!options.contains("console_delay_ms")) options["console_delay_ms"] = 0;
-    run.Write(Relative("PalServer.standin.json"), options.dump());
-    run.Write(Relative("Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini"),
-              "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(Difficulty=None,"
-              "AdminPassword=\"" +
-                  setup.filePassword +
-                  "\",RESTAPIEnabled=" + (setup.apiEnabled ? "True" : "False") +
-                  ",RESTAPIPort=" + std::to_string(port_) + ",bIsPvP=False)");
+    InstallStandIns(run, options, {kServerExe});
+    WriteApiSettings(run, setup.apiEnabled, port_, setup.filePassword);
     std::wstring cmd = L"\"" + (run.serverDir() / kServerExe).wstring() +
                        L"\" -port=8211 -players=16 -servername=\"好友服\" -adminpassword=" +
                        Wide(setup.linePassword);
@@ -103,26 +75,10 @@ class StandIn {
   fs::path File(const std::string& relative) const { return run_.At(Relative(relative)); }
 
   // Waits until the API answers at all (any status).
-  bool WaitUntilServing() {
-    WinHttpLoopback http;
-    return WaitUntil(
-        [&] {
-          LoopbackRequest r{port_, "GET", "/v1/api/info", "", ""};
-          return http.Send(r).outcome == LoopbackResponse::Outcome::kAnswered;
-        },
-        15000);
-  }
+  bool WaitUntilServing() { return e2e::WaitUntilServing(port_); }
 
   // Every request the stand-in recorded, oldest first.
-  std::vector<Json> Requests() const {
-    std::vector<Json> requests;
-    std::istringstream in(ReadText(File("PalServer.api.log")));
-    for (std::string line; std::getline(in, line);) {
-      Json j = Json::parse(line, nullptr, false);
-      if (j.is_object()) requests.push_back(j);
-    }
-    return requests;
-  }
+  std::vector<Json> Requests() const { return RecordedRequests(run_); }
   // The recorded requests to one route, without the readiness probes.
   std::vector<Json> RequestsTo(const std::string& path) const {
     std::vector<Json> found;
@@ -233,7 +189,7 @@ TEST(ServerApi, ARefusedPasswordIsTriedOnceWithTheOther) {
     std::string fileInIni;  // what the server takes when set
     bool answer401;         // the stand-in refuses everything
     ApiCredentials credentials;
-    ApiResult::Code code;
+    ErrorCode code;
     std::vector<int> statuses;  // of the save requests the stand-in saw
   };
   const Case cases[] = {
@@ -241,19 +197,19 @@ TEST(ServerApi, ARefusedPasswordIsTriedOnceWithTheOther) {
        "file-pw",
        false,
        {"file-pw", "window-pw"},
-       ApiResult::Code::kOk,
+       ErrorCode::kOk,
        {200}},
       {"the window's password is the server's",
        "",
        false,
        {"stale-pw", "line-pw"},
-       ApiResult::Code::kOk,
+       ErrorCode::kOk,
        {401, 200}},
       {"both refused",
        "file-pw",
        true,
        {"file-pw", "line-pw"},
-       ApiResult::Code::kUnauthorized,
+       ErrorCode::kUnauthorized,
        {401, 401}},
   };
   for (const Case& c : cases) {
@@ -272,7 +228,7 @@ TEST(ServerApi, ARefusedPasswordIsTriedOnceWithTheOther) {
     std::vector<int> statuses;
     for (const Json& j : server.RequestsTo("/v1/api/save")) statuses.push_back(j["status"]);
     EXPECT_EQ(statuses, c.statuses);
-    if (c.code == ApiResult::Code::kUnauthorized) {
+    if (c.code == ErrorCode::kUnauthorized) {
       EXPECT_EQ(r.status, 401);
       EXPECT_EQ(r.detail.find(c.credentials.filePassword), std::string::npos);
       EXPECT_EQ(r.detail.find(c.credentials.windowPassword), std::string::npos);
@@ -288,7 +244,7 @@ TEST(ServerApi, AnUnreachablePortAndASilentServerAreGivenUpWithinTheBound) {
     ServerInfo info;
     const ApiResult r = client.Info(info);
     const DWORD spent = GetTickCount() - start;
-    EXPECT_EQ(r.code, ApiResult::Code::kUnreachable) << r.detail;
+    EXPECT_EQ(r.code, ErrorCode::kUnreachable) << r.detail;
     EXPECT_EQ(r.status, 0);
     // Bounded (about 2 s to connect); the margin is for a loaded machine.
     EXPECT_LT(spent, 8000u);
@@ -305,7 +261,7 @@ TEST(ServerApi, AnUnreachablePortAndASilentServerAreGivenUpWithinTheBound) {
   const DWORD start = GetTickCount();
   const ApiResult r = client.Save();
   const DWORD spent = GetTickCount() - start;
-  EXPECT_EQ(r.code, ApiResult::Code::kTimeout) << r.detail;
+  EXPECT_EQ(r.code, ErrorCode::kTimeout) << r.detail;
   EXPECT_LT(spent, 12000u);  // about 5 s in all, far below the server's 20
 }
 

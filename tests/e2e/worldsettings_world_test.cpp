@@ -9,7 +9,6 @@
 #include <windows.h>
 // (likewise)
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +19,7 @@
 #include "../unit/worldsettings_game_files.h"
 #include "common/control_ids.h"
 #include "driver.h"
-#include "platform/winhttp_win.h"
+#include "standins.h"
 #include "worldsettings/running_settings.h"
 #include "worldsettings/setting_value.h"
 #include "worldsettings/settings_editor.h"
@@ -39,8 +38,6 @@ const char kSettingsFile[] =
     "PalWorldSettings.ini";
 const char kWorldDir[] = "PaLWorld_Data\\steamapps\\common\\PalServer\\Pal\\Saved\\SaveGames\\0\\"
                          "0A1B2C3D4E5F60718293A4B5C6D7E8F9\\";
-const wchar_t kLauncher[] = L"PalServer.exe";
-const wchar_t kServerProcess[] = L"PalServer-Win64-Shipping-Cmd.exe";
 constexpr int kColumnMarker = 5;
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -48,35 +45,6 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 15000, &result);
   return static_cast<LRESULT>(result);
 }
-
-// Memory inside the program, for list-view messages that carry pointers.
-class RemoteBuffer {
- public:
-  RemoteBuffer(DWORD pid, size_t size) {
-    process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process_) {
-      remote_ = static_cast<char*>(
-          VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-  }
-  ~RemoteBuffer() {
-    if (remote_) VirtualFreeEx(process_, remote_, 0, MEM_RELEASE);
-    if (process_) CloseHandle(process_);
-  }
-  RemoteBuffer(const RemoteBuffer&) = delete;
-  RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-  char* at(size_t offset) const { return remote_ + offset; }
-  void Write(size_t offset, const void* data, size_t n) const {
-    WriteProcessMemory(process_, remote_ + offset, data, n, nullptr);
-  }
-  void Read(size_t offset, void* data, size_t n) const {
-    ReadProcessMemory(process_, remote_ + offset, data, n, nullptr);
-  }
-
- private:
-  HANDLE process_ = nullptr;
-  char* remote_ = nullptr;
-};
 
 // The open editor of a panel, worked through its controls.
 class Editor {
@@ -89,34 +57,15 @@ class Editor {
     list = Child(window, ids::kSettingsList);
     return window && list;
   }
-  int Count() const { return static_cast<int>(Send(list, LVM_GETITEMCOUNT)); }
-  std::string Cell(int row, int column) const {
-    RemoteBuffer buffer(panel_.pid(), 8192);
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = reinterpret_cast<wchar_t*>(buffer.at(512));
-    item.cchTextMax = 3000;
-    buffer.Write(0, &item, sizeof item);
-    const LRESULT n = Send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                           reinterpret_cast<LPARAM>(buffer.at(0)));
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    buffer.Read(512, text.data(), text.size() * sizeof(wchar_t));
-    return Utf8(text);
-  }
+  int Count() const { return ListCount(list); }
+  std::string Cell(int row, int column) const { return ListCell(panel_.pid(), list, row, column); }
   std::vector<std::string> Column(int column) const {
     std::vector<std::string> cells;
     for (int row = 0; row < Count(); ++row) cells.push_back(Cell(row, column));
     return cells;
   }
   // Makes the row the current row, as a click would; the editor shows it.
-  void Select(int row) const {
-    RemoteBuffer buffer(panel_.pid(), 512);
-    LVITEMW item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    buffer.Write(0, &item, sizeof item);
-    Send(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(buffer.at(0)));
-  }
+  void Select(int row) const { SelectListRow(panel_.pid(), list, row); }
   std::string Text(int id) const { return WindowText(Child(window, id)); }
   // Clicks save, answers the saved message and waits until the editor is
   // gone; the message's text.
@@ -142,75 +91,6 @@ WorldSettings Loaded(const std::string& bytes) {
   WorldSettings settings;
   LoadWorldSettingsText(bytes, &settings);
   return settings;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadActivityLog(const RunDir& run) {
-  std::string all;
-  const fs::path logs = run.dataDir() / "Logs";
-  if (!fs::is_directory(logs)) return all;
-  for (const auto& entry : fs::directory_iterator(logs)) all += ReadFile(entry.path());
-  return all;
-}
-
-// A port on 127.0.0.1 that nothing listens on right now.
-int FreePort() {
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
-}
-
-int CountProcessesNamed(const std::wstring& name) {
-  int count = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snap == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32W e{};
-  e.dwSize = sizeof e;
-  for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
-    if (lstrcmpiW(e.szExeFile, name.c_str()) == 0) ++count;
-  }
-  CloseHandle(snap);
-  return count;
-}
-
-// The launcher and server stand-ins with the options given; ended when the
-// test ends.
-struct StandIns {
-  StandIns(const RunDir& run, const std::string& options) {
-    fs::create_directories(run.serverDir());
-    for (const wchar_t* name : {kLauncher, kServerProcess}) {
-      fs::copy_file(FixturePath(Utf8(name)), run.serverDir() / name,
-                    fs::copy_options::overwrite_existing);
-    }
-    run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.standin.json", options);
-  }
-  ~StandIns() {
-    for (const wchar_t* name : {kLauncher, kServerProcess}) KillProcessesNamed(name);
-  }
-};
-
-// Starts the server from the panel (without the update before it) and
-// waits until it runs.
-bool StartServer(Panel& panel) {
-  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
-    panel.Click(ids::kAutoUpdateCheckbox);
-    if (!WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); })) return false;
-  }
-  panel.Click(ids::kStartStopButton);
-  return WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 20000) &&
-         WaitUntil([&] { return CountProcessesNamed(kServerProcess) == 1; });
 }
 
 // Today's default file with the API on at `port`.
@@ -356,8 +236,10 @@ TEST(WorldSettingsEditorFiles, AFileNotReadCompletelyIsShownAndKeptBesideBeforeA
 
 TEST(WorldSettingsEditorWorldOption, WarningMoveAsideAndPutBackRefusedWhileTheServerRuns) {
   RunDir run;
-  StandIns standIns(run, "{\"console_delay_ms\": 0, \"save_interval_ms\": 0, "
-                         "\"world\": \"0A1B2C3D4E5F60718293A4B5C6D7E8F9\"}");
+  StandInsGuard standIns;
+  InstallStandIns(run, {{"console_delay_ms", 0},
+                        {"save_interval_ms", 0},
+                        {"world", "0A1B2C3D4E5F60718293A4B5C6D7E8F9"}});
   std::string sav = "GVAS";
   for (int i = 0; i < 300; ++i) sav.push_back(static_cast<char>(i * 7));
   const std::string option = std::string(kWorldDir) + "WorldOption.sav";
@@ -392,7 +274,7 @@ TEST(WorldSettingsEditorWorldOption, WarningMoveAsideAndPutBackRefusedWhileTheSe
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(aside[0].filename(), "WorldOption.sav");
   EXPECT_EQ(aside[0].parent_path().filename(), "0A1B2C3D4E5F60718293A4B5C6D7E8F9");
-  EXPECT_EQ(ReadFile(aside[0]), sav);
+  EXPECT_EQ(ReadText(aside[0]), sav);
 
   Click(editor.window, ids::kWorldOptionBackButton);
   box = WaitForMessageBox(panel.pid(), 10000, " Info");
@@ -416,7 +298,7 @@ TEST(WorldSettingsEditorWorldOption, WarningMoveAsideAndPutBackRefusedWhileTheSe
   }
   EXPECT_EQ(editor.Text(ids::kWorldOptionWarningLabel), kWorldOptionWarning);
 
-  const std::string log = ReadActivityLog(run);
+  const std::string log = ActivityLogText(run);
   EXPECT_NE(log.find("[world-option] 移出 WorldOption.sav: "), std::string::npos) << log;
   EXPECT_NE(log.find("[world-option] 放回 WorldOption.sav: "), std::string::npos) << log;
   EXPECT_NE(log.find("[world-option] 移出 WorldOption.sav 未完成: "), std::string::npos) << log;
@@ -426,8 +308,10 @@ TEST(WorldSettingsEditorWorldOption, WarningMoveAsideAndPutBackRefusedWhileTheSe
 TEST(WorldSettingsEditorRunning, RowsTheServerRunsWithAnotherValueAreMarkedAndASaveOffersARestart) {
   RunDir run;
   const int port = FreePort();
-  StandIns standIns(run, "{\"console_delay_ms\": 0, \"save_interval_ms\": 0, "
-                         "\"api\": {\"settings\": {\"ExpRate\": 3.0}}}");
+  StandInsGuard standIns;
+  InstallStandIns(run, {{"console_delay_ms", 0},
+                        {"save_interval_ms", 0},
+                        {"api", {{"settings", {{"ExpRate", 3.0}}}}}});
   const std::string file = DefaultFileWithApi(port);
   run.Write(kSettingsFile, file);
   const WorldSettings settings = Loaded(file);
@@ -436,18 +320,12 @@ TEST(WorldSettingsEditorRunning, RowsTheServerRunsWithAnotherValueAreMarkedAndAS
   const int difficulty = FindRowByKey(settings.rows, "Difficulty");
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
-  WinHttpLoopback http;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        LoopbackRequest r{port, "GET", "/v1/api/info", "", ""};
-        return http.Send(r).outcome == LoopbackResponse::Outcome::kAnswered;
-      },
-      15000));
+  ASSERT_TRUE(WaitUntilServing(port));
 
   Editor editor(panel);
   ASSERT_TRUE(editor.Open());
   EXPECT_EQ(editor.Cell(exp, kColumnMarker), kRunningDiffersMarker)
-      << ReadActivityLog(run) << ReadFile(run.serverDir() / "PalServer.api.log");
+      << ActivityLogText(run) << ReadText(run.serverDir() / "PalServer.api.log");
   EXPECT_EQ(editor.Cell(pvp, kColumnMarker), "");
   EXPECT_EQ(editor.Cell(difficulty, kColumnMarker), "");
   EXPECT_EQ(editor.Text(ids::kRunningLegendLabel), kRunningDiffersLegend);

@@ -194,7 +194,7 @@ TEST(IniWrite, SaveIntoAMissingDirectoryFailsAndWritesNothing) {
   ini.Set("s", "k", "v");
   const FileWriteResult result = ini.Save(dir.str(true) + "no/such/t.ini");
   EXPECT_FALSE(result);
-  EXPECT_EQ(result.failure, FileWriteResult::Failure::kTempFile);
+  EXPECT_EQ(result.code, ErrorCode::kCannotWrite);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
 }
 
@@ -250,7 +250,7 @@ TEST(IniWrite, ABusyReplaceIsRetriedThenTheOldFileIsKept) {
     EXPECT_EQ(busy.sleeps, std::vector<int>(static_cast<size_t>(c.attempts - 1), 100)) << c.name;
     EXPECT_EQ(IniDocument::Load(path).Get("s", "k", ""), c.saved ? "new" : "old") << c.name;
     if (!c.saved) {
-      EXPECT_EQ(result.failure, FileWriteResult::Failure::kReplace) << c.name;
+      EXPECT_EQ(result.code, ErrorCode::kCannotReplace) << c.name;
       EXPECT_EQ(result.detail, path) << c.name;
     }
     // No temporary file is left behind either way.

@@ -126,13 +126,13 @@ TEST(Players, FiguresAndTooltipTexts) {
 
 TEST(Players, ProblemTextSaysWhyAndHowToTurnTheApiOn) {
   ApiResult ok;
-  ok.code = ApiResult::Code::kOk;
+  ok.code = ErrorCode::kOk;
   EXPECT_EQ(ApiProblemText(true, ok), "");
   ApiResult refused;
-  refused.code = ApiResult::Code::kUnauthorized;
+  refused.code = ErrorCode::kUnauthorized;
   refused.status = 401;
   ApiResult unreachable;
-  unreachable.code = ApiResult::Code::kUnreachable;
+  unreachable.code = ErrorCode::kUnreachable;
   const std::string off = ApiProblemText(false, unreachable);
   EXPECT_NE(off.find("未开启"), std::string::npos);
   EXPECT_NE(off.find("RESTAPIEnabled 设为 True"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "common/control_ids.h"
 #include "fake_main_view.h"
 #include "server/server_control.h"
+#include "server_control_fixture.h"
 #include "server_fakes.h"
 
 namespace korvane {
@@ -18,54 +19,17 @@ using testing::FakeLogFolder;
 using testing::FakeMainView;
 using testing::FakeProcesses;
 
-const char kServerDir[] = "C:\\panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
-
-class RestartGracefullyTest : public ::testing::Test {
+class RestartGracefullyTest : public testing::ServerControlFixture {
  protected:
-  RestartGracefullyTest()
-      : processes(events),
-        api(processes),
-        activity(logFolder, [this] { return clock.now; }),
-        control(view, processes, clock, kServerDir, Hooks()) {
-    view.texts[ids::kStartStopButton] = "启动服务端";
-    view.texts[ids::kGamePortBox] = "8211";
-    view.texts[ids::kQueryPortBox] = "27015";
-    view.texts[ids::kMaxPlayersBox] = "88";
-    view.texts[ids::kServerNameBox] = "X";
+  RestartGracefullyTest() {
     // No periodic restart: only the one asked for happens.
     view.checks[ids::kTimedRestartCheckbox] = false;
     view.checks[ids::kCrashRestartCheckbox] = true;
-  }
-  ServerHooks Hooks() {
-    ServerHooks hooks;
-    hooks.updateBeforeStart = [this](StartOrigin origin) {
+    warnMinutes = 1;
+    onUpdate = [this](StartOrigin origin) {
       events.push_back(origin == StartOrigin::kAutomatic ? "update (auto)" : "update");
     };
-    hooks.apiSettings = [this] { return apiSettings; };
-    hooks.makeApi = [this](int port, const std::string& password) {
-      return api.Make(port, password);
-    };
-    hooks.restartWarnMinutes = [] { return 1; };
-    hooks.log = &activity;
-    return hooks;
   }
-  void Tick(int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      processes.nowMs += view.TimerPeriod(ids::kStatusTimer);
-      control.OnStatusTick();
-    }
-  }
-  std::string Caption() const { return view.Text(ids::kStartStopButton); }
-
-  std::vector<std::string> events;
-  ServerApiSettings apiSettings;
-  FakeMainView view;
-  FakeClock clock;
-  FakeProcesses processes;
-  testing::FakeApiServer api;
-  FakeLogFolder logFolder;
-  ActivityLog activity;
-  ServerControl control;
 };
 
 TEST_F(RestartGracefullyTest, RefusedWhileStoppedOrWhileAnotherRestartRuns) {

@@ -19,9 +19,8 @@ using Json = nlohmann::json;
 // unset); `next` overrides the answer of the coming requests in order.
 class FakeTransport : public LoopbackHttp {
  public:
-  using Outcome = LoopbackResponse::Outcome;
   struct Answer {
-    Outcome outcome = Outcome::kAnswered;
+    ErrorCode outcome = ErrorCode::kOk;  // kOk: an answer arrived
     int status = 200;
     std::string body;
   };
@@ -33,13 +32,13 @@ class FakeTransport : public LoopbackHttp {
       a = next.front();
       next.pop_front();
     } else if (!acceptAll && accepted.count(request.authorization) == 0) {
-      a = {Outcome::kAnswered, 401, "Unauthorized"};
+      a = {ErrorCode::kOk, 401, "Unauthorized"};
     } else {
       a.body = routes.count(request.path) ? routes[request.path] : "{}";
     }
     LoopbackResponse r;
-    r.outcome = a.outcome;
-    if (a.outcome == Outcome::kAnswered) {
+    r.code = a.outcome;
+    if (a.outcome == ErrorCode::kOk) {
       r.status = a.status;
       r.body = a.body;
     } else {
@@ -144,34 +143,34 @@ TEST(ServerApiClient, PasswordChoiceTriesTheOtherOnceAfterA401AndKeepsTheOneThat
     std::string file, window;
     std::set<std::string> accepted;  // passwords
     std::vector<std::string> firstCallTries;
-    ApiResult::Code firstCode;
+    ErrorCode firstCode;
     std::vector<std::string> secondCallTries;
   };
   const Case cases[] = {
-      {"file password accepted", "file", "win", {"file"}, {"file"}, ApiResult::Code::kOk, {"file"}},
+      {"file password accepted", "file", "win", {"file"}, {"file"}, ErrorCode::kOk, {"file"}},
       {"window password accepted",
        "file",
        "win",
        {"win"},
        {"file", "win"},
-       ApiResult::Code::kOk,
+       ErrorCode::kOk,
        {"win"}},
-      {"no file password", "", "win", {"win"}, {"win"}, ApiResult::Code::kOk, {"win"}},
+      {"no file password", "", "win", {"win"}, {"win"}, ErrorCode::kOk, {"win"}},
       {"neither accepted",
        "file",
        "win",
        {},
        {"file", "win"},
-       ApiResult::Code::kUnauthorized,
+       ErrorCode::kUnauthorized,
        {"file", "win"}},
       {"both the same, refused",
        "same",
        "same",
        {},
        {"same"},
-       ApiResult::Code::kUnauthorized,
+       ErrorCode::kUnauthorized,
        {"same"}},
-      {"only the empty file password", "", "win", {""}, {"win", ""}, ApiResult::Code::kOk, {""}},
+      {"only the empty file password", "", "win", {""}, {"win", ""}, ErrorCode::kOk, {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +183,7 @@ TEST(ServerApiClient, PasswordChoiceTriesTheOtherOnceAfterA401AndKeepsTheOneThat
     const ApiResult first = client.Save();
     EXPECT_EQ(first.code, c.firstCode);
     EXPECT_EQ(transport.Tried(), c.firstCallTries);
-    if (first.code == ApiResult::Code::kUnauthorized) {
+    if (first.code == ErrorCode::kUnauthorized) {
       EXPECT_EQ(first.status, 401);
       // The password never shows in what is logged.
       EXPECT_EQ(first.detail.find(c.file), std::string::npos);
@@ -212,16 +211,16 @@ TEST(ServerApiClient, NewCredentialsStartOverWithTheFilePassword) {
 TEST(ServerApiClient, FailuresAreReportedWithoutARetryOfTheOtherPassword) {
   struct Case {
     FakeTransport::Answer answer;
-    ApiResult::Code code;
+    ErrorCode code;
     int status;
   };
   const Case cases[] = {
-      {{FakeTransport::Outcome::kUnreachable, 0, ""}, ApiResult::Code::kUnreachable, 0},
-      {{FakeTransport::Outcome::kTimeout, 0, ""}, ApiResult::Code::kTimeout, 0},
-      {{FakeTransport::Outcome::kAnswered, 404, R"({"errorCode":404})"},
-       ApiResult::Code::kHttpError,
+      {{ErrorCode::kUnreachable, 0, ""}, ErrorCode::kUnreachable, 0},
+      {{ErrorCode::kTimeout, 0, ""}, ErrorCode::kTimeout, 0},
+      {{ErrorCode::kOk, 404, R"({"errorCode":404})"},
+       ErrorCode::kHttpStatus,
        404},
-      {{FakeTransport::Outcome::kAnswered, 500, ""}, ApiResult::Code::kHttpError, 500},
+      {{ErrorCode::kOk, 500, ""}, ErrorCode::kHttpStatus, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -315,7 +314,7 @@ TEST(ServerApiAnswers, AnUnreadableAnswerIsABadAnswerAndLeavesTheOutputAlone) {
     std::vector<PlayerInfo> players(1);
     players[0].name = "kept";
     const ApiResult r = client.Players(players);
-    EXPECT_EQ(r.code, ApiResult::Code::kBadAnswer);
+    EXPECT_EQ(r.code, ErrorCode::kBadAnswer);
     EXPECT_EQ(r.status, 200);
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(players[0].name, "kept");

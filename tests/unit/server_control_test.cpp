@@ -12,6 +12,7 @@
 #include "server_fakes.h"
 #include "server/launch_command.h"
 #include "server/server_control.h"
+#include "server_control_fixture.h"
 
 namespace korvane {
 namespace {
@@ -23,7 +24,7 @@ using testing::FakeMainView;
 using testing::FakeProcesses;
 using testing::Failure;
 
-const char kServerDir[] = "C:\\panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
+const char* const kServerDir = testing::kFixtureServerDir;
 const char kRunningText[] = "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:05分:09秒";
 
 // A counter for RandomInRange that gives a status period of `seconds`.
@@ -33,19 +34,10 @@ uint32_t CounterForPeriod(uint32_t seconds) {
   }
 }
 
-class ServerControlTest : public ::testing::Test {
+class ServerControlTest : public testing::ServerControlFixture {
  protected:
-  ServerControlTest()
-      : processes(events),
-        api(processes),
-        activity(logFolder, [this] { return clock.now; }),
-        control(view, processes, clock, kServerDir, Hooks()) {
-    view.texts[ids::kStartStopButton] = "启动服务端";
+  ServerControlTest() {
     view.texts[ids::kServerStatusLabel] = "等待服务端启动";
-    view.texts[ids::kGamePortBox] = "8211";
-    view.texts[ids::kQueryPortBox] = "27015";
-    view.texts[ids::kMaxPlayersBox] = "88";
-    view.texts[ids::kServerNameBox] = "X";
     view.texts[ids::kTimedRestartMinutesBox] = "120";
     view.texts[ids::kTimedBackupMinutesBox] = "10";
     for (int id : {ids::kHideConsoleCheckbox, ids::kCrashRestartCheckbox, ids::kTimedRestartCheckbox,
@@ -53,23 +45,13 @@ class ServerControlTest : public ::testing::Test {
       view.checks[id] = true;
     }
     UsePeriod(5);
-  }
-  ServerHooks Hooks() {
-    ServerHooks hooks;
-    hooks.saveSettings = [this](StartOrigin) { events.push_back("save"); };
-    hooks.updateBeforeStart = [this](StartOrigin origin) {
+    onSaveSettings = [this](StartOrigin) { events.push_back("save"); };
+    onUpdate = [this](StartOrigin origin) {
       events.push_back("update");
       origins.push_back(origin);
       if (duringUpdate) duringUpdate();
     };
-    hooks.operationChanged = [this](ServerOperation op) { operations.push_back(op); };
-    hooks.apiSettings = [this] { return apiSettings; };
-    hooks.makeApi = [this](int port, const std::string& password) {
-      return api.Make(port, password);
-    };
-    hooks.restartWarnMinutes = [this] { return warnMinutes; };
-    hooks.log = &activity;
-    return hooks;
+    onOperation = [this](ServerOperation op) { operations.push_back(op); };
   }
   ~ServerControlTest() override { SetRandomCounterSource(nullptr); }
 
@@ -77,7 +59,6 @@ class ServerControlTest : public ::testing::Test {
     const uint32_t c = CounterForPeriod(seconds);
     SetRandomCounterSource([c] { return c; });
   }
-  std::string Caption() const { return view.Text(ids::kStartStopButton); }
   int StatusPeriod() const { return view.TimerPeriod(ids::kStatusTimer); }
   int BackupPeriod() const { return view.TimerPeriod(ids::kBackupTimer); }
   void Start() {
@@ -85,27 +66,10 @@ class ServerControlTest : public ::testing::Test {
     control.StartStopAction();
     ASSERT_EQ(Caption(), "停止运行");
   }
-  // A tick of the status timer, its period after the last one.
-  void Tick(int times = 1) {
-    for (int i = 0; i < times; ++i) {
-      processes.nowMs += StatusPeriod();
-      control.OnStatusTick();
-    }
-  }
 
-  std::vector<std::string> events;
   std::vector<StartOrigin> origins;
   std::vector<ServerOperation> operations;
   std::function<void()> duringUpdate;
-  ServerApiSettings apiSettings;  // RESTAPIEnabled off
-  int warnMinutes = 5;
-  FakeMainView view;
-  FakeClock clock;
-  FakeProcesses processes;
-  testing::FakeApiServer api;
-  FakeLogFolder logFolder;
-  ActivityLog activity;
-  ServerControl control;
 };
 
 TEST_F(ServerControlTest, AStartSavesUpdatesLaunchesAndEntersTheRunningState) {
@@ -634,7 +598,7 @@ TEST_F(ServerControlTest, ABackupOfARunningServerWaitsForTheSaveToRewriteLevelSa
       {"never rewritten", true, {}, -1, false, SaveBeforeCopy::kNotRewritten,
        std::vector<std::string>(3, "wait 1")},
       {"api off", false, {}, 0, false, SaveBeforeCopy::kApiOff, {}},
-      {"api fails", true, {{"save", Failure(ApiResult::Code::kTimeout)}}, 0, false,
+      {"api fails", true, {{"save", Failure(ErrorCode::kTimeout)}}, 0, false,
        SaveBeforeCopy::kApiFailed, {}},
       {"closing", true, {}, -1, true, SaveBeforeCopy::kClosing, {"wait 1"}},
   };

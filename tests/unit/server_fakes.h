@@ -185,7 +185,7 @@ class FakeApi : public ServerApi {
     auto pw = results_.find("password:" + password_);
     if (pw != results_.end()) return pw->second;
     ApiResult ok;
-    ok.code = ApiResult::Code::kOk;
+    ok.code = ErrorCode::kOk;
     ok.status = 200;
     return ok;
   }
@@ -215,7 +215,7 @@ struct FakeApiServer {
   std::vector<int> ports;
 };
 
-inline ApiResult Failure(ApiResult::Code code, int status = 0) {
+inline ApiResult Failure(ErrorCode code, int status = 0) {
   ApiResult r;
   r.code = code;
   r.status = status;

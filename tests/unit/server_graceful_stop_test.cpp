@@ -51,7 +51,7 @@ class GracefulStopTest : public ::testing::Test {
 };
 
 TEST_F(GracefulStopTest, EachWayToStopTheServerEndsItAndForcesOnlyWhatIsLeft) {
-  using C = ApiResult::Code;
+  using C = ErrorCode;
   struct Case {
     const char* name;
     bool apiEnabled;
@@ -69,7 +69,7 @@ TEST_F(GracefulStopTest, EachWayToStopTheServerEndsItAndForcesOnlyWhatIsLeft) {
        {"ctrl-c", "exited"}},
       {"api unreachable, Ctrl+C", true, {{"save", Failure(C::kUnreachable)}}, true, false,
        {"save"}, {"ctrlc 100"}, false, 3, {"api-error", "ctrl-c", "exited"}},
-      {"shutdown refused, Ctrl+C", true, {{"shutdown", Failure(C::kHttpError, 500)}}, true,
+      {"shutdown refused, Ctrl+C", true, {{"shutdown", Failure(C::kHttpStatus, 500)}}, true,
        false, {"save", "shutdown"}, {"ctrlc 100"}, false, 3,
        {"saved", "api-error", "ctrl-c", "exited"}},
       {"hung after shutdown: forced after waittime + 60 s", true, {}, true, true,
@@ -195,7 +195,7 @@ TEST_F(GracefulStopTest, SkippingTheCountdownSavesAtOnceAndHurryingWaitsForNothi
 }
 
 TEST_F(GracefulStopTest, ARefusedPasswordIsRetriedOnceWithTheOtherAndNeverLogged) {
-  api.results["password:file-secret"] = testing::Failure(ApiResult::Code::kUnauthorized, 401);
+  api.results["password:file-secret"] = testing::Failure(ErrorCode::kUnauthorized, 401);
   Run(StopPlan{}, true, "file-secret", "window-secret");
   ASSERT_EQ(api.requests.size(), 3u);
   EXPECT_EQ(api.requests[0].password, "file-secret");
@@ -210,7 +210,7 @@ TEST_F(GracefulStopTest, ARefusedPasswordIsRetriedOnceWithTheOtherAndNeverLogged
   api.requests.clear();
   folder.files.clear();
   processes.alive = {pid};
-  api.results["password:window-secret"] = testing::Failure(ApiResult::Code::kUnauthorized, 401);
+  api.results["password:window-secret"] = testing::Failure(ErrorCode::kUnauthorized, 401);
   Run(StopPlan{}, true, "", "window-secret");
   EXPECT_EQ(api.requests.size(), 1u);
   EXPECT_EQ(events.back(), "ctrlc 100");

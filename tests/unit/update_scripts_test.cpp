@@ -40,55 +40,37 @@ std::vector<std::string> FirstThirteenLines() {
   };
 }
 
-std::vector<std::string> AutoLines() {
+// The first thirteen lines, the lines up to the command, the command, and
+// the framed message the script ends with (then a pause, when it waits for a
+// key).
+std::vector<std::string> ScriptLines(std::vector<std::string> beforeCommand,
+                                     const std::string& message, bool pause) {
   std::vector<std::string> lines = FirstThirteenLines();
   const std::vector<std::string> rest = {
-      "",
-      "cd PaLWorld_Data",
-      "",
-      kCommand,
-      "",
-      "",
-      kUpTag,
-      "",
-      "color 4f",
-      kBlankEcho,
-      kBlankEcho,
-      kRule,
-      "@echo.   \t\t\xb1\xbe\xc9\xed\xc6\xf4\xb6\xaf\xb7\xfe\xce\xf1\xb6\xcb\xd7\xd4\xb6\xaf\xbc\xec"
-      "\xb2\xe9\xb8\xfc\xd0\xc2\xc8\xce\xce\xf1\xcd\xea\xb3\xc9" + std::string(27, ' '),
-      kRule,
-      kBlankEcho,
-      kBlankEcho,
+      kCommand, "", "", kUpTag, "", "color 4f", kBlankEcho, kBlankEcho,
+      kRule,    message, kRule, kBlankEcho, kBlankEcho,
   };
+  lines.insert(lines.end(), beforeCommand.begin(), beforeCommand.end());
   lines.insert(lines.end(), rest.begin(), rest.end());
+  if (pause) lines.push_back("pause");
   return lines;
 }
 
+std::vector<std::string> AutoLines() {
+  return ScriptLines(
+      {"", "cd PaLWorld_Data", ""},
+      "@echo.   \t\t\xb1\xbe\xc9\xed\xc6\xf4\xb6\xaf\xb7\xfe\xce\xf1\xb6\xcb\xd7\xd4\xb6\xaf\xbc\xec"
+      "\xb2\xe9\xb8\xfc\xd0\xc2\xc8\xce\xce\xf1\xcd\xea\xb3\xc9" + std::string(27, ' '),
+      false);
+}
+
 std::vector<std::string> ManualLines() {
-  std::vector<std::string> lines = FirstThirteenLines();
-  const std::vector<std::string> rest = {
-      "",
-      "",
-      kCommand,
-      "",
-      "",
-      kUpTag,
-      "",
-      "color 4f",
-      kBlankEcho,
-      kBlankEcho,
-      kRule,
+  return ScriptLines(
+      {"", ""},
       "@echo.   \xb1\xbe\xb4\xce\xc7\xeb\xc7\xf3\xc8\xce\xce\xf1\xd2\xd1\xcd\xea\xb3\xc9,\xc7\xeb"
       "\xbc\xec\xb2\xe9\xc4\xbf\xc2\xbc \\steamapps\\common \xd6\xd0\xb7\xfe\xce\xf1\xb6\xcb"
       "\xce\xc4\xbc\xfe" + std::string(27, ' '),
-      kRule,
-      kBlankEcho,
-      kBlankEcho,
-      "pause",
-  };
-  lines.insert(lines.end(), rest.begin(), rest.end());
-  return lines;
+      true);
 }
 
 // Splits at CR LF; the piece after the last CR LF is the last element.

@@ -82,7 +82,7 @@ class UpdateFlow : public ::testing::Test {
   AppPaths paths;
   FakeMainView view;
   RecordingShell shell;
-  SteamCmdFetchResult steamcmd{true, false, ""};
+  SteamCmdFetchResult steamcmd;  // in place
   int ensureCalls = 0;
   int stops = 0;
   bool stopped = true;  // what the stop answers
@@ -139,7 +139,8 @@ TEST_F(UpdateFlow, TheBuildCheckDecidesWhetherTheScriptRuns) {
     view.messages.clear();
     std::filesystem::remove(PathFromUtf8(paths.dataDir + kAutoScriptFile));
     view.checks[ids::kAutoUpdateCheckbox] = c.ticked;
-    steamcmd = SteamCmdFetchResult{c.steamCmdPresent, false, c.steamCmdPresent ? "" : "offline"};
+    steamcmd = c.steamCmdPresent ? SteamCmdFetchResult()
+                                 : Failed<SteamCmdFetchResult>(ErrorCode::kUnreachable, "offline");
     int checks = 0;
     ServerUpdater updater = Updater();
     updater.SetBuildCheck([&] {
@@ -160,7 +161,8 @@ TEST_F(UpdateFlow, TheBuildCheckDecidesWhetherTheScriptRuns) {
 }
 
 TEST_F(UpdateFlow, WithoutSteamCmdTheUserIsToldAndNoScriptRuns) {
-  steamcmd = SteamCmdFetchResult{false, false, "下载 SteamCMD 清单失败 (HTTP 404)"};
+  steamcmd =
+      Failed<SteamCmdFetchResult>(ErrorCode::kHttpStatus, "下载 SteamCMD 清单失败 (HTTP 404)");
   struct Case {
     const char* what;
     bool manual;
@@ -189,7 +191,8 @@ TEST_F(UpdateFlow, WithoutSteamCmdTheUserIsToldAndNoScriptRuns) {
 // A crash or periodic restart has nobody to click a box: the failure goes
 // to the log and the start goes on (the update returns).
 TEST_F(UpdateFlow, AnUnattendedUpdateWithoutSteamCmdLogsInsteadOfAskingForAClick) {
-  steamcmd = SteamCmdFetchResult{false, false, "下载 SteamCMD 清单失败 (HTTP 404)"};
+  steamcmd =
+      Failed<SteamCmdFetchResult>(ErrorCode::kHttpStatus, "下载 SteamCMD 清单失败 (HTTP 404)");
   view.checks[ids::kAutoUpdateCheckbox] = true;
   std::vector<std::string> lines;
   ServerUpdater updater = Updater();

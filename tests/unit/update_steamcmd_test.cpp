@@ -84,9 +84,9 @@ TEST(UpdateSteamCmd, DownloadsChecksAndWritesSteamCmd) {
         stages.push_back(s);
         return true;
       });
-  EXPECT_TRUE(result.present);
+  EXPECT_TRUE(result.ok());
   EXPECT_TRUE(result.downloaded);
-  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.detail, "");
   std::string written;
   ASSERT_TRUE(ReadWholeFile(dir.str(true) + "Steamcmd.exe", &written));
   EXPECT_EQ(written, StandInExe());
@@ -103,7 +103,7 @@ TEST(UpdateSteamCmd, AnExistingSteamCmdIsNeverTouched) {
   ASSERT_TRUE(WriteFileAtomically(path, "self-updated"));
   FakeHttp http;
   const SteamCmdFetchResult result = EnsureSteamCmd(dir.str(true), kManifestUrl, http);
-  EXPECT_TRUE(result.present);
+  EXPECT_TRUE(result.ok());
   EXPECT_FALSE(result.downloaded);
   EXPECT_TRUE(http.requests.empty());
   std::string bytes;
@@ -153,9 +153,10 @@ TEST(UpdateSteamCmd, EveryFailureWritesNothing) {
     if (c.manifest.ok) http.answers[kManifestUrl] = c.manifest;
     if (c.packageAnswer.ok) http.answers[kPackageUrl] = c.packageAnswer;
     const SteamCmdFetchResult result = EnsureSteamCmd(dir.str(true), kManifestUrl, http);
-    EXPECT_FALSE(result.present) << c.what;
+    EXPECT_FALSE(result.ok()) << c.what;
     EXPECT_FALSE(result.downloaded) << c.what;
-    EXPECT_NE(result.error.find(c.reasonPart), std::string::npos) << c.what << ": " << result.error;
+    EXPECT_NE(result.detail.find(c.reasonPart), std::string::npos)
+        << c.what << ": " << result.detail;
     EXPECT_TRUE(Listing(dir).empty()) << c.what;
   }
 }
@@ -169,8 +170,8 @@ TEST(UpdateSteamCmd, CancellingTheDownloadWritesNothing) {
   const SteamCmdFetchResult result = EnsureSteamCmd(
       dir.str(true), kManifestUrl, http,
       [](SteamCmdStage stage, uint64_t, uint64_t) { return stage != SteamCmdStage::kPackage; });
-  EXPECT_FALSE(result.present);
-  EXPECT_NE(result.error.find("取消"), std::string::npos) << result.error;
+  EXPECT_EQ(result.code, ErrorCode::kCancelled);
+  EXPECT_NE(result.detail.find("取消"), std::string::npos) << result.detail;
   EXPECT_TRUE(Listing(dir).empty());
   EXPECT_EQ(http.requests.size(), 1u);  // the package was never asked for
 
@@ -180,8 +181,8 @@ TEST(UpdateSteamCmd, CancellingTheDownloadWritesNothing) {
       dir.str(true), kManifestUrl, http, [&](SteamCmdStage stage, uint64_t, uint64_t) {
         return stage != SteamCmdStage::kPackage || ++packageCalls < 2;
       });
-  EXPECT_FALSE(late.present);
-  EXPECT_NE(late.error.find("cancelled"), std::string::npos) << late.error;
+  EXPECT_FALSE(late.ok());
+  EXPECT_NE(late.detail.find("cancelled"), std::string::npos) << late.detail;
   EXPECT_TRUE(Listing(dir).empty());
 }
 
@@ -193,8 +194,8 @@ TEST(UpdateSteamCmd, AnUnwritableDataDirectoryIsReportedAndLeftClean) {
   http.answers[kManifestUrl] = Ok(ManifestFor(package));
   http.answers[kPackageUrl] = Ok(package);
   const SteamCmdFetchResult result = EnsureSteamCmd(data, kManifestUrl, http);
-  EXPECT_FALSE(result.present);
-  EXPECT_NE(result.error.find("无法写入"), std::string::npos) << result.error;
+  EXPECT_EQ(result.code, ErrorCode::kCannotWrite);
+  EXPECT_NE(result.detail.find("无法写入"), std::string::npos) << result.detail;
   EXPECT_TRUE(Listing(dir).empty());
 }
 

@@ -1,0 +1,83 @@
+// A server control against a fake window, a fake clock, a fake process table
+// and a fake API, with its activity log: what the fixtures of the control's
+// tests share. Each fixture says what its hooks record.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/control_ids.h"
+#include "fake_main_view.h"
+#include "server/server_control.h"
+#include "server_fakes.h"
+
+namespace korvane::testing {
+
+inline constexpr char kFixtureServerDir[] =
+    "C:\\panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
+
+class ServerControlFixture : public ::testing::Test {
+ protected:
+  ServerControlFixture()
+      : processes(events),
+        api(processes),
+        activity(logFolder, [this] { return clock.now; }),
+        control(view, processes, clock, kFixtureServerDir, Hooks()) {
+    view.texts[ids::kStartStopButton] = "启动服务端";
+    view.texts[ids::kGamePortBox] = "8211";
+    view.texts[ids::kQueryPortBox] = "27015";
+    view.texts[ids::kMaxPlayersBox] = "88";
+    view.texts[ids::kServerNameBox] = "X";
+  }
+
+  std::string Caption() const { return view.Text(ids::kStartStopButton); }
+  // A tick of the status timer, its period after the last one.
+  void Tick(int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      processes.nowMs += view.TimerPeriod(ids::kStatusTimer);
+      control.OnStatusTick();
+    }
+  }
+
+  // What the hooks record beyond their answers; empty: nothing.
+  std::function<void(StartOrigin)> onUpdate;
+  std::function<void(StartOrigin)> onSaveSettings;
+  std::function<void(ServerOperation)> onOperation;
+
+  std::vector<std::string> events;
+  ServerApiSettings apiSettings;  // RESTAPIEnabled off
+  int warnMinutes = 5;
+  FakeMainView view;
+  FakeClock clock;
+  FakeProcesses processes;
+  FakeApiServer api;
+  FakeLogFolder logFolder;
+  ActivityLog activity;
+  ServerControl control;
+
+ private:
+  ServerHooks Hooks() {
+    ServerHooks hooks;
+    hooks.saveSettings = [this](StartOrigin origin) {
+      if (onSaveSettings) onSaveSettings(origin);
+    };
+    hooks.updateBeforeStart = [this](StartOrigin origin) {
+      if (onUpdate) onUpdate(origin);
+    };
+    hooks.operationChanged = [this](ServerOperation op) {
+      if (onOperation) onOperation(op);
+    };
+    hooks.apiSettings = [this] { return apiSettings; };
+    hooks.makeApi = [this](int port, const std::string& password) {
+      return api.Make(port, password);
+    };
+    hooks.restartWarnMinutes = [this] { return warnMinutes; };
+    hooks.log = &activity;
+    return hooks;
+  }
+};
+
+}  // namespace korvane::testing
