@@ -21,11 +21,8 @@ class CannedHttp : public HttpClient {
  public:
   CannedHttp(std::string maker, std::string pub) : maker_(std::move(maker)), pub_(std::move(pub)) {}
   HttpResponse Get(const HttpRequest& request) override {
-    HttpResponse r;
-    r.ok = true;
-    r.status = 200;
-    r.body = request.url.find(kMakerServicePath) != std::string::npos ? maker_ : pub_;
-    return r;
+    return HttpResponse::Answer(
+        200, request.url.find(kMakerServicePath) != std::string::npos ? maker_ : pub_);
   }
 
  private:

@@ -95,7 +95,7 @@ std::string Ask(HttpClient& http, const std::string& url) {
   HttpResponse response = http.Get(AddressRequest(url));
   // The status is not examined: an error page is weeded out by the
   // address check.
-  return response.ok ? response.body : std::string();
+  return response.ok() ? response.body : std::string();
 }
 
 }  // namespace

@@ -19,19 +19,6 @@ struct WebhookNotifier::Shared {
 WebhookNotifier::WebhookNotifier() : shared_(std::make_shared<Shared>()) {}
 WebhookNotifier::~WebhookNotifier() = default;
 
-namespace {
-
-// The client's errors name the address; the token must stay out of the log.
-std::string WithoutAddress(std::string text, const std::string& url) {
-  const std::string shown = WebhookUrlForLog(url);
-  for (size_t at = text.find(url); at != std::string::npos; at = text.find(url, at + shown.size())) {
-    text.replace(at, url.size(), shown);
-  }
-  return text;
-}
-
-}  // namespace
-
 void WebhookNotifier::Send(const std::string& url, const std::string& message, bool test) {
   std::thread([shared = shared_, url, body = WebhookPayload(message), test] {
     HttpRequest request;
@@ -44,9 +31,10 @@ void WebhookNotifier::Send(const std::string& url, const std::string& message, b
     WebhookOutcome outcome;
     outcome.test = test;
     // Chat services answer 200 or 204; anything else was refused.
-    outcome.ok = response.ok && response.status >= 200 && response.status < 300;
-    if (!response.ok) {
-      outcome.detail = WithoutAddress(response.error, url);
+    outcome.ok = response.ok() && response.status >= 200 && response.status < 300;
+    // The address is named without its token: that must stay out of the log.
+    if (!response.ok()) {
+      outcome.detail = "访问 " + WebhookUrlForLog(url) + " 失败: " + response.detail;
     } else if (!outcome.ok) {
       outcome.detail = WebhookUrlForLog(url) + " 答复 HTTP " + std::to_string(response.status);
     }

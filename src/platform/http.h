@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+
+#include "common/result.h"
 
 namespace korvane {
 
@@ -23,11 +26,22 @@ struct HttpRequest {
   std::function<bool(uint64_t received, uint64_t total)> progress;
 };
 
-struct HttpResponse {
-  bool ok = false;        // a complete answer arrived (any status code)
-  int status = 0;         // HTTP status code
-  std::string body;       // the body, whatever the status
-  std::string error;      // why it failed, for the user
+// ok() once a complete answer has arrived, whatever its status code;
+// until then (and by default) no answer: kUnreachable, kTimeout,
+// kCancelled or kBadAnswer (an answer that broke off or was too long), with
+// what the system said in `detail`. The caller words the message.
+struct HttpResponse : Status {
+  HttpResponse() { code = ErrorCode::kUnreachable; }
+  static HttpResponse Answer(int status, std::string body) {
+    HttpResponse response;
+    response.code = ErrorCode::kOk;
+    response.status = status;
+    response.body = std::move(body);
+    return response;
+  }
+
+  int status = 0;    // HTTP status code
+  std::string body;  // the body, whatever the status
 };
 
 class HttpClient {
@@ -36,14 +50,13 @@ class HttpClient {
   virtual HttpResponse Get(const HttpRequest& request) = 0;
   // Sends `body` (of `contentType`, e.g. "application/json") to the
   // request's address, under the same limits as Get. Clients that cannot
-  // post say so in the answer's error.
+  // post say so in the answer.
   virtual HttpResponse Post(const HttpRequest& request, const std::string& body,
                             const std::string& contentType) {
+    (void)request;
     (void)body;
     (void)contentType;
-    HttpResponse response;
-    response.error = "访问 " + request.url + " 失败: 不支持 POST";
-    return response;
+    return Failed<HttpResponse>(ErrorCode::kSystem, "不支持 POST");
   }
 };
 

@@ -108,14 +108,24 @@ std::string ErrorDescription(DWORD code) {
   return text.empty() ? "网络错误" : text;
 }
 
-HttpResponse Failure(const std::string& url, const std::string& why) {
-  HttpResponse response;
-  response.error = "访问 " + url + " 失败: " + why;
-  return response;
+HttpResponse Failure(ErrorCode code, std::string why) {
+  return Failed<HttpResponse>(code, std::move(why));
 }
 
-HttpResponse Failure(const std::string& url, DWORD code) {
-  return Failure(url, ErrorDescription(code) + " (错误 " + std::to_string(code) + ")");
+// What kind of failure a system error code is.
+ErrorCode KindOf(DWORD code) {
+  switch (code) {
+    case ERROR_INTERNET_TIMEOUT: return ErrorCode::kTimeout;
+    case ERROR_INTERNET_OPERATION_CANCELLED: return ErrorCode::kCancelled;
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_INTERNET_CONNECTION_RESET: return ErrorCode::kBadAnswer;
+    default: return ErrorCode::kUnreachable;
+  }
+}
+
+HttpResponse Failure(DWORD code) {
+  return Failure(KindOf(code), ErrorDescription(code) + " (错误 " + std::to_string(code) + ")");
 }
 
 void SetTimeouts(HINTERNET h, const HttpRequest& request) {
@@ -146,13 +156,12 @@ uint64_t ContentLength(HINTERNET request) {
 // watchdog's doing; the caller asks it.
 HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, const std::string& body,
                       const std::wstring& headers, Watchdog& watchdog) {
-  const std::string& url = request.url;
   const BOOL sent = HttpSendRequestW(
       handle, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
       body.empty() ? nullptr : const_cast<char*>(body.data()), static_cast<DWORD>(body.size()));
   const DWORD sendError = sent ? 0 : GetLastError();
   if (request.totalTimeoutMs <= 0) watchdog.Stop();
-  if (!sent) return Failure(url, sendError);
+  if (!sent) return Failure(sendError);
 
   HttpResponse response;
   DWORD status = 0;
@@ -162,12 +171,12 @@ HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, const std::s
   if (!HttpQueryInfoW(handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
                       nullptr) ||
       status == 0) {
-    return Failure(url, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+    return Failure(ERROR_HTTP_INVALID_SERVER_RESPONSE);
   }
   response.status = static_cast<int>(status);
   const uint64_t total = ContentLength(handle);
   if (total > request.maxBodyBytes) {
-    return Failure(url, "回应过长 (" + std::to_string(total) + " 字节)");
+    return Failure(ErrorCode::kBadAnswer, "回应过长 (" + std::to_string(total) + " 字节)");
   }
   // Room for the announced body plus the last read's spare, so that a big
   // download is never copied while it grows.
@@ -183,20 +192,20 @@ HttpResponse Exchange(HINTERNET handle, const HttpRequest& request, const std::s
     const BOOL read = InternetReadFile(handle, &response.body[at], want, &got);
     const DWORD readError = read ? 0 : GetLastError();
     response.body.resize(at + got);
-    if (!read) return Failure(url, readError);
+    if (!read) return Failure(readError);
     if (got == 0) break;
     if (response.body.size() > request.maxBodyBytes) {
-      return Failure(url, "回应过长 (超过 " + std::to_string(request.maxBodyBytes) + " 字节)");
+      return Failure(ErrorCode::kBadAnswer, "回应过长 (超过 " + std::to_string(request.maxBodyBytes) + " 字节)");
     }
     if (request.progress && !request.progress(response.body.size(), total)) {
-      return Failure(url, ErrorDescription(ERROR_INTERNET_OPERATION_CANCELLED));
+      return Failure(ErrorCode::kCancelled, ErrorDescription(ERROR_INTERNET_OPERATION_CANCELLED));
     }
   }
   if (total > 0 && response.body.size() < total) {
-    return Failure(url, "回应不完整 (" + std::to_string(response.body.size()) + " / " +
+    return Failure(ErrorCode::kBadAnswer, "回应不完整 (" + std::to_string(response.body.size()) + " / " +
                             std::to_string(total) + " 字节)");
   }
-  response.ok = true;
+  response.code = ErrorCode::kOk;
   return response;
 }
 
@@ -226,11 +235,11 @@ HttpResponse WinInetHttpClient::Send(const wchar_t* verb, const HttpRequest& req
   parts.dwUrlPathLength = 1;
   parts.dwExtraInfoLength = 1;
   if (!InternetCrackUrlW(wideUrl.c_str(), static_cast<DWORD>(wideUrl.size()), 0, &parts)) {
-    return Failure(url, "网址无效");
+    return Failure(ErrorCode::kUnreachable, "网址无效");
   }
   const bool https = parts.nScheme == INTERNET_SCHEME_HTTPS;
   if ((!https && parts.nScheme != INTERNET_SCHEME_HTTP) || parts.dwHostNameLength == 0) {
-    return Failure(url, "网址无效");
+    return Failure(ErrorCode::kUnreachable, "网址无效");
   }
   const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
   std::wstring path(parts.lpszUrlPath ? parts.lpszUrlPath : L"", parts.dwUrlPathLength);
@@ -239,12 +248,12 @@ HttpResponse WinInetHttpClient::Send(const wchar_t* verb, const HttpRequest& req
 
   InternetHandle session(
       InternetOpenW(Wide(userAgent_).c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session) return Failure(url, GetLastError());
+  if (!session) return Failure(GetLastError());
   SetTimeouts(session.get(), request);
 
   InternetHandle connection(InternetConnectW(session.get(), host.c_str(), parts.nPort, nullptr,
                                              nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return Failure(url, GetLastError());
+  if (!connection) return Failure(GetLastError());
   SetTimeouts(connection.get(), request);
 
   DWORD flags = INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
@@ -255,7 +264,7 @@ HttpResponse WinInetHttpClient::Send(const wchar_t* verb, const HttpRequest& req
   InternetHandle handle(HttpOpenRequestW(connection.get(), verb, path.c_str(),
                                          request.http10 ? L"HTTP/1.0" : nullptr, nullptr,
                                          request.accept.empty() ? nullptr : acceptTypes, flags, 0));
-  if (!handle) return Failure(url, GetLastError());
+  if (!handle) return Failure(GetLastError());
   SetTimeouts(handle.get(), request);
 
   // Until the headers are in, only the watchdog bounds name resolution and
@@ -267,7 +276,7 @@ HttpResponse WinInetHttpClient::Send(const wchar_t* verb, const HttpRequest& req
   const HINTERNET raw = handle.get();
   Watchdog watchdog(handle, watchMs);
   HttpResponse response = Exchange(raw, request, body, headers, watchdog);
-  if (watchdog.Stop()) return Failure(url, ErrorDescription(ERROR_INTERNET_TIMEOUT));
+  if (watchdog.Stop()) return Failure(ErrorCode::kTimeout, ErrorDescription(ERROR_INTERNET_TIMEOUT));
   return response;
 }
 

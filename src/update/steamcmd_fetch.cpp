@@ -57,8 +57,9 @@ bool FileExists(const std::string& path) {
   return ec ? true : std::filesystem::exists(status);
 }
 
-std::string Describe(const HttpResponse& r) {
-  if (!r.ok) return r.error.empty() ? std::string("网络错误") : r.error;
+// What went wrong with a download of `url`, for the reason in a message.
+std::string Describe(const std::string& url, const HttpResponse& r) {
+  if (!r.ok()) return "访问 " + url + " 失败: " + (r.detail.empty() ? "网络错误" : r.detail);
   return "HTTP " + std::to_string(r.status);
 }
 
@@ -69,7 +70,7 @@ SteamCmdFetchResult Failure(ErrorCode code, std::string reason) {
 // A download that brought no usable answer: no complete answer at all, or
 // one with another status than 200.
 ErrorCode DownloadFault(const HttpResponse& r) {
-  return r.ok ? ErrorCode::kHttpStatus : ErrorCode::kUnreachable;
+  return r.ok() ? ErrorCode::kHttpStatus : r.code;
 }
 
 }  // namespace
@@ -137,9 +138,9 @@ SteamCmdFetchResult EnsureSteamCmd(const std::string& dataDir, const std::string
     };
   }
   const HttpResponse manifestAnswer = http.Get(request);
-  if (!manifestAnswer.ok || manifestAnswer.status != 200) {
+  if (!manifestAnswer.ok() || manifestAnswer.status != 200) {
     return Failure(DownloadFault(manifestAnswer),
-                   "下载 SteamCMD 清单失败 (" + Describe(manifestAnswer) + ")");
+                   "下载 SteamCMD 清单失败 (" + Describe(request.url, manifestAnswer) + ")");
   }
   KeyValues manifest;
   std::string why;
@@ -164,9 +165,9 @@ SteamCmdFetchResult EnsureSteamCmd(const std::string& dataDir, const std::string
     };
   }
   const HttpResponse packageAnswer = http.Get(request);
-  if (!packageAnswer.ok || packageAnswer.status != 200) {
+  if (!packageAnswer.ok() || packageAnswer.status != 200) {
     return Failure(DownloadFault(packageAnswer),
-                   "下载 SteamCMD 安装包失败 (" + Describe(packageAnswer) + ")");
+                   "下载 SteamCMD 安装包失败 (" + Describe(request.url, packageAnswer) + ")");
   }
   if (packageAnswer.body.size() != package.size) {
     return Failure(ErrorCode::kBadAnswer,

@@ -21,14 +21,14 @@ TEST(HttpClient, SendsTheAskedRequestAndReturnsTheBodyOfAnyStatus) {
   request.url = server.Url("/ip");
   request.http10 = true;
   HttpResponse response = client.Get(request);
-  EXPECT_TRUE(response.ok) << response.error;
+  EXPECT_TRUE(response.ok()) << response.detail;
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "203.0.113.7\n");
 
   request.url = server.Url("/missing?x=1");
   request.http10 = false;
   response = client.Get(request);
-  EXPECT_TRUE(response.ok) << response.error;
+  EXPECT_TRUE(response.ok()) << response.detail;
   EXPECT_EQ(response.status, 404);
   EXPECT_EQ(response.body, "<html>gone</html>");
 
@@ -64,7 +64,7 @@ TEST(HttpClient, ReadsALargeBodyInBigPiecesAndReportsProgress) {
     return true;
   };
   HttpResponse response = WinInetHttpClient().Get(request);
-  ASSERT_TRUE(response.ok) << response.error;
+  ASSERT_TRUE(response.ok()) << response.detail;
   EXPECT_TRUE(response.body == big);
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().first, big.size());
@@ -110,16 +110,22 @@ TEST(HttpClient, FailsWithAReasonInsteadOfReturningAWrongOrPartialBody) {
     std::string url;
     int readTimeoutMs;
     int totalTimeoutMs;
+    ErrorCode code;
+    // Where Wine's WinINet answers otherwise: it reports its own receive
+    // timeout as 12030 (connection aborted), Windows as 12002 (timeout).
+    ErrorCode codeUnderWine = ErrorCode::kOk;
   } cases[] = {
-      {"body over the limit", server.Url("/long"), 5000, 0},
-      {"body over the limit without length", server.Url("/long-unannounced"), 5000, 0},
-      {"shorter than announced", server.Url("/truncated"), 5000, 0},
-      {"no answer at all", server.Url("/hang-up"), 5000, 0},
-      {"answer after the read limit", server.Url("/slow"), 500, 0},
+      {"body over the limit", server.Url("/long"), 5000, 0, ErrorCode::kBadAnswer},
+      {"body over the limit without length", server.Url("/long-unannounced"), 5000, 0,
+       ErrorCode::kBadAnswer},
+      {"shorter than announced", server.Url("/truncated"), 5000, 0, ErrorCode::kBadAnswer},
+      {"no answer at all", server.Url("/hang-up"), 5000, 0, ErrorCode::kBadAnswer},
+      {"answer after the read limit", server.Url("/slow"), 500, 0, ErrorCode::kTimeout,
+       ErrorCode::kBadAnswer},
       // Within every per-step limit, but later than the whole request may take.
-      {"answer after the total limit", server.Url("/late"), 20000, 700},
-      {"nobody listening", deadUrl, 5000, 0},
-      {"not an http address", "ftp://127.0.0.1/ip", 5000, 0},
+      {"answer after the total limit", server.Url("/late"), 20000, 700, ErrorCode::kTimeout},
+      {"nobody listening", deadUrl, 5000, 0, ErrorCode::kUnreachable},
+      {"not an http address", "ftp://127.0.0.1/ip", 5000, 0, ErrorCode::kUnreachable},
   };
   WinInetHttpClient client;
   for (const Case& c : cases) {
@@ -131,8 +137,10 @@ TEST(HttpClient, FailsWithAReasonInsteadOfReturningAWrongOrPartialBody) {
     request.readTimeoutMs = c.readTimeoutMs;
     request.totalTimeoutMs = c.totalTimeoutMs;
     HttpResponse response = client.Get(request);
-    EXPECT_FALSE(response.ok) << c.name;
-    EXPECT_NE(response.error.find(c.url), std::string::npos) << c.name << ": " << response.error;
+    EXPECT_TRUE(response.code == c.code || (c.codeUnderWine != ErrorCode::kOk &&
+                                            response.code == c.codeUnderWine))
+        << c.name << ": " << static_cast<int>(response.code) << " " << response.detail;
+    EXPECT_FALSE(response.detail.empty()) << c.name;
   }
 }
 
@@ -149,7 +157,7 @@ TEST(HttpClient, AnHttpsAddressIsAskedOverASecureConnection) {
   request.readTimeoutMs = 1500;
   request.totalTimeoutMs = 2500;
   HttpResponse response = WinInetHttpClient().Get(request);
-  EXPECT_FALSE(response.ok) << response.body;
+  EXPECT_FALSE(response.ok()) << response.body;
   EXPECT_EQ(server.RequestCount("/ip"), 0u);
 }
 
@@ -163,9 +171,8 @@ TEST(HttpClient, ProgressCanCancel) {
   int calls = 0;
   request.progress = [&](uint64_t, uint64_t) { return ++calls < 2; };
   HttpResponse response = WinInetHttpClient().Get(request);
-  EXPECT_FALSE(response.ok);
+  EXPECT_EQ(response.code, ErrorCode::kCancelled) << response.detail;
   EXPECT_EQ(calls, 2);
-  EXPECT_FALSE(response.error.empty());
 }
 
 }  // namespace

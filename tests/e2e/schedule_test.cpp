@@ -20,6 +20,7 @@
 #include "driver.h"
 #include "http_server.h"
 #include "platform/http_win.h"
+#include "standins.h"
 
 namespace korvane::e2e {
 namespace {
@@ -27,44 +28,18 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const wchar_t kLauncher[] = L"PalServer.exe";
-const wchar_t kShipping[] = L"PalServer-Win64-Shipping-Cmd.exe";
-const char kServerRel[] = "PaLWorld_Data\\steamapps\\common\\PalServer\\";
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
 }
 
-// A loopback port nobody listens on. Winsock must be started here: when this
-// runs before anything else in the process started it, socket() fails and
-// the port read back is 0, which turns the server's REST API off.
-uint16_t FreePort() {
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  EXPECT_NE(s, INVALID_SOCKET);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-  return ntohs(addr.sin_port);
-}
-
 // Ends what a test leaves running: stand-ins, the update script's console
 // and SteamCMD. Declared after the run directory, so they go first.
 struct Leftovers {
   ~Leftovers() {
-    for (const wchar_t* name : {kLauncher, kShipping, L"Steamcmd.exe", L"cmd.exe", L"conhost.exe"}) {
+    for (const wchar_t* name :
+         {kLauncherExe, kServerExe, L"Steamcmd.exe", L"cmd.exe", L"conhost.exe"}) {
       KillProcessesNamed(name);
     }
     SetEnvironmentVariableW(L"KORVANE_UPDATE_CHECK_SECONDS", nullptr);
@@ -74,21 +49,13 @@ struct Leftovers {
 // The launcher and server stand-ins, with the REST API on (so a countdown
 // reaches the server) when `apiPort` is given.
 void InstallServer(const RunDir& run, int apiPort = 0) {
-  fs::create_directories(run.serverDir());
-  for (const wchar_t* name : {kLauncher, kShipping}) {
-    fs::copy_file(FixturePath(Utf8(name)), run.serverDir() / name,
-                  fs::copy_options::overwrite_existing);
-  }
   // One player online: without anyone to warn, a restart skips its countdown.
-  run.Write(std::string(kServerRel) + "PalServer.standin.json",
-            "{\"console_delay_ms\": 0, \"save_interval_ms\": 0, \"players\": [{\"at_ms\": 0, "
-            "\"players\": [{\"name\": \"玩家\", \"playerId\": \"0123456789ABCDEF0123456789ABCDEF\"}]}]}");
-  if (apiPort != 0) {
-    run.Write(std::string(kServerRel) + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",
-              "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(AdminPassword=\"pw\","
-              "RESTAPIEnabled=True,RESTAPIPort=" +
-                  std::to_string(apiPort) + ")");
-  }
+  InstallStandIns(run, {{"console_delay_ms", 0},
+                        {"save_interval_ms", 0},
+                        {"players", {{{"at_ms", 0},
+                                      {"players", {{{"name", "玩家"},
+                                                    {"playerId", "0123456789ABCDEF0123456789ABCDEF"}}}}}}}});
+  if (apiPort != 0) WriteApiSettings(run, true, apiPort, "pw");
 }
 
 // PaLWorld_Tools.ini with these keys (section → key → value), GBK as the program keeps it.
@@ -115,16 +82,6 @@ void PlaceSteamCmd(const RunDir& run, const std::string& steamBuild,
               "\"AppState\"\r\n{\r\n\t\"appid\"\t\t\"2394010\"\r\n\t\"buildid\"\t\t\"" +
                   installedBuild + "\"\r\n}\r\n");
   }
-}
-
-// Every line of the activity log so far.
-std::string ActivityLog(const RunDir& run) {
-  std::string all;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(run.dataDir() / "Logs", error)) {
-    all += ReadText(entry.path());
-  }
-  return all;
 }
 
 // The kinds of the activity log's lines, in order.
@@ -184,11 +141,11 @@ TEST(HttpClientPost, SendsTheBodyWithItsTypeAndReportsStatusOrFailure) {
   request.url = sink.Url("/hook");
   const std::string body = "{\"content\": \"服务端崩溃\"}";
   HttpResponse response = http.Post(request, body, "application/json");
-  EXPECT_TRUE(response.ok) << response.error;
+  EXPECT_TRUE(response.ok()) << response.detail;
   EXPECT_EQ(response.status, 204);
   request.url = sink.Url("/refused");
   response = http.Post(request, "{}", "application/json");
-  EXPECT_TRUE(response.ok);
+  EXPECT_TRUE(response.ok());
   EXPECT_EQ(response.status, 400);
   EXPECT_EQ(response.body, "{\"message\": \"bad\"}");
   const std::vector<ReceivedRequest> got = sink.Requests();
@@ -202,8 +159,8 @@ TEST(HttpClientPost, SendsTheBodyWithItsTypeAndReportsStatusOrFailure) {
   request.totalTimeoutMs = 5000;
   const DWORD started = GetTickCount();
   response = http.Post(request, body, "application/json");
-  EXPECT_FALSE(response.ok);
-  EXPECT_FALSE(response.error.empty());
+  EXPECT_EQ(response.code, ErrorCode::kUnreachable) << response.detail;
+  EXPECT_FALSE(response.detail.empty());
   EXPECT_LT(GetTickCount() - started, 8000u);
 }
 
@@ -230,12 +187,14 @@ std::string RunUntilTheSetTimeRestarts(const RunDir& run, Panel& panel) {
   EXPECT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_EQ(Starts(run).size(), 1u);
   // Due within two minutes; a minute's countdown; then the stop and a new start.
-  EXPECT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 240000)) << ActivityLog(run);
+  EXPECT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 240000)) << ActivityLogText(run);
   EXPECT_TRUE(WaitForCaption(panel, "停止运行"));
   return due;
 }
 
-TEST(Schedule, ARestartTimeFiresOnceAndNotAgainThatDay) {
+// The countdown's announcements and the shutdown go through the server's
+// REST API.
+TEST(Schedule, ARestartTimeFiresOnceWithItsCountdownAtTheServerAndNotAgainThatDay) {
   RunDir run;
   Leftovers leftovers;
   InstallServer(run, FreePort());
@@ -246,25 +205,12 @@ TEST(Schedule, ARestartTimeFiresOnceAndNotAgainThatDay) {
   ASSERT_EQ(Starts(run).size(), 2u);
   // Not again: the time has passed for today once the new server runs.
   EXPECT_FALSE(WaitUntil([&] { return Starts(run).size() > 2; }, 15000));
-  const std::string log = ActivityLog(run);
+  const std::string log = ActivityLogText(run);
   EXPECT_EQ(Count(log, "[schedule] Restart_Times = " + due), 1u) << log;
   EXPECT_EQ(Count(log, "[restart] 计划重启: " + due), 1u) << log;
   EXPECT_EQ(Count(log, "[stop-requested] 计划任务"), 1u) << log;
-  EXPECT_TRUE(panel.Close());
-}
-
-// The countdown's announcements and the shutdown go through the server's
-// REST API.
-TEST(Schedule, TheSetTimeRestartsCountdownReachesTheServer) {
-  RunDir run;
-  Leftovers leftovers;
-  InstallServer(run, FreePort());
-  WriteToolSettings(run, {{"计划任务", {{"Update_Check_Minutes", "0"}}},
-                          {"服务端运行控制", {{"Restart_Warn_Minutes", "1"}}}});
-  Panel panel(run);
-  RunUntilTheSetTimeRestarts(run, panel);
   const std::string api = ReadText(run.serverDir() / "PalServer.api.log");
-  EXPECT_GE(Count(api, "\"/v1/api/announce\""), 1u) << api << ActivityLog(run);
+  EXPECT_GE(Count(api, "\"/v1/api/announce\""), 1u) << api << log;
   EXPECT_EQ(Count(api, "\"/v1/api/shutdown\""), 1u) << api;
   EXPECT_TRUE(panel.Close());
 }
@@ -300,7 +246,7 @@ TEST(Schedule, AStartRunsTheUpdateOnlyWhenTheBuildDiffersOrCannotBeRead) {
     EXPECT_EQ(Count(calls, "+app_update 2394010"), c.updates ? 1u : 0u) << calls;
     // The cached answer was removed before the question.
     EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-appinfo.txt"), "appinfo.vdf absent"), 1u);
-    const std::string log = ActivityLog(run);
+    const std::string log = ActivityLogText(run);
     EXPECT_EQ(Count(log, c.logged), 1u) << log;
     EXPECT_TRUE(panel.Close());
   }
@@ -340,21 +286,21 @@ TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
 
   // Steam publishes a new build.
   run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=16000002\r\n");
-  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 180000)) << ActivityLog(run);
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 180000)) << ActivityLogText(run);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   ASSERT_TRUE(WaitUntil([&] {
-    return Count(ActivityLog(run), "[update-installed] 游戏服务端已更新到 build 16000002") == 1;
-  }, 20000)) << ActivityLog(run);
+    return Count(ActivityLogText(run), "[update-installed] 游戏服务端已更新到 build 16000002") == 1;
+  }, 20000)) << ActivityLogText(run);
   const std::string calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
   EXPECT_EQ(Count(calls, "+app_update 2394010"), 1u) << calls;
   // The countdown and the shutdown reached the server through its API.
   const std::string api = ReadText(run.serverDir() / "PalServer.api.log");
-  EXPECT_GE(Count(api, "\"/v1/api/announce\""), 1u) << api << ActivityLog(run);
+  EXPECT_GE(Count(api, "\"/v1/api/announce\""), 1u) << api << ActivityLogText(run);
   EXPECT_EQ(Count(api, "\"/v1/api/shutdown\""), 1u) << api;
   // In this order: found, the graceful restart, the stop's end, the update,
   // the start.
   std::vector<std::string> order;
-  for (const std::string& kind : Kinds(ActivityLog(run))) {
+  for (const std::string& kind : Kinds(ActivityLogText(run))) {
     if (kind == "update-found" || kind == "restart" || kind == "stop-requested" ||
         kind == "exited" || kind == "forced-end" || kind == "start" || kind == "update-installed") {
       order.push_back(kind == "forced-end" ? "exited" : kind);
@@ -362,7 +308,7 @@ TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"start", "update-found", "restart", "stop-requested",
                                              "exited", "start", "update-installed"}))
-      << ActivityLog(run);
+      << ActivityLogText(run);
   // The manifest holds the new build: SteamCMD ran between the stop and the start.
   EXPECT_NE(run.Read("PaLWorld_Data\\steamapps\\appmanifest_2394010.acf").find("16000002"),
             std::string::npos);
@@ -398,20 +344,20 @@ TEST(Schedule, ACrashAndTheTestButtonPostOneMessageEachAndADeadWebhookOnlyLogs) 
   ASSERT_TRUE(WaitUntil([&] { return Posted(sink, path).size() == 2; }, 15000));
   EXPECT_NE(Posted(sink, path)[1].find("测试消息"), std::string::npos);
   EXPECT_FALSE(WaitUntil([&] { return Posted(sink, path).size() > 2; }, 2000));
-  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLog(run), "[webhook] 测试消息已发送") == 1; },
+  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLogText(run), "[webhook] 测试消息已发送") == 1; },
                         10000));
 
   // A webhook nobody answers: the failure is logged, the window stays responsive.
   const std::string dead = "http://127.0.0.1:" + std::to_string(FreePort()) + path;
   SetText(window, ids::kScheduleWebhookBox, dead);
   Click(window, ids::kScheduleTestWebhookButton);
-  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLog(run), "[webhook] 测试消息发送失败") == 1; },
-                        30000)) << ActivityLog(run);
+  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLogText(run), "[webhook] 测试消息发送失败") == 1; },
+                        30000)) << ActivityLogText(run);
   DWORD_PTR answer = 0;
   EXPECT_NE(SendMessageTimeoutW(panel.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer), 0);
   EXPECT_EQ(Posted(sink, path).size(), 2u);
   // The change was applied, logged and stored; the token never reached the log.
-  const std::string log = ActivityLog(run);
+  const std::string log = ActivityLogText(run);
   EXPECT_EQ(Count(log, "[schedule] Webhook_URL = http://127.0.0.1:"), 1u) << log;
   EXPECT_EQ(Count(log, "SeCrEtToKeN"), 0u) << log;
   EXPECT_EQ(IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"))

@@ -18,16 +18,10 @@ class FakeHttp : public HttpClient {
     requests.push_back(request);
     auto it = answers.find(request.url);
     if (it != answers.end()) return it->second;
-    HttpResponse failed;
-    failed.error = "unreachable";
-    return failed;
+    return Failed<HttpResponse>(ErrorCode::kUnreachable, "unreachable");
   }
   void Answer(const std::string& url, const std::string& body, int status = 200) {
-    HttpResponse r;
-    r.ok = true;
-    r.status = status;
-    r.body = body;
-    answers[url] = r;
+    answers[url] = HttpResponse::Answer(status, body);
   }
   std::vector<std::string> Urls() const {
     std::vector<std::string> urls;

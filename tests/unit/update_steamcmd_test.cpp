@@ -28,18 +28,14 @@ class FakeHttp : public HttpClient {
   HttpResponse Get(const HttpRequest& request) override {
     requests.push_back(request);
     auto it = answers.find(request.url);
-    HttpResponse r;
-    if (it == answers.end()) {
-      r.error = "connection refused";
-      return r;
-    }
-    r = it->second;
-    if (r.ok && r.body.size() > request.maxBodyBytes) {
+    if (it == answers.end()) return Failed<HttpResponse>(ErrorCode::kUnreachable, "connection refused");
+    HttpResponse r = it->second;
+    if (r.ok() && r.body.size() > request.maxBodyBytes) {
       // What the real client does with an over-long body.
-      return HttpResponse{false, r.status, "", "body too long"};
+      return Failed<HttpResponse>(ErrorCode::kBadAnswer, "body too long");
     }
     if (request.progress && !request.progress(r.body.size() / 2, r.body.size())) {
-      return HttpResponse{false, 0, "", "cancelled"};
+      return Failed<HttpResponse>(ErrorCode::kCancelled, "cancelled");
     }
     return r;
   }
@@ -47,7 +43,7 @@ class FakeHttp : public HttpClient {
   std::vector<HttpRequest> requests;
 };
 
-HttpResponse Ok(const std::string& body) { return HttpResponse{true, 200, body, ""}; }
+HttpResponse Ok(const std::string& body) { return HttpResponse::Answer(200, body); }
 
 std::string StandInExe() {
   std::string exe = "MZ stand-in steamcmd ";
@@ -123,20 +119,20 @@ TEST(UpdateSteamCmd, EveryFailureWritesNothing) {
 
   struct Case {
     const char* what;
-    HttpResponse manifest;  // ok == false and no error: not served at all
+    HttpResponse manifest;  // no answer (the default): not served at all
     HttpResponse packageAnswer;
     const char* reasonPart;
   } cases[] = {
       {"manifest unreachable", {}, Ok(package), "清单"},
-      {"manifest 404", HttpResponse{true, 404, "not found", ""}, Ok(package), "HTTP 404"},
+      {"manifest 404", HttpResponse::Answer(404, "not found"), Ok(package), "HTTP 404"},
       {"manifest malformed", Ok("\"win32\" { \"steamcmd_win32\" { \"file\" "), Ok(package),
        "格式错误"},
       {"manifest without the package", Ok("\"win32\" { \"version\" \"1\" }"), Ok(package),
        "格式错误"},
       {"package unreachable", Ok(ManifestFor(package)), {}, "安装包"},
-      {"package 404", Ok(ManifestFor(package)), HttpResponse{true, 404, "nope", ""}, "HTTP 404"},
+      {"package 404", Ok(ManifestFor(package)), HttpResponse::Answer(404, "nope"), "HTTP 404"},
       {"package 500 with the right body", Ok(ManifestFor(package)),
-       HttpResponse{true, 500, package, ""}, "HTTP 500"},
+       HttpResponse::Answer(500, package), "HTTP 500"},
       {"digest mismatch", Ok(ManifestFor(package, "", otherDigest)), Ok(package), "SHA-256"},
       {"truncated package", Ok(ManifestFor(package)), Ok(truncated), "大小不符"},
       {"package longer than announced", Ok(ManifestFor(package, std::to_string(package.size() - 1))),
@@ -150,8 +146,8 @@ TEST(UpdateSteamCmd, EveryFailureWritesNothing) {
   for (const Case& c : cases) {
     TempDir dir;
     FakeHttp http;
-    if (c.manifest.ok) http.answers[kManifestUrl] = c.manifest;
-    if (c.packageAnswer.ok) http.answers[kPackageUrl] = c.packageAnswer;
+    if (c.manifest.ok()) http.answers[kManifestUrl] = c.manifest;
+    if (c.packageAnswer.ok()) http.answers[kPackageUrl] = c.packageAnswer;
     const SteamCmdFetchResult result = EnsureSteamCmd(dir.str(true), kManifestUrl, http);
     EXPECT_FALSE(result.ok()) << c.what;
     EXPECT_FALSE(result.downloaded) << c.what;
