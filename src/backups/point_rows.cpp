@@ -80,34 +80,13 @@ std::vector<std::string> PointRows::Names() const {
 }
 
 void PointTimeScan::Start(std::vector<std::string> names, PointTimeReader read) {
-  Stop();
-  stop_.store(false);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    found_ = Found{};
-  }
-  thread_ = std::thread([this, names = std::move(names), read = std::move(read)] {
-    for (size_t i = 0; i < names.size() && !stop_.load(); ++i) {
+  scan_.Start([names = std::move(names), read = std::move(read)](ScanThread<Found>& scan) {
+    for (size_t i = 0; i < names.size() && !scan.Stopping(); ++i) {
       std::optional<std::string> time = read(names[i]);
-      std::lock_guard<std::mutex> lock(mutex_);
-      found_.times.emplace_back(i, std::move(time));
+      scan.Add([&](Found& found) { found.times.emplace_back(i, std::move(time)); });
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    found_.finished = !stop_.load();
+    scan.Add([&](Found& found) { found.finished = !scan.Stopping(); });
   });
-}
-
-void PointTimeScan::Stop() {
-  stop_.store(true);
-  if (thread_.joinable()) thread_.join();
-}
-
-PointTimeScan::Found PointTimeScan::Take() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Found taken = std::move(found_);
-  found_ = Found{};
-  found_.finished = taken.finished;
-  return taken;
 }
 
 }  // namespace korvane

@@ -7,14 +7,13 @@
 // a folder that turns out to hold no point leaves the list.
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "backups/scan_thread.h"
 
 namespace korvane {
 
@@ -71,29 +70,21 @@ class PointRows {
 // top rows first); the window's thread takes what has come in.
 class PointTimeScan {
  public:
-  PointTimeScan() = default;
-  ~PointTimeScan() { Stop(); }
-  PointTimeScan(const PointTimeScan&) = delete;
-  PointTimeScan& operator=(const PointTimeScan&) = delete;
-
   // Starts over (an earlier scan is stopped first, and nothing it read is
   // taken afterwards).
   void Start(std::vector<std::string> names, PointTimeReader read);
   // Stops the thread between two folders and waits for it.
-  void Stop();
+  void Stop() { scan_.Stop(); }
 
   struct Found {
     std::vector<std::pair<size_t, std::optional<std::string>>> times;  // index, time
     bool finished = false;  // every folder has been read
   };
   // What was read since the last Take.
-  Found Take();
+  Found Take() { return scan_.Take(); }
 
  private:
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  Found found_;
+  ScanThread<Found> scan_;
 };
 
 }  // namespace korvane

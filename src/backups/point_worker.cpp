@@ -64,40 +64,16 @@ void PointWorker::Settle(PointEnd how, const std::function<void()>& pump) {
 }
 
 void SizeScan::Start(std::vector<std::string> newestFirst) {
-  Stop();
-  stop_.store(false);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    found_ = Found{};
-  }
-  thread_ = std::thread([this, names = std::move(newestFirst)] {
+  scan_.Start([this, names = std::move(newestFirst)](ScanThread<Found>& scan) {
     const uint64_t total = store_.StoreBytesOnDisk();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      found_.storeBytes = total;
-    }
-    for (size_t i = 0; i < names.size() && !stop_.load(); ++i) {
+    scan.Add([&](Found& found) { found.storeBytes = total; });
+    for (size_t i = 0; i < names.size() && !scan.Stopping(); ++i) {
       const uint64_t own =
           store_.PointOwnBytes(names[i], i + 1 < names.size() ? names[i + 1] : std::string());
-      std::lock_guard<std::mutex> lock(mutex_);
-      found_.rows.emplace_back(i, own);
+      scan.Add([&](Found& found) { found.rows.emplace_back(i, own); });
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    found_.finished = true;
+    scan.Add([](Found& found) { found.finished = true; });
   });
-}
-
-void SizeScan::Stop() {
-  stop_.store(true);
-  if (thread_.joinable()) thread_.join();
-}
-
-SizeScan::Found SizeScan::Take() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Found taken = std::move(found_);
-  found_ = Found{};
-  found_.finished = taken.finished;
-  return taken;
 }
 
 }  // namespace korvane

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backups/backup_store.h"
+#include "backups/scan_thread.h"
 
 namespace korvane {
 
@@ -72,13 +73,10 @@ class PointWorker {
 class SizeScan {
  public:
   explicit SizeScan(const BackupStore& store) : store_(store) {}
-  ~SizeScan() { Stop(); }
-  SizeScan(const SizeScan&) = delete;
-  SizeScan& operator=(const SizeScan&) = delete;
 
   // Starts over for these points, newest first (an earlier scan stops).
   void Start(std::vector<std::string> newestFirst);
-  void Stop();
+  void Stop() { scan_.Stop(); }
 
   struct Found {
     std::optional<uint64_t> storeBytes;
@@ -86,14 +84,11 @@ class SizeScan {
     bool finished = false;                          // nothing more will come
   };
   // What was found since the last Take.
-  Found Take();
+  Found Take() { return scan_.Take(); }
 
  private:
   const BackupStore& store_;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  Found found_;
+  ScanThread<Found> scan_;
 };
 
 }  // namespace korvane
