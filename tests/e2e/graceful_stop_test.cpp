@@ -413,19 +413,26 @@ TEST(GracefulStop, ARestoreSavesAndShutsDownBeforeThePointIsPutBack) {
   EXPECT_TRUE(rig.panel().Close());
 }
 
+// Starts the server of world ABC (its Level.sav in place) and clicks the
+// backup manager's button for a point now.
+void StartAndMakeAPoint(Rig& rig, DWORD* child) {
+  rig.run().Write(std::string(kServerRel) + kWorld + "Level.sav", "world before");
+  DWORD launcher = 0;
+  ASSERT_NO_FATAL_FAILURE(rig.Start(&launcher, child));
+  ASSERT_TRUE(rig.WaitUntilServing());
+  HWND manager = OpenManager(rig.panel(), 0);
+  ASSERT_TRUE(manager);
+  Click(manager, ids::kBackupNowButton);
+}
+
 // A point of a running server is made after the server was asked to save
 // and has rewritten Level.sav: the point holds that newest world.
 TEST(GracefulStop, APointOfARunningServerIsMadeAfterItsSave) {
   RigSetup setup;
   setup.options["world"] = "ABC";
   Rig rig(setup);
-  rig.run().Write(std::string(kServerRel) + kWorld + "Level.sav", "world before");
-  DWORD launcher = 0, child = 0;
-  ASSERT_NO_FATAL_FAILURE(rig.Start(&launcher, &child));
-  ASSERT_TRUE(rig.WaitUntilServing());
-  HWND manager = OpenManager(rig.panel(), 0);
-  ASSERT_TRUE(manager);
-  Click(manager, ids::kBackupNowButton);
+  DWORD child = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndMakeAPoint(rig, &child));
   auto box = WaitForMessageBox(rig.panel().pid(), 40000, " BackUp");
   ASSERT_TRUE(box);
   Answer(*box, IDOK);
@@ -450,13 +457,8 @@ TEST(GracefulStop, ClosingWhileAPointWaitsForTheSaveCancelsItAtOnce) {
   setup.options["world"] = "ABC";
   setup.options["api"] = {{"save_unwritten", true}};
   Rig rig(setup);
-  rig.run().Write(std::string(kServerRel) + kWorld + "Level.sav", "world before");
-  DWORD launcher = 0, child = 0;
-  ASSERT_NO_FATAL_FAILURE(rig.Start(&launcher, &child));
-  ASSERT_TRUE(rig.WaitUntilServing());
-  HWND manager = OpenManager(rig.panel(), 0);
-  ASSERT_TRUE(manager);
-  Click(manager, ids::kBackupNowButton);
+  DWORD child = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndMakeAPoint(rig, &child));
   ASSERT_TRUE(WaitUntil([&] { return !rig.Calls().empty(); }, 20000));
   EXPECT_EQ(rig.Calls(), (std::vector<std::string>{"POST /v1/api/save 200"}));
   EXPECT_TRUE(rig.panel().Close(15000));
