@@ -115,6 +115,13 @@ class Manager {
     return window && list;
   }
   int Count() const { return ListCount(list); }
+  // Clicks the button for a point now and waits until its progress shows.
+  bool StartAPoint() {
+    Click(ids::kBackupNowButton);
+    return WaitUntil([&] {
+      return Text(ids::kBackupProgressLabel).find("正在创建备份") != std::string::npos;
+    });
+  }
   int Selection() const {
     return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                          LVNI_SELECTED));
@@ -501,10 +508,7 @@ TEST(Backups, ALargePointShowsItsProgressWhileBothWindowsKeepAnswering) {
   Panel panel(run);
   Manager manager(panel);
   ASSERT_TRUE(manager.Open());
-  manager.Click(ids::kBackupNowButton);
-  ASSERT_TRUE(WaitUntil([&] {
-    return manager.Text(ids::kBackupProgressLabel).find("正在创建备份") != std::string::npos;
-  }));
+  ASSERT_TRUE(manager.StartAPoint());
   // While it runs: no other backup action, the progress moves, and both
   // windows answer.
   for (int id : {ids::kBackupNowButton, ids::kDeleteBackupButton, ids::kRestoreBackupButton,
@@ -568,10 +572,7 @@ TEST(Backups, ClosingThePanelDuringAPointCancelsItAndLeavesNothing) {
   Panel panel(run);
   Manager manager(panel);
   ASSERT_TRUE(manager.Open());
-  manager.Click(ids::kBackupNowButton);
-  ASSERT_TRUE(WaitUntil([&] {
-    return manager.Text(ids::kBackupProgressLabel).find("正在创建备份") != std::string::npos;
-  }));
+  ASSERT_TRUE(manager.StartAPoint());
   ASSERT_TRUE(panel.Close(30000));
   EXPECT_TRUE(StoreFolders(run).empty());  // no point, no partial copy
 }

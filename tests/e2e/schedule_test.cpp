@@ -215,6 +215,16 @@ TEST(Schedule, ARestartTimeFiresOnceWithItsCountdownAtTheServerAndNotAgainThatDa
   EXPECT_TRUE(panel.Close());
 }
 
+// Starts the server with "自动更新服务端" ticked; false when it does not come
+// up. `calls`: the command lines SteamCMD's stand-in was given on the way.
+bool StartWithTheUpdateTicked(const RunDir& run, Panel& panel, std::string* calls) {
+  SetCheck(panel, ids::kAutoUpdateCheckbox, true);
+  panel.Click(ids::kStartStopButton);
+  const bool running = WaitForCaption(panel, "停止运行", 60000);
+  *calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
+  return running;
+}
+
 // A start with "自动更新服务端" ticked asks Steam's build first.
 struct BuildCase {
   const char* name;
@@ -238,10 +248,8 @@ TEST(Schedule, AStartRunsTheUpdateOnlyWhenTheBuildDiffersOrCannotBeRead) {
     InstallServer(run);
     PlaceSteamCmd(run, c.steamBuild, c.installedBuild);
     Panel panel(run);
-    SetCheck(panel, ids::kAutoUpdateCheckbox, true);
-    panel.Click(ids::kStartStopButton);
-    ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
-    const std::string calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
+    std::string calls;
+    ASSERT_TRUE(StartWithTheUpdateTicked(run, panel, &calls));
     EXPECT_EQ(Count(calls, "+app_info_print 2394010"), 1u) << calls;
     EXPECT_EQ(Count(calls, "+app_update 2394010"), c.updates ? 1u : 0u) << calls;
     // The cached answer was removed before the question.
@@ -259,10 +267,8 @@ TEST(Schedule, AlwaysValidateRunsTheUpdateWithoutAskingSteam) {
   PlaceSteamCmd(run, "16000000", "16000000");
   WriteToolSettings(run, {{"计划任务", {{"Always_Validate", "1"}}}});
   Panel panel(run);
-  SetCheck(panel, ids::kAutoUpdateCheckbox, true);
-  panel.Click(ids::kStartStopButton);
-  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
-  const std::string calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
+  std::string calls;
+  ASSERT_TRUE(StartWithTheUpdateTicked(run, panel, &calls));
   EXPECT_EQ(Count(calls, "+app_info_print"), 0u) << calls;
   EXPECT_EQ(Count(calls, "+app_update 2394010 validate"), 1u) << calls;
   EXPECT_TRUE(panel.Close());
