@@ -2,6 +2,8 @@
 
 #include "app/resource.h"
 #include "common/tool_settings.h"
+#include "common/wide_win.h"
+#include "server/launch_command.h"
 #include "platform/win_util.h"
 
 namespace korvane {
@@ -99,6 +101,13 @@ const ControlSpec kGroup2[] = {
      ui::kLightGrey, 12, false, ui::kCenter},
     {ids::kJoinPasswordBox, "编辑框_服务器进入密码", Kind::kPasswordBox, L"", 376, 89, 270, 24,
      ui::kBlack, ui::kLightGrey, 12, false, ui::kCenter},
+    // Launch options of the current game, in the free strip below the second row.
+    {ids::kGameDataApiCheckbox, "选择_开启游戏数据接口", Kind::kCheckbox,
+     L"开启游戏数据接口 (-enable-gamedata-api)", 16, 114, 300, 16, ui::kBlack, ui::kWhite, 11},
+    {ids::kPublicIpCaption, "标签_公网IP", Kind::kLabel, L"公网IP (可留空)", 376, 114, 86, 16,
+     ui::kGrey, ui::kWhite, 11, true, ui::kLeft | ui::kVCenter},
+    {ids::kPublicIpBox, "编辑框_公网IP", Kind::kTextBox, L"", 466, 114, 180, 16, ui::kBlack,
+     ui::kLightGrey, 11, false, ui::kCenter},
 };
 
 const ControlSpec kGroup3[] = {
@@ -210,9 +219,28 @@ void MainWindow::OnCreate() {
   // 32767 characters).
   for (int id : {ids::kTimedRestartMinutesBox, ids::kTimedBackupMinutesBox, ids::kGamePortBox,
                  ids::kQueryPortBox, ids::kMaxPlayersBox, ids::kAdminPasswordBox,
-                 ids::kServerNameBox, ids::kJoinPasswordBox}) {
+                 ids::kServerNameBox, ids::kJoinPasswordBox, ids::kPublicIpBox}) {
     SendMessageW(Item(id), EM_SETLIMITTEXT, 0, 0);
   }
+  AddOptimiseTooltip();
+}
+
+// The threading flags are kept for servers that run better with them, but
+// the game now calls them legacy: the checkbox says so on hover.
+void MainWindow::AddOptimiseTooltip() {
+  HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle(),
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!tip) return;
+  SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, ui::Scale(360));
+  static const std::wstring text = Wide(kOptimiseTooltip);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = handle();
+  tool.uId = reinterpret_cast<UINT_PTR>(Item(ids::kOptimiseCheckbox));
+  tool.lpszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void MainWindow::OnCommand(int id, int code) {

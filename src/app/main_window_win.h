@@ -63,6 +63,7 @@ class MainWindow : public ui::Window, public MainView {
 
  private:
   void OnCreate() override;
+  void AddOptimiseTooltip();
   void OnCommand(int id, int code) override;
   void OnLabelPressed(int id, bool rightButton) override;
   void OnTimer(UINT_PTR timerId) override;

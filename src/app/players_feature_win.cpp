@@ -151,6 +151,17 @@ void PlayersFeature::Look() {
       if (session.Call("info", [&](ServerApi& api) { return api.Info(info); }).ok()) {
         found->version = info.version;
       }
+      // The guilds come from the game-data endpoint, which only a server
+      // started with -enable-gamedata-api offers: its 404 means "not used",
+      // not an error worth a log line every few seconds.
+      session.Call("game-data", [&](ServerApi& api) {
+        ApiResult r = api.GameData(found->guilds);
+        if (r.code == ErrorCode::kHttpStatus && r.status == 404) {
+          found->guilds.clear();
+          return ApiResult{};
+        }
+        return r;
+      });
     }
     return [this, found] {
       lookPending_ = false;
@@ -177,7 +188,7 @@ void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
   }
   if (open) {
     window_->ShowProblem("");
-    window_->ShowPlayers(PlayerRows(snapshot.players));
+    window_->ShowPlayers(PlayerRows(snapshot.players, snapshot.guilds));
     window_->ShowFigures(snapshot.metricsOk ? FiguresText(snapshot.metrics, snapshot.version)
                                             : "");
   }

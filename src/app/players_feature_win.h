@@ -36,6 +36,7 @@ class PlayersFeature {
     ServerMetrics metrics;
     bool metricsOk = false;
     std::string version;
+    std::vector<PlayerGuild> guilds;  // when the game-data endpoint answers
   };
   class PollTimer;
 

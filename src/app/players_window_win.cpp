@@ -13,7 +13,7 @@ constexpr ui::Frame kFrame{L"KorvanePlayers", "在线玩家",
 
 const ui::ListColumn kColumns[] = {{"名字", 130},     {"账号", 110}, {"等级", 60},
                                    {"延迟", 60},      {"位置", 110}, {"平台", 60},
-                                   {"用户ID", 180}};
+                                   {"用户ID", 180},   {"公会", 120}};
 
 const ui::ControlSpec kControls[] = {
     {ids::kPlayersProblemLine, "标签_提示", ui::Kind::kLabel, L"", 8, 8, 728, 36, ui::kRed,
@@ -21,7 +21,7 @@ const ui::ControlSpec kControls[] = {
     {ids::kPlayersFiguresLine, "标签_服务器数据", ui::Kind::kLabel, L"", 8, 48, 728, 22, ui::kTeal,
      ui::kWhite, 12, false, ui::kLeft | ui::kVCenter},
     {ids::kPlayersList, "玩家列表框", ui::Kind::kListView, L"", 8, 74, 728, 260, ui::kBlack,
-     ui::kWhite, 12, false, ui::kLeft, 0, kColumns, 7, WS_EX_CLIENTEDGE},
+     ui::kWhite, 12, false, ui::kLeft, 0, kColumns, 8, WS_EX_CLIENTEDGE},
     {ids::kPlayersMessageCaption, "标签_消息", ui::Kind::kLabel, L"踢出/封禁附言", 8, 346, 100, 24,
      ui::kGrey, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
     {ids::kPlayersMessageBox, "编辑框_附言", ui::Kind::kTextBox, L"", 112, 346, 388, 24,
@@ -123,6 +123,7 @@ void PlayersWindow::ShowPlayers(std::vector<PlayerRow> rows) {
     SetCell(list, i, 4, r.location);
     SetCell(list, i, 5, r.platform);
     SetCell(list, i, 6, r.userId);
+    SetCell(list, i, 7, r.guild);
     if (!selectedId.empty() && r.userId == selectedId) {
       ListView_SetItemState(list, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }

@@ -148,4 +148,15 @@ constexpr int kBackupWorkTimer = 5150;  // a timer of the main window: a point b
 constexpr int kBackupSizeTimer = 5151;  // a timer of the manager window: sizes coming in
 constexpr int kBackupTimesTimer = 5152;  // a timer of the manager window: the rows' times coming in
 
+// World-settings editor, one checkbox per platform of a list row
+// (CrossplayPlatforms): 5240..5243, in kCrossplayPlatforms order.
+constexpr int kSettingPlatformCheckbox = 5240;
+constexpr int kSettingPlatformCount = 4;
+
+// Main window, launch options of the current game (in the launch group's
+// free strip below the second row): 5560..5569.
+constexpr int kGameDataApiCheckbox = 5560;  // 开启游戏数据接口 (-enable-gamedata-api)
+constexpr int kPublicIpCaption = 5561;
+constexpr int kPublicIpBox = 5562;          // Public_IP: passed as -publicip= when filled
+
 }  // namespace korvane::ids

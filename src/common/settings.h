@@ -51,6 +51,10 @@ constexpr Setting kAdminPassword{kSectionLaunch, "Admin_Password"};
 constexpr Setting kServerName{kSectionLaunch, "Server_Name"};
 constexpr Setting kCommunity{kSectionLaunch, "Open_community"};
 constexpr Setting kJoinPassword{kSectionLaunch, "Connect_Password"};
+// "1": -enable-gamedata-api (the game-data endpoint of the REST API).
+constexpr Setting kGameDataApi{kSectionLaunch, "Enable_GameData_Api"};
+// The server's public address for the community list; empty: the game finds it.
+constexpr Setting kPublicIp{kSectionLaunch, "Public_IP"};
 
 // [主程序设置]: the title and the addresses of outside services, which only
 // the file holds (written with their defaults on first use).

@@ -42,6 +42,8 @@ const Row kRows[] = {
     {settings::kServerName, Kind::kText, nullptr, ids::kServerNameBox},
     {settings::kCommunity, Kind::kCheckbox, "1", ids::kCommunityCheckbox},
     {settings::kJoinPassword, Kind::kText, "", ids::kJoinPasswordBox},
+    {settings::kGameDataApi, Kind::kCheckbox, "0", ids::kGameDataApiCheckbox},
+    {settings::kPublicIp, Kind::kText, "", ids::kPublicIpBox},
 };
 
 }  // namespace

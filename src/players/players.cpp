@@ -62,7 +62,8 @@ std::string PlatformOfUser(const std::string& userId) {
   return prefix;
 }
 
-std::vector<PlayerRow> PlayerRows(const std::vector<PlayerInfo>& players) {
+std::vector<PlayerRow> PlayerRows(const std::vector<PlayerInfo>& players,
+                                  const std::vector<PlayerGuild>& guilds) {
   std::vector<PlayerRow> rows;
   rows.reserve(players.size());
   for (const PlayerInfo& p : players) {
@@ -72,6 +73,14 @@ std::vector<PlayerRow> PlayerRows(const std::vector<PlayerInfo>& players) {
     row.account = p.accountName;
     row.userId = p.userId;
     row.platform = PlatformOfUser(p.userId);
+    for (const PlayerGuild& g : guilds) {
+      const bool same = (!p.userId.empty() && g.userId == p.userId) ||
+                        (g.userId.empty() && !row.loading && g.playerId == p.playerId);
+      if (same) {
+        row.guild = g.guild;
+        break;
+      }
+    }
     if (row.loading) {
       row.level = kLoadingText;
       row.ping = "-";

@@ -34,11 +34,15 @@ struct PlayerRow {
   std::string location;  // "-1234, 5678"
   std::string platform;
   std::string userId;
+  std::string guild;  // from the game-data endpoint; empty when it is not used
   bool loading = false;
 };
 
-// The rows sorted by name (then by userId, so equal names keep one order).
-std::vector<PlayerRow> PlayerRows(const std::vector<PlayerInfo>& players);
+// The rows sorted by name (then by userId, so equal names keep one order),
+// with each player's guild from `guilds` (matched by userId, else by
+// playerId).
+std::vector<PlayerRow> PlayerRows(const std::vector<PlayerInfo>& players,
+                                  const std::vector<PlayerGuild>& guilds = {});
 
 // Who came and who went between two lists; loading players are neither
 // (they count once they have loaded). Players are told apart by userId.

@@ -1,6 +1,8 @@
 #include "server/launch_command.h"
 
 #include "common/control_ids.h"
+#include "common/helpers.h"
+#include "common/text.h"
 
 namespace korvane {
 
@@ -15,23 +17,49 @@ std::string QuoteLaunchValue(const std::string& value, bool always) {
   return "\"" + value + std::string(trailing, '\\') + "\"";
 }
 
+bool IsPassablePublicAddress(const std::string& address) {
+  if (address.empty()) return false;
+  for (char c : address) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                    c == '.' || c == ':' || c == '-' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 LaunchCommand BuildLaunchCommandLine(const MainView& view) {
   const std::string port = view.Text(ids::kGamePortBox);
-  const std::string publicPort = view.Text(ids::kQueryPortBox);
+  const std::string queryPort = view.Text(ids::kQueryPortBox);
+  const std::string publicIp = TrimWhiteSpace(view.Text(ids::kPublicIpBox));
   const std::string players = view.Text(ids::kMaxPlayersBox);
   const std::string name = view.Text(ids::kServerNameBox);
   const std::string joinPassword = view.Text(ids::kJoinPasswordBox);
   const std::string adminPassword = view.Text(ids::kAdminPasswordBox);
-  for (const std::string* value : {&port, &publicPort, &players, &name, &joinPassword,
+  LaunchCommand refused;
+  for (const std::string* value : {&port, &queryPort, &players, &name, &joinPassword,
                                    &adminPassword}) {
-    if (value->find('"') != std::string::npos) return {};
+    if (value->find('"') != std::string::npos) {
+      refused.refusal = kLaunchQuoteRefused;
+      return refused;
+    }
+  }
+  // Compared as the numbers the server reads, so "08211" and "8211" clash too.
+  if (TextToNumber(port) == TextToNumber(queryPort)) {
+    refused.refusal = kLaunchPortsEqualRefused;
+    return refused;
+  }
+  if (!publicIp.empty() && !IsPassablePublicAddress(publicIp)) {
+    refused.refusal = kLaunchPublicIpRefused;
+    return refused;
   }
 
   std::string line = "\"PalServer.exe\"";
   auto add = [&line](const std::string& item) { line += " " + item; };
   add("-port=" + QuoteLaunchValue(port, false));
-  add("-publicip=0.0.0.0");
-  add("-publicport=" + QuoteLaunchValue(publicPort, false));
+  if (!publicIp.empty()) add("-publicip=" + publicIp);
+  add("-queryport=" + QuoteLaunchValue(queryPort, false));
+  // The community list gives players this port to join: the game port.
+  add("-publicport=" + QuoteLaunchValue(port, false));
   if (view.Checked(ids::kCommunityCheckbox)) {
     // Older servers are listed by -EpicApp=PalServer, current ones by
     // -publiclobby; both are passed.
@@ -45,7 +73,8 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view) {
   if (view.Checked(ids::kOptimiseCheckbox)) {
     add("-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
   }
-  return {true, line};
+  if (view.Checked(ids::kGameDataApiCheckbox)) add("-enable-gamedata-api");
+  return {true, line, {}};
 }
 
 }  // namespace korvane

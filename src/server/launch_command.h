@@ -12,19 +12,40 @@ namespace korvane {
 constexpr char kLaunchQuoteRefused[] =
     " 启动服务端错误 - 服务器名字、密码、端口和人数中不能含有双引号 (\") ";
 
+// Shown instead of starting when the game port and the query port are the
+// same number: the server would take the query port first and quietly move
+// the game to another port, where no player looks for it.
+constexpr char kLaunchPortsEqualRefused[] =
+    " 启动服务端错误 - 「开服游戏端口」与「列表查询端口」不能相同，请修改其中一个后再启动 ";
+// Shown instead of starting when the public address box holds something that
+// is not an address.
+constexpr char kLaunchPublicIpRefused[] =
+    " 启动服务端错误 - 「公网IP」只能填写服务器的公网地址 (如 203.0.113.7)，不需要时请留空 ";
+
+// The hover text of the "官方优化参数" checkbox.
+constexpr char kOptimiseTooltip[] =
+    "加入 -useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS 三个线程参数。"
+    "游戏现已把它们标为旧版参数，在 1.0 版上不勾选可能运行得更好。";
+
 struct LaunchCommand {
   bool ok = false;
-  std::string line;  // when ok
+  std::string line;     // when ok
+  std::string refusal;  // when not ok: the message for the host
 };
 
-// "PalServer.exe" (quoted) -port= -publicip=0.0.0.0 -publicport=
+// "PalServer.exe" (quoted) -port=<game port> [-publicip=<Public_IP>]
+// -queryport=<query port> -publicport=<game port>
 // [-EpicApp=PalServer -publiclobby] -players= -servername="" -serverpassword=
-// -adminpassword= [-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS],
-// one blank between items. Values go in as typed, except that a value
+// -adminpassword= [-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS]
+// [-enable-gamedata-api], one blank between items. -publicport is the port
+// the community list hands to players, so it is the game port; -publicip is
+// passed only when the host names an address (the game finds it otherwise). Values go in as typed, except that a value
 // holding a blank or tab is wrapped in double quotes (the server name always
 // is; an empty join password is written as ""), with backslashes before a
 // closing quote doubled, so no value can split into further arguments.
-// Not ok when a value holds a double quote.
+// Not ok when a value holds a double quote (kLaunchQuoteRefused), when the
+// two ports are the same number (kLaunchPortsEqualRefused) or when the public
+// address is not one (kLaunchPublicIpRefused).
 LaunchCommand BuildLaunchCommandLine(const MainView& view);
 
 // One value after "key=": as typed when it needs no quotes (and `always` is
@@ -32,5 +53,9 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view);
 // doubled (the Windows command-line rule). The value must hold no double
 // quote.
 std::string QuoteLaunchValue(const std::string& value, bool always);
+
+// Whether a typed public address can be passed: letters, digits and the
+// characters of IPv4, IPv6 and host names (". : - [ ]") only.
+bool IsPassablePublicAddress(const std::string& address);
 
 }  // namespace korvane

@@ -57,6 +57,14 @@ struct RunningSetting {
   std::string value;
 };
 
+// A player's guild as the game-data endpoint reports it (the endpoint
+// answers only when the server was started with -enable-gamedata-api).
+struct PlayerGuild {
+  std::string userId;
+  std::string playerId;
+  std::string guild;
+};
+
 class ServerApi {
  public:
   virtual ~ServerApi() = default;
@@ -75,6 +83,16 @@ class ServerApi {
   virtual ApiResult Kick(const std::string& userId, const std::string& message) = 0;
   virtual ApiResult Ban(const std::string& userId, const std::string& message) = 0;
   virtual ApiResult Unban(const std::string& userId) = 0;
+  // GET game-data: each player's guild. A server without the endpoint
+  // answers 404, which is also what an API without it reports.
+  virtual ApiResult GameData(std::vector<PlayerGuild>& out) {
+    out.clear();
+    ApiResult absent;
+    absent.code = ErrorCode::kHttpStatus;
+    absent.status = 404;
+    absent.detail = "game-data not offered";
+    return absent;
+  }
 };
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "server/server_api_client.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -226,6 +227,50 @@ bool ParsePlayers(const std::string& body, std::vector<PlayerInfo>* out) {
 
 bool ParseMetrics(const std::string& body, ServerMetrics* out) { return ParseFields(body, out); }
 
+namespace {
+
+// The first string member of `object` among `names`, or empty.
+std::string FirstText(const Json& object, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    auto it = object.find(name);
+    if (it != object.end() && it->is_string()) return it->get<std::string>();
+  }
+  return {};
+}
+
+// The game's answer is large (every actor of the world) and its layout is
+// not documented: players are found wherever they stand, by their fields.
+void CollectGuilds(const Json& node, std::vector<PlayerGuild>* out, int depth) {
+  if (depth > 16) return;
+  if (node.is_object()) {
+    PlayerGuild found;
+    found.userId = FirstText(node, {"userId", "userid", "user_id", "UserId"});
+    found.playerId = FirstText(node, {"playerId", "playerid", "player_id", "PlayerId"});
+    found.guild = FirstText(node, {"guildName", "guildname", "guild_name", "GuildName"});
+    auto guild = node.find("guild");
+    if (found.guild.empty() && guild != node.end() && guild->is_object()) {
+      found.guild = FirstText(*guild, {"name", "guildName", "guild_name"});
+    }
+    if ((!found.userId.empty() || !found.playerId.empty()) && !found.guild.empty()) {
+      out->push_back(std::move(found));
+    }
+  }
+  if (node.is_object() || node.is_array()) {
+    for (const Json& child : node) CollectGuilds(child, out, depth + 1);
+  }
+}
+
+}  // namespace
+
+bool ParseGameDataGuilds(const std::string& body, std::vector<PlayerGuild>* out) {
+  Json j = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!j.is_object() && !j.is_array()) return false;
+  std::vector<PlayerGuild> guilds;
+  CollectGuilds(j, &guilds, 0);
+  *out = std::move(guilds);
+  return true;
+}
+
 bool ParseRunningSettings(const std::string& body, std::vector<RunningSetting>* out) {
   return ParseAnswer(body, out, [](const Json& j, std::vector<RunningSetting>& settings) {
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -327,6 +372,10 @@ ApiResult ServerApiClient::Ban(const std::string& userId, const std::string& mes
 
 ApiResult ServerApiClient::Unban(const std::string& userId) {
   return Call("POST", "unban", Dumped({{"userid", userId}}), nullptr);
+}
+
+ApiResult ServerApiClient::GameData(std::vector<PlayerGuild>& out) {
+  return Get("game-data", ParseGameDataGuilds, &out);
 }
 
 }  // namespace korvane

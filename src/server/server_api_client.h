@@ -45,6 +45,10 @@ bool ParseServerInfo(const std::string& body, ServerInfo* out);
 bool ParsePlayers(const std::string& body, std::vector<PlayerInfo>* out);
 bool ParseMetrics(const std::string& body, ServerMetrics* out);
 bool ParseRunningSettings(const std::string& body, std::vector<RunningSetting>* out);
+// The players' guilds in a game-data answer: every object anywhere in it
+// that names a player (userId / playerId, in the spellings seen) together
+// with a guild name (guildName, guild_name, or guild.name).
+bool ParseGameDataGuilds(const std::string& body, std::vector<PlayerGuild>* out);
 
 // True for the all-zero playerId of a player who is still loading.
 bool IsLoadingPlayerId(const std::string& playerId);
@@ -72,6 +76,7 @@ class ServerApiClient : public ServerApi {
   ApiResult Kick(const std::string& userId, const std::string& message) override;
   ApiResult Ban(const std::string& userId, const std::string& message) override;
   ApiResult Unban(const std::string& userId) override;
+  ApiResult GameData(std::vector<PlayerGuild>& out) override;
 
  private:
   // Sends `method` to kApiBasePath + `route` with the password choice above;

@@ -89,7 +89,7 @@ void ServerControl::StartServer(StartOrigin origin) {
   // update blocks.
   const LaunchCommand command = BuildLaunchCommandLine(view_);
   if (!command.ok) {
-    view_.ShowMessage(kLaunchQuoteRefused, kStartErrorCaption, kMbIconError);
+    view_.ShowMessage(command.refusal, kStartErrorCaption, kMbIconError);
     return;
   }
   SetOperation(ServerOperation::kStarting);

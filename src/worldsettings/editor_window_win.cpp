@@ -56,6 +56,11 @@ const ControlSpec kDetails[] = {
      112, 24},
     {ids::kSaveSettingsButton, "按钮_保存设置", Kind::kButton, L"保存全部设置", 570, 464, 116, 24,
      ui::kBlack, ui::kWhite, 11},
+    // A list row's platforms, in the value box's place (hidden until one is shown).
+    {ids::kSettingPlatformCheckbox + 0, "选择_平台_Steam", Kind::kCheckbox, L"Steam", 16, 464, 96, 24},
+    {ids::kSettingPlatformCheckbox + 1, "选择_平台_Xbox", Kind::kCheckbox, L"Xbox", 120, 464, 96, 24},
+    {ids::kSettingPlatformCheckbox + 2, "选择_平台_PS5", Kind::kCheckbox, L"PS5", 224, 464, 96, 24},
+    {ids::kSettingPlatformCheckbox + 3, "选择_平台_Mac", Kind::kCheckbox, L"Mac", 328, 464, 96, 24},
 };
 
 // Under the group box: what the host must know before saving, and the
@@ -99,6 +104,7 @@ void WorldSettingsWindow::OnCreate() {
   ui::CreateControls(handle(), kDetails, kGroupX, kGroupY);
   // The checkbox shares the value box's place and starts hidden.
   ShowWindow(Item(ids::kSettingChoiceCheckbox), SW_HIDE);
+  ShowPlatformBoxes(false);
   ui::CreateControls(handle(), kNotes);
   FillList();
   editor_.OnCreated();
@@ -194,6 +200,12 @@ void WorldSettingsWindow::OnCommand(int id, int code) {
     case ids::kSaveSettingsButton:
       if (code == BN_CLICKED) editor_.Save();
       break;
+    case ids::kSettingPlatformCheckbox + 0:
+    case ids::kSettingPlatformCheckbox + 1:
+    case ids::kSettingPlatformCheckbox + 2:
+    case ids::kSettingPlatformCheckbox + 3:
+      if (code == BN_CLICKED) editor_.StorePlatformValue(id - ids::kSettingPlatformCheckbox);
+      break;
     case ids::kWorldOptionAsideButton:
       if (code == BN_CLICKED) MoveWorldOptionAside();
       break;
@@ -263,6 +275,22 @@ void WorldSettingsWindow::SetValueText(const std::string& text) {
   textChangeSeen_ = false;
   ui::SetText(Item(ids::kSettingValueBox), Wide(text));
   if (!textChangeSeen_) editor_.StoreEditedValue();
+}
+
+void WorldSettingsWindow::ShowPlatformBoxes(bool visible) {
+  for (int i = 0; i < ids::kSettingPlatformCount; ++i) {
+    ShowWindow(Item(ids::kSettingPlatformCheckbox + i), visible ? SW_SHOW : SW_HIDE);
+  }
+}
+
+bool WorldSettingsWindow::PlatformTicked(int index) const {
+  return SendMessageW(Item(ids::kSettingPlatformCheckbox + index), BM_GETCHECK, 0, 0) ==
+         BST_CHECKED;
+}
+
+void WorldSettingsWindow::SetPlatformTicked(int index, bool ticked) {
+  SendMessageW(Item(ids::kSettingPlatformCheckbox + index), BM_SETCHECK,
+               ticked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 bool WorldSettingsWindow::ChoiceTicked() const {

@@ -50,6 +50,9 @@ class WorldSettingsWindow : public ui::Window, public SettingsEditorView {
   void SetValueText(const std::string& text) override;
   bool ChoiceTicked() const override;
   void SetChoiceTicked(bool ticked) override;
+  void ShowPlatformBoxes(bool visible) override;
+  bool PlatformTicked(int index) const override;
+  void SetPlatformTicked(int index, bool ticked) override;
   int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) override;
   void Close() override;
 

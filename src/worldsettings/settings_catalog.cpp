@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "worldsettings/settings_more_keys.h"
 
 namespace korvane {
 namespace {
@@ -193,6 +194,10 @@ std::vector<SettingRow> CatalogRows() {
     row.description = c.description;
     row.kind = c.kind;
     row.value = row.loadedValue = c.value;
+    if (IsRetiredKey(row.key)) {
+      row.retired = true;
+      row.description = kRetiredDescription;
+    }
     rows.push_back(std::move(row));
   }
   return rows;

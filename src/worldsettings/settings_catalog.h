@@ -58,6 +58,14 @@ struct SettingRow {
   std::string loadedValue;
   std::string element;
   bool keyed = true;  // the element has a "=" (an extra without one is kept too)
+  // The user's file holds the key (a row that only the catalog or the
+  // installed default file gave is false).
+  bool inFile = false;
+  // The game no longer reads the key: written only when the file had it.
+  bool retired = false;
+  // The installed server's default for the key (DefaultPalWorldSettings.ini).
+  bool hasDefault = false;
+  std::string defaultValue;
   // Cell by column index (kColumn*).
   const std::string& Cell(int column) const;
 };

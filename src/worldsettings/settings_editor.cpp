@@ -4,6 +4,8 @@
 
 #include "common/text.h"
 #include "worldsettings/setting_value.h"
+#include "worldsettings/settings_more_keys.h"
+#include "worldsettings/tuple_list.h"
 
 namespace korvane {
 namespace {
@@ -16,6 +18,12 @@ bool ContainsTrue(const std::string& value) {
 
 bool DecimalInputAccepts(char32_t typed) {
   return typed < 32 || (typed >= U'0' && typed <= U'9') || typed == U'-' || typed == U'.';
+}
+
+std::string DescriptionWithDefault(const SettingRow& row) {
+  if (!row.hasDefault) return row.description;
+  const std::string value = DecodedValue(row.defaultValue);
+  return row.description + "（默认值：" + (value.empty() ? std::string("空") : value) + "）";
 }
 
 SettingsEditor::SettingsEditor(SettingsEditorView& view, std::string serverDir)
@@ -52,8 +60,16 @@ void SettingsEditor::ShowSettingDetails() {
   shownRow_ = row;
   const SettingRow& r = settings_.rows[static_cast<size_t>(row)];
   view_.SetKeyCaption(r.key);
-  view_.SetDescription(r.description);
-  if (r.kind == kKindText || r.kind == kKindNumber) {
+  view_.SetDescription(DescriptionWithDefault(r));
+  view_.ShowPlatformBoxes(false);
+  if (r.kind == kKindList) {
+    view_.ShowChoiceBox(false);
+    view_.ShowValueBox(false);
+    for (size_t i = 0; i < kCrossplayPlatforms.size(); ++i) {
+      view_.SetPlatformTicked(static_cast<int>(i), TupleHas(r.value, kCrossplayPlatforms[i]));
+    }
+    view_.ShowPlatformBoxes(true);
+  } else if (r.kind == kKindText || r.kind == kKindNumber) {
     view_.SetDecimalInput(r.kind == kKindNumber);
     view_.ShowChoiceBox(false);
     view_.ShowValueBox(true);
@@ -83,6 +99,15 @@ void SettingsEditor::StoreChoiceValue() {
   const int row = shownRow_;
   if (!ValidRow(row)) return;
   SetValue(row, view_.ChoiceTicked() ? "True" : "False");
+}
+
+void SettingsEditor::StorePlatformValue(int index) {
+  const int row = shownRow_;
+  if (!ValidRow(row) || index < 0 || index >= static_cast<int>(kCrossplayPlatforms.size())) return;
+  const SettingRow& r = settings_.rows[static_cast<size_t>(row)];
+  if (r.kind != kKindList) return;
+  SetValue(row, TupleWith(r.value, kCrossplayPlatforms[static_cast<size_t>(index)],
+                          view_.PlatformTicked(index)));
 }
 
 int SettingsEditor::UnsafeRow(std::string* message) const {

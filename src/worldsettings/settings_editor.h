@@ -40,6 +40,10 @@ constexpr char kUnsafeValueCaption[] = " Error";
 constexpr char kEmptyTextValue[] = "\"\"";
 constexpr char kEmptyNumberValue[] = "0.00000";
 
+// The description of a row with the installed server's default after it:
+// "说明（默认值：1.000000）"; an empty default reads "（默认值：空）".
+std::string DescriptionWithDefault(const SettingRow& row);
+
 // Whether the decimal input mode accepts a typed character: control
 // characters (below 32) always, otherwise only "0"-"9", "-" and ".".
 bool DecimalInputAccepts(char32_t typed);
@@ -67,6 +71,12 @@ class SettingsEditorView {
   virtual bool ChoiceTicked() const = 0;
   // Raises no click.
   virtual void SetChoiceTicked(bool ticked) = 0;
+  // The row of platform checkboxes of a list row (kCrossplayPlatforms, one
+  // box each, by index).
+  virtual void ShowPlatformBoxes(bool visible) = 0;
+  virtual bool PlatformTicked(int index) const = 0;
+  // Raises no click.
+  virtual void SetPlatformTicked(int index, bool ticked) = 0;
   // A message box owned by the editor window.
   virtual int ShowMessage(const std::string& text, const std::string& caption,
                           unsigned flags) = 0;
@@ -97,6 +107,9 @@ class SettingsEditor {
   void StoreEditedValue();
   // The user clicked the choice checkbox.
   void StoreChoiceValue();
+  // The user clicked the platform checkbox `index` of a list row: the
+  // platform joins or leaves the list, other members stay as they are.
+  void StorePlatformValue(int index);
   // The save button: writes the file; on success confirms and closes the
   // window, on failure tells the user and keeps the window and its edits.
   // A value that cannot be written is refused naming its row. Over a file

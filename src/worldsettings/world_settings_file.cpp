@@ -6,6 +6,7 @@
 #include "common/file_util.h"
 #include "common/text.h"
 #include "worldsettings/setting_value.h"
+#include "worldsettings/settings_more_keys.h"
 
 namespace korvane {
 namespace {
@@ -220,18 +221,71 @@ const std::string& DefaultWorldSettings() {
   return text;
 }
 
+std::string InstalledDefaultsPath(const std::string& serverDir) {
+  return JoinPath(serverDir, kInstalledDefaultsFileName);
+}
+
+std::string SettingsSectionOf(const std::string& text) {
+  // The header must start a line (after blanks); the section runs to the
+  // next line that starts a section.
+  size_t at = 0;
+  while (true) {
+    const size_t found = FindIgnoringCase(text.substr(at), kWorldSettingsHeader);
+    if (found == std::string::npos) return {};
+    const size_t begin = at + found;
+    size_t lineStart = begin;
+    while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t')) --lineStart;
+    if (lineStart == 0 || text[lineStart - 1] == '\n') {
+      size_t end = text.find('\n', begin);
+      while (end != std::string::npos) {
+        size_t next = end + 1;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+        if (next < text.size() && text[next] == '[') return text.substr(begin, end + 1 - begin);
+        end = text.find('\n', end + 1);
+      }
+      return text.substr(begin);
+    }
+    at = begin + 1;
+  }
+}
+
+InstalledDefaults ReadInstalledDefaults(const std::string& serverDir) {
+  InstalledDefaults defaults;
+  std::string bytes;
+  if (!ReadWholeFile(InstalledDefaultsPath(serverDir), &bytes)) return defaults;
+  const size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  // A byte-order mark is the editor's, not the game's: the section starts
+  // after it anyway.
+  std::string section = SettingsSectionOf(bytes);
+  ListReading how = ListReading::kExact;
+  if (section.empty() || !ReadOptionSettings(section, &defaults.elements, &how) ||
+      how != ListReading::kExact) {
+    defaults.elements.clear();
+    return defaults;
+  }
+  defaults.found = true;
+  defaults.section = std::move(section);
+  return defaults;
+}
+
+std::string FirstUseWorldSettings(const std::string& serverDir) {
+  InstalledDefaults installed = ReadInstalledDefaults(serverDir);
+  return installed.found ? installed.section : DefaultWorldSettings();
+}
+
 void EnsureWorldSettingsFile(const std::string& serverDir) {
   CreateDirectoryChain(WorldSettingsDir(serverDir));
   const std::string path = WorldSettingsPath(serverDir);
   std::error_code ec;
   if (!std::filesystem::exists(PathFromUtf8(path), ec) && !ec) {
-    WriteFileAtomically(path, DefaultWorldSettings());
+    WriteFileAtomically(path, FirstUseWorldSettings(serverDir));
   }
   std::string bytes;
   // Only a file that was read and is next to empty is replaced; one that
   // cannot be read (locked, a directory) is not ours to overwrite.
   if (ReadWholeFile(path, &bytes, 64) && bytes.size() <= 10) {
-    WriteFileAtomically(path, DefaultWorldSettings());
+    WriteFileAtomically(path, FirstUseWorldSettings(serverDir));
   }
 }
 
@@ -274,17 +328,54 @@ bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* ele
   return true;
 }
 
+void ApplyInstalledDefaults(const std::vector<OptionElement>& elements, WorldSettings* settings) {
+  for (const OptionElement& e : elements) {
+    const std::string key = DecodedValue(e.key);
+    if (!e.keyed || key.empty()) continue;
+    const std::string value = ValidUtf8(e.value);
+    const int found = FindRowByKey(settings->rows, key);
+    if (found >= 0) {
+      SettingRow& r = settings->rows[static_cast<size_t>(found)];
+      r.value = r.loadedValue = r.defaultValue = value;
+      r.hasDefault = true;
+      if (r.extra) r.element = TrimWhiteSpace(ValidUtf8(e.raw));
+      continue;
+    }
+    SettingRow row;
+    row.key = ValidUtf8(key);
+    if (const MoreKeyInfo* info = FindMoreKeyInfo(key)) {
+      row.name = info->name;
+      row.description = info->description;
+      row.kind = info->kind;
+    } else {
+      row.name = row.key;
+      row.description = kExtraRowDescription;
+      row.kind = kKindText;
+    }
+    row.value = row.loadedValue = row.defaultValue = value;
+    row.hasDefault = true;
+    row.extra = true;
+    row.retired = IsRetiredKey(key);
+    // A default file may spread its list over lines: the element is written
+    // back on the one line of a saved file.
+    row.element = TrimWhiteSpace(ValidUtf8(e.raw));
+    settings->rows.push_back(std::move(row));
+  }
+}
+
 bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettings* settings) {
   bool changed = false;
   for (const OptionElement& e : elements) {
     const std::string value = ValidUtf8(e.value);
     const std::string key = DecodedValue(e.key);
     int row = -1;
-    // Catalog rows come first; the extras after them never match a key.
-    const size_t catalogRows = std::min(settings->rows.size(), kCatalogSize);
-    for (size_t i = 0; e.keyed && !key.empty() && i < catalogRows; ++i) {
+    // Catalog rows come first, then the rows of the installed defaults that
+    // the file has not given a value yet; other extras never match a key, so
+    // a key written twice keeps both elements.
+    for (size_t i = 0; e.keyed && !key.empty() && i < settings->rows.size(); ++i) {
       const SettingRow& r = settings->rows[i];
-      if (!r.extra && EqualsIgnoringAsciiCase(r.key, key)) {
+      const bool open = !r.extra || (r.hasDefault && !r.inFile);
+      if (open && EqualsIgnoringAsciiCase(r.key, key)) {
         row = static_cast<int>(i);
         break;
       }
@@ -292,6 +383,11 @@ bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettin
     if (row >= 0) {
       SettingRow& r = settings->rows[static_cast<size_t>(row)];
       r.value = r.loadedValue = value;
+      r.inFile = true;
+      if (r.extra) {
+        r.element = e.raw;
+        r.keyed = true;
+      }
       changed = changed || value != e.value;
       continue;
     }
@@ -299,6 +395,13 @@ bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettin
     extra.key = extra.name = ValidUtf8(e.key);
     extra.description = kExtraRowDescription;
     extra.kind = kKindText;
+    if (const MoreKeyInfo* info = e.keyed ? FindMoreKeyInfo(key) : nullptr) {
+      extra.name = info->name;
+      extra.description = info->description;
+      extra.kind = info->kind;
+    }
+    extra.inFile = true;
+    extra.retired = e.keyed && IsRetiredKey(key);
     extra.value = extra.loadedValue = value;
     extra.extra = true;
     extra.element = e.raw;
@@ -339,6 +442,8 @@ WorldSettingsLoad LoadWorldSettingsText(std::string bytes, WorldSettings* settin
 
 WorldSettingsLoad LoadWorldSettings(const std::string& serverDir, WorldSettings* settings) {
   EnsureWorldSettingsFile(serverDir);
+  const InstalledDefaults installed = ReadInstalledDefaults(serverDir);
+  if (installed.found) ApplyInstalledDefaults(installed.elements, settings);
   std::string bytes;
   if (!ReadWholeFile(WorldSettingsPath(serverDir), &bytes)) {
     WorldSettingsLoad load;
@@ -393,6 +498,9 @@ std::string WorldSettingsText(const WorldSettings& settings) {
   std::string text = std::string(kWorldSettingsHeader) + "\r\n" + kListMarker;
   bool first = true;
   for (const SettingRow& row : settings.rows) {
+    // Today's game ignores a retired key; adding one to a file that lacks it
+    // would only mislead the next reader of the file.
+    if (row.retired && !row.inFile) continue;
     if (!first) text.push_back(',');
     first = false;
     text += SavedElement(row);

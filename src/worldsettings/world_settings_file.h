@@ -23,9 +23,23 @@ std::string WorldSettingsPath(const std::string& serverDir);
 // empty: pure ASCII with CR LF line ends.
 const std::string& DefaultWorldSettings();
 
-// Creates the configuration directories and writes the default file when the
-// file is missing or holds 10 bytes or fewer. A file that exists but cannot
-// be read is left alone.
+// The default file the installed server ships beside PalServer.exe, with
+// every key of its build and the build's defaults.
+constexpr char kInstalledDefaultsFileName[] = "DefaultPalWorldSettings.ini";
+std::string InstalledDefaultsPath(const std::string& serverDir);
+
+// The [/Script/Pal.PalGameWorldSettings] section of a file's text, from its
+// header line up to the next section header or the end, exactly as it
+// stands; empty when the text has no such section.
+std::string SettingsSectionOf(const std::string& text);
+
+// The text the game's settings file starts with: the installed default
+// file's settings section when there is one, else the built-in default.
+std::string FirstUseWorldSettings(const std::string& serverDir);
+
+// Creates the configuration directories and writes the first-use file
+// (FirstUseWorldSettings) when the file is missing or holds 10 bytes or
+// fewer. A file that exists but cannot be read is left alone.
 void EnsureWorldSettingsFile(const std::string& serverDir);
 
 // One element of the OptionSettings list: `raw` is its exact text, `key`
@@ -60,15 +74,32 @@ enum class ListReading {
 bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* elements,
                         ListReading* reading = nullptr);
 
+// What the installed default file offers: its settings section as shipped
+// and the elements of its list. `found` only when the file was read and its
+// section holds a complete list.
+struct InstalledDefaults {
+  bool found = false;
+  std::string section;
+  std::vector<OptionElement> elements;
+};
+InstalledDefaults ReadInstalledDefaults(const std::string& serverDir);
+
 // The working copy of the settings: the catalog rows with their values, then
 // one row per element of the file that has no catalog row, in file order.
 struct WorldSettings {
   std::vector<SettingRow> rows = CatalogRows();
 };
 
+// The installed defaults under the rows: a catalog row of a key the default
+// file holds takes its value as value and default; every other key of the
+// default file becomes a row of its own (named from the second table), with
+// the default as its value, and is written by a save like any row.
+void ApplyInstalledDefaults(const std::vector<OptionElement>& elements, WorldSettings* settings);
+
 // Puts each element into the catalog row whose key equals the element's key
-// without regard to case (a later duplicate wins); an element without a row
-// becomes an extra row. Values are made valid UTF-8 ("?" for each bad
+// without regard to case (a later duplicate wins), else into the row the
+// installed defaults gave that key; an element without a row becomes an
+// extra row, named from the second table when it describes the key. Values are made valid UTF-8 ("?" for each bad
 // byte); false when that changed a value.
 bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettings* settings);
 
@@ -80,8 +111,9 @@ struct WorldSettingsLoad {
   std::string detail;  // why not, for the host (Chinese, UTF-8)
 };
 
-// EnsureWorldSettingsFile, then reads the file (up to its first zero byte)
-// into `settings`. A file without a complete list loads nothing.
+// EnsureWorldSettingsFile, then the installed defaults (when the server
+// folder has them), then the file (up to its first zero byte) into
+// `settings`. A file without a complete list loads nothing of its own.
 WorldSettingsLoad LoadWorldSettings(const std::string& serverDir, WorldSettings* settings);
 // The same on the file's bytes.
 WorldSettingsLoad LoadWorldSettingsText(std::string bytes, WorldSettings* settings);
@@ -107,7 +139,8 @@ std::vector<std::pair<std::string, std::string>> SettingsMeaning(const WorldSett
 
 // The whole file a save writes: the header line, CR LF, then
 // "OptionSettings=(" + the rows in list order + ")", with no line break at
-// the end and no byte-order mark.
+// the end and no byte-order mark. A retired key is written only when the
+// file had it.
 std::string WorldSettingsText(const WorldSettings& settings);
 
 // Writes WorldSettingsText through a temporary file and a rename, so the old

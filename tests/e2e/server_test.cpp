@@ -144,7 +144,7 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
 
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
-            "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -EpicApp=PalServer "
+            "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
             "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
   std::wstring cwd = Wide(ReadText(run.serverDir() / "PalServer.cwd.txt"));
   if (!cwd.empty() && cwd.back() == L'\\') cwd.pop_back();
@@ -203,7 +203,7 @@ TEST(ServerControl, BlanksAreQuotedAndADoubleQuoteIsRefused) {
   panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
-            "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
+            "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=88 "
             "-servername=\"好友 服\\\\\" -serverpassword=\"a b -adminpassword=x\" "
             "-adminpassword=adm -useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
   panel.Click(ids::kStartStopButton);
@@ -221,6 +221,56 @@ TEST(ServerControl, BlanksAreQuotedAndADoubleQuoteIsRefused) {
   Answer(*box, IDOK);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
   EXPECT_EQ(Starts(run).size(), 1u);
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(ServerControl, EqualPortsStartNothingAndTheGameDataSwitchIsKeptAcrossRuns) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run);
+  {
+    Panel panel(run);
+    PreparePanel(panel);
+    EXPECT_FALSE(panel.Checked(ids::kGameDataApiCheckbox));
+    EXPECT_EQ(panel.Text(ids::kPublicIpBox), "");
+    panel.SetText(ids::kQueryPortBox, "8211");
+    panel.Click(ids::kStartStopButton);
+    auto box = WaitForMessageBox(panel.pid());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->caption, " Error");
+    EXPECT_NE(box->text.find("开服游戏端口"), std::string::npos) << box->text;
+    EXPECT_NE(box->text.find("列表查询端口"), std::string::npos) << box->text;
+    Answer(*box, IDOK);
+    EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+    EXPECT_TRUE(Starts(run).empty());
+
+    panel.SetText(ids::kQueryPortBox, "27016");
+    panel.SetText(ids::kPublicIpBox, "203.0.113.7");
+    SetCheck(panel, ids::kGameDataApiCheckbox, true);
+    EXPECT_TRUE(panel.Close());
+  }
+  const IniDocument saved = IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"));
+  EXPECT_EQ(saved.Get("服务器启动参数", "Enable_GameData_Api", ""), "1");
+  EXPECT_EQ(saved.Get("服务器启动参数", "Public_IP", ""), "203.0.113.7");
+
+  Panel panel(run);
+  PreparePanel(panel);
+  EXPECT_TRUE(panel.Checked(ids::kGameDataApiCheckbox));
+  EXPECT_EQ(panel.Text(ids::kPublicIpBox), "203.0.113.7");
+  panel.SetText(ids::kServerNameBox, "X");
+  panel.SetText(ids::kAdminPasswordBox, "");
+  panel.SetText(ids::kJoinPasswordBox, "");
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
+            "\"PalServer.exe\" -port=8211 -publicip=203.0.113.7 -queryport=27016 -publicport=8211 "
+            "-EpicApp=PalServer -publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" "
+            "-adminpassword= -enable-gamedata-api");
+  panel.Click(ids::kStartStopButton);
+  auto box = WaitForMessageBox(panel.pid());
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端"));
   EXPECT_TRUE(panel.Close());
 }
 

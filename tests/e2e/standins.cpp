@@ -72,6 +72,12 @@ void InstallStandIns(const RunDir& run, const Json& options,
   run.Write(std::string(kServerRel) + "PalServer.standin.json", options.dump());
 }
 
+void InstallDefaultSettingsFile(const RunDir& run) {
+  fs::create_directories(run.serverDir());
+  fs::copy_file(FixturePath("DefaultPalWorldSettings.ini"),
+                run.serverDir() / "DefaultPalWorldSettings.ini", fs::copy_options::overwrite_existing);
+}
+
 void WriteApiSettings(const RunDir& run, bool enabled, int port,
                       const std::string& adminPassword) {
   run.Write(std::string(kServerRel) + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",

@@ -33,6 +33,9 @@ int CountProcessesNamed(const std::wstring& name);
 // directory and writes their options (PalServer.standin.json).
 void InstallStandIns(const RunDir& run, const nlohmann::json& options,
                      const std::vector<const wchar_t*>& exes = {kLauncherExe, kServerExe});
+// Puts the default settings file of a 1.0 server (tests/fixtures/palserver)
+// into the run's server directory, where the game ships it.
+void InstallDefaultSettingsFile(const RunDir& run);
 // The game's settings file with the REST API settings the panel reads.
 void WriteApiSettings(const RunDir& run, bool enabled, int port, const std::string& adminPassword);
 // Waits until the API on `port` answers at all (any status).

@@ -23,6 +23,8 @@
 #include "worldsettings/running_settings.h"
 #include "worldsettings/setting_value.h"
 #include "worldsettings/settings_editor.h"
+#include "worldsettings/settings_more_keys.h"
+#include "worldsettings/tuple_list.h"
 #include "worldsettings/world_option.h"
 #include "worldsettings/world_settings_file.h"
 
@@ -132,14 +134,15 @@ TEST(WorldSettingsEditorFiles, EveryKeyOfTodaysDefaultFileIsARowAndAnEditedExtra
   ASSERT_GE(deny, static_cast<int>(kCatalogSize));
   EXPECT_EQ(editor.Cell(crossplay, kColumnValue), "(Steam,Xbox,PS5,Mac)");
   EXPECT_EQ(editor.Cell(deny, kColumnValue), "");
-  EXPECT_EQ(editor.Cell(guild, kColumnName), "GuildRejoinCooldownMinutes");
+  EXPECT_EQ(editor.Cell(guild, kColumnName), FindMoreKeyInfo("GuildRejoinCooldownMinutes")->name);
   EXPECT_EQ(editor.Text(ids::kSettingsLoadNoteLabel), "");
 
   // Showing the empty and the tuple rows changes nothing; the extra row
   // typed over is written in its place.
   editor.Select(deny);
   ASSERT_TRUE(WaitUntil([&] { return editor.Text(ids::kSettingKeyLabel) == "DenyTechnologyList"; }));
-  EXPECT_EQ(editor.Text(ids::kSettingDescriptionBox), kExtraRowDescription);
+  EXPECT_EQ(editor.Text(ids::kSettingDescriptionBox),
+            FindMoreKeyInfo("DenyTechnologyList")->description);
   editor.Select(crossplay);
   ASSERT_TRUE(WaitUntil([&] { return editor.Text(ids::kSettingKeyLabel) == "CrossplayPlatforms"; }));
   editor.Select(guild);
@@ -156,6 +159,69 @@ TEST(WorldSettingsEditorFiles, EveryKeyOfTodaysDefaultFileIsARowAndAnEditedExtra
   EXPECT_NE(saved.find(",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),"), std::string::npos);
   EXPECT_NE(saved.find(",DenyTechnologyList=,"), std::string::npos);
   EXPECT_EQ(SettingsMeaning(Loaded(saved)), SettingsMeaning(expected));
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(WorldSettingsEditorFiles, AFresh1_0InstallStartsFromItsDefaultFileAndEditsCrossplayAsBoxes) {
+  RunDir run;
+  InstallDefaultSettingsFile(run);
+  const std::string shipped = ReadText(run.serverDir() / "DefaultPalWorldSettings.ini");
+  ASSERT_FALSE(shipped.empty());
+  std::vector<OptionElement> keys;
+  ASSERT_TRUE(ReadOptionSettings(shipped, &keys));
+
+  Panel panel(run);
+  Editor editor(panel);
+  ASSERT_TRUE(editor.Open());
+  // The first-use file is the shipped section with its values.
+  const std::string written = run.Read(kSettingsFile);
+  EXPECT_EQ(written, SettingsSectionOf(shipped));
+  EXPECT_NE(written.find(",DeathPenalty=Item,"), std::string::npos);
+  // Every key is a row; none of today's keys is a bare unknown row.
+  const std::vector<std::string> rowKeys = editor.Column(kColumnKey);
+  const std::vector<std::string> descriptions = editor.Column(kColumnDescription);
+  for (const OptionElement& e : keys) {
+    int row = -1;
+    for (size_t i = 0; i < rowKeys.size(); ++i) {
+      if (rowKeys[i] == e.key) row = static_cast<int>(i);
+    }
+    ASSERT_GE(row, 0) << e.key;
+    EXPECT_NE(descriptions[static_cast<size_t>(row)], kExtraRowDescription) << e.key;
+    EXPECT_EQ(editor.Cell(row, kColumnValue), e.value) << e.key;
+  }
+
+  // CrossplayPlatforms: one box per platform; unticking Xbox writes the tuple without it.
+  int crossplay = -1;
+  for (size_t i = 0; i < rowKeys.size(); ++i) {
+    if (rowKeys[i] == "CrossplayPlatforms") crossplay = static_cast<int>(i);
+  }
+  ASSERT_GE(crossplay, 0);
+  editor.Select(crossplay);
+  ASSERT_TRUE(WaitUntil([&] { return editor.Text(ids::kSettingKeyLabel) == "CrossplayPlatforms"; }));
+  for (int i = 0; i < ids::kSettingPlatformCount; ++i) {
+    HWND box = Child(editor.window, ids::kSettingPlatformCheckbox + i);
+    EXPECT_TRUE(IsWindowVisible(box)) << i;
+    EXPECT_EQ(Send(box, BM_GETCHECK), BST_CHECKED) << i;
+    EXPECT_EQ(WindowText(box), kCrossplayPlatforms[static_cast<size_t>(i)]);
+  }
+  EXPECT_FALSE(IsWindowVisible(Child(editor.window, ids::kSettingValueBox)));
+  Click(editor.window, ids::kSettingPlatformCheckbox + 1);
+  ASSERT_TRUE(WaitUntil([&] { return editor.Cell(crossplay, kColumnValue) == "(Steam,PS5,Mac)"; }));
+  EXPECT_EQ(editor.SaveAndClose(), kSavedMessage);
+  const std::string saved = run.Read(kSettingsFile);
+  EXPECT_NE(saved.find(",CrossplayPlatforms=(Steam,PS5,Mac),"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("AllowConnectPlatform"), std::string::npos) << "a retired key is never added";
+
+  // Read back: the same list, Xbox unticked.
+  Editor reopened(panel);
+  ASSERT_TRUE(reopened.Open());
+  EXPECT_EQ(reopened.Cell(crossplay, kColumnValue), "(Steam,PS5,Mac)");
+  reopened.Select(crossplay);
+  ASSERT_TRUE(WaitUntil([&] { return reopened.Text(ids::kSettingKeyLabel) == "CrossplayPlatforms"; }));
+  EXPECT_EQ(Send(Child(reopened.window, ids::kSettingPlatformCheckbox + 1), BM_GETCHECK), BST_UNCHECKED);
+  EXPECT_EQ(Send(Child(reopened.window, ids::kSettingPlatformCheckbox + 2), BM_GETCHECK), BST_CHECKED);
+  SaveScreenshot("world-settings-crossplay", reopened.window);
+  PostMessageW(reopened.window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(panel.Close());
 }
 

@@ -2,7 +2,10 @@
 // leaves, the pace of broadcasts and the texts of figures and problems.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "players/players.h"
+#include "server/server_api_client.h"
 
 namespace korvane {
 namespace {
@@ -144,6 +147,34 @@ TEST(Players, ProblemTextSaysWhyAndHowToTurnTheApiOn) {
   for (const std::string& text : {off, password, ApiProblemText(true, unreachable)}) {
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line: " << text;
   }
+}
+
+TEST(Players, GuildsFromTheGameDataAnswerJoinTheirPlayers) {
+  // Players stand wherever the answer puts them, in either spelling.
+  const std::string body = R"({"worldTime": 1, "actors": {"players": [
+      {"name": "阿珍", "userId": "ps5_2", "guild": {"name": "北方公会"}},
+      {"name": "老王", "user_id": "gdk_3", "guild_name": "南方"},
+      {"name": "新人", "playerId": "7A1B2C3D000000000000000000000009", "guildName": "东方"},
+      {"name": "无公会", "userId": "steam_4"}]}, "pals": [{"guildName": "野生"}]})";
+  std::vector<PlayerGuild> guilds;
+  ASSERT_TRUE(ParseGameDataGuilds(body, &guilds));
+  ASSERT_EQ(guilds.size(), 3u);
+  EXPECT_FALSE(ParseGameDataGuilds("not json", &guilds));
+
+  const std::vector<PlayerRow> rows = PlayerRows(
+      {Player("阿珍", "ps5_2"), Player("老王", "gdk_3"),
+       Player("新人", "steam_9", "7A1B2C3D000000000000000000000009"), Player("无公会", "steam_4"),
+       Player("", "steam_5", kLoading)},
+      guilds);
+  std::map<std::string, std::string> guildOf;
+  for (const PlayerRow& r : rows) guildOf[r.userId] = r.guild;
+  EXPECT_EQ(guildOf["ps5_2"], "北方公会");
+  EXPECT_EQ(guildOf["gdk_3"], "南方");
+  EXPECT_EQ(guildOf["steam_9"], "东方");  // by playerId when the answer has no userId
+  EXPECT_EQ(guildOf["steam_4"], "");
+  EXPECT_EQ(guildOf["steam_5"], "");
+  // Without the endpoint the rows are as before.
+  EXPECT_EQ(PlayerRows({Player("阿珍", "ps5_2")})[0].guild, "");
 }
 
 }  // namespace

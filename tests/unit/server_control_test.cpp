@@ -79,7 +79,7 @@ TEST_F(ServerControlTest, AStartSavesUpdatesLaunchesAndEntersTheRunningState) {
   EXPECT_EQ(processes.runs[0].exe, std::string(kServerDir) + "PalServer.exe");
   EXPECT_EQ(processes.runs[0].dir, kServerDir);
   EXPECT_EQ(processes.runs[0].line,
-            "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -EpicApp=PalServer "
+            "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
             "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
   EXPECT_EQ(control.serverPid(), 100u);
   EXPECT_EQ(control.statusTicks(), 0);
@@ -133,6 +133,20 @@ TEST_F(ServerControlTest, ADoubleQuoteInASettingIsRefusedBeforeTheUpdate) {
   EXPECT_EQ(events, (std::vector<std::string>{"save"}));
   EXPECT_EQ(Caption(), "启动服务端");
   EXPECT_EQ(StatusPeriod(), 0);
+}
+
+TEST_F(ServerControlTest, EqualPortsAreRefusedNamingBothBoxesAndStartNothing) {
+  view.texts[ids::kGamePortBox] = "27015";
+  view.texts[ids::kQueryPortBox] = "27015";
+  control.StartStopAction();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, kLaunchPortsEqualRefused);
+  EXPECT_NE(view.messages[0].text.find("开服游戏端口"), std::string::npos);
+  EXPECT_NE(view.messages[0].text.find("列表查询端口"), std::string::npos);
+  EXPECT_EQ(view.messages[0].caption, " Error");
+  EXPECT_EQ(events, (std::vector<std::string>{"save"}));
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_TRUE(processes.runs.empty());
 }
 
 TEST_F(ServerControlTest, EachStartDrawsItsOwnStatusPeriodOfWholeSeconds) {

@@ -3,6 +3,7 @@
 
 #include "common/control_ids.h"
 #include "fake_main_view.h"
+#include "common/text.h"
 #include "server/launch_command.h"
 
 namespace korvane {
@@ -31,13 +32,13 @@ TEST(LaunchCommandLine, BuildsTheItemsInOrderWithSingleBlanks) {
     const char* expected;
   } cases[] = {
       {"defaults", [](FakeMainView&) {},
-       "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -EpicApp=PalServer "
+       "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
        "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword="},
       {"not listed", [](FakeMainView& v) { v.checks[ids::kCommunityCheckbox] = false; },
-       "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
+       "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=88 "
        "-servername=\"X\" -serverpassword=\"\" -adminpassword="},
       {"performance switches", [](FakeMainView& v) { v.checks[ids::kOptimiseCheckbox] = true; },
-       "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -EpicApp=PalServer "
+       "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
        "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword= "
        "-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS"},
       {"passwords bare",
@@ -46,7 +47,7 @@ TEST(LaunchCommandLine, BuildsTheItemsInOrderWithSingleBlanks) {
          v.texts[ids::kAdminPasswordBox] = "adm!n";
          v.checks[ids::kCommunityCheckbox] = false;
        },
-       "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
+       "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=88 "
        "-servername=\"X\" -serverpassword=join1 -adminpassword=adm!n"},
       {"empty numbers as typed",
        [](FakeMainView& v) {
@@ -54,7 +55,7 @@ TEST(LaunchCommandLine, BuildsTheItemsInOrderWithSingleBlanks) {
          v.texts[ids::kMaxPlayersBox] = "";
          v.checks[ids::kCommunityCheckbox] = false;
        },
-       "\"PalServer.exe\" -port= -publicip=0.0.0.0 -publicport=27015 -players= "
+       "\"PalServer.exe\" -port= -queryport=27015 -publicport= -players= "
        "-servername=\"X\" -serverpassword=\"\" -adminpassword="},
       {"blanks are quoted, not split",
        [](FakeMainView& v) {
@@ -64,16 +65,28 @@ TEST(LaunchCommandLine, BuildsTheItemsInOrderWithSingleBlanks) {
          v.texts[ids::kGamePortBox] = "82 11";
          v.checks[ids::kCommunityCheckbox] = false;
        },
-       "\"PalServer.exe\" -port=\"82 11\" -publicip=0.0.0.0 -publicport=27015 -players=88 "
+       "\"PalServer.exe\" -port=\"82 11\" -queryport=27015 -publicport=\"82 11\" -players=88 "
        "-servername=\"【CN】 好友服\" -serverpassword=\"a b -adminpassword=x\" "
        "-adminpassword=\"p\tq\""},
+      {"a named public address, other ports, the game-data switch last",
+       [](FakeMainView& v) {
+         v.texts[ids::kPublicIpBox] = " 203.0.113.7 ";
+         v.texts[ids::kGamePortBox] = "9000";
+         v.texts[ids::kQueryPortBox] = "27016";
+         v.checks[ids::kOptimiseCheckbox] = true;
+         v.checks[ids::kGameDataApiCheckbox] = true;
+         v.checks[ids::kCommunityCheckbox] = false;
+       },
+       "\"PalServer.exe\" -port=9000 -publicip=203.0.113.7 -queryport=27016 -publicport=9000 "
+       "-players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword= "
+       "-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS -enable-gamedata-api"},
       {"a trailing backslash cannot swallow the next item",
        [](FakeMainView& v) {
          v.texts[ids::kServerNameBox] = "C:\\srv\\";
          v.texts[ids::kJoinPasswordBox] = "pw\\";
          v.checks[ids::kCommunityCheckbox] = false;
        },
-       "\"PalServer.exe\" -port=8211 -publicip=0.0.0.0 -publicport=27015 -players=88 "
+       "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=88 "
        "-servername=\"C:\\srv\\\\\" -serverpassword=pw\\ -adminpassword="},
   };
   for (const Case& c : cases) {
@@ -93,6 +106,40 @@ TEST(LaunchCommandLine, RefusesADoubleQuoteInAnyValue) {
     FakeMainView view = DefaultView();
     view.texts[id] = "a\" -adminpassword=\"owned";
     EXPECT_FALSE(BuildLaunchCommandLine(view).ok) << id;
+  }
+}
+
+TEST(LaunchCommandLine, RefusesEqualPortsAndAPublicAddressThatIsNone) {
+  struct Case {
+    const char* game;
+    const char* query;
+    const char* publicIp;
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {
+      {"8211", "8211", "", kLaunchPortsEqualRefused},
+      {"08211", "8211", "", kLaunchPortsEqualRefused},  // the same number to the server
+      {"8211", "８２１１", "", kLaunchPortsEqualRefused},  // full-width digits fold
+      {"8211", "8212", "", nullptr},
+      {"8211", "27015", "my server", kLaunchPublicIpRefused},
+      {"8211", "27015", "1.2.3.4 -adminpassword=x", kLaunchPublicIpRefused},
+      {"8211", "27015", "palworld.example.org", nullptr},
+      {"8211", "27015", "[2001:db8::1]", nullptr},
+      {"8211", "27015", "  ", nullptr},  // blank: left to the game
+  };
+  for (const Case& c : cases) {
+    FakeMainView view = DefaultView();
+    view.texts[ids::kGamePortBox] = c.game;
+    view.texts[ids::kQueryPortBox] = c.query;
+    view.texts[ids::kPublicIpBox] = c.publicIp;
+    const LaunchCommand command = BuildLaunchCommandLine(view);
+    EXPECT_EQ(command.ok, c.refusal == nullptr) << c.game << " " << c.query << " " << c.publicIp;
+    EXPECT_EQ(command.refusal, c.refusal ? c.refusal : "") << c.publicIp;
+    if (command.ok) {
+      const std::string address = TrimWhiteSpace(c.publicIp);
+      EXPECT_EQ(command.line.find(" -publicip=" + address + " ") != std::string::npos,
+                !address.empty());
+      EXPECT_EQ(command.line.find("-publicip=") != std::string::npos, !address.empty());
+    }
   }
 }
 

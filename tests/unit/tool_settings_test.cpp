@@ -74,6 +74,8 @@ TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrde
             "Server_Name=" + name + "\r\n"
             "Open_community=1\r\n"
             "Connect_Password=\r\n"
+            "Enable_GameData_Api=0\r\n"
+            "Public_IP=\r\n"
             "[主程序设置]\r\n"
             "Window_Title=" + title + "\r\n");
 }

@@ -61,7 +61,8 @@ TEST(WorldSettingsCatalog, RowsCarryTheirExactTexts) {
       {62, "bHardcore", "bHardcore", "不知道这个是什么设置项目", kKindChoice, "False"},
       {68, "ServerName", "服务器在列表中显示的名字", "服务器在列表中显示的名字", kKindText,
        "Default Palworld Server"},
-      {72, "AllowConnectPlatform", "AllowConnectPlatform", "不知道这个是什么设置项目", kKindNumber,
+      // The game no longer reads it: its row says so.
+      {72, "AllowConnectPlatform", "AllowConnectPlatform", "旧版设置，游戏已不再使用", kKindNumber,
        "5"},
       {77, "MaxBuildingLimitNum", "最大建筑限制数量", "最大建筑限制数量，如果设置 0 等于不限制",
        kKindNumber, "0"},

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <map>
 #include <utility>
 #include <string>
@@ -13,6 +14,8 @@
 #include "common/file_util.h"
 #include "temp_dir.h"
 #include "worldsettings_game_files.h"
+#include "worldsettings_installed_defaults.h"
+#include "worldsettings/settings_more_keys.h"
 #include "worldsettings/setting_value.h"
 #include "worldsettings/settings_editor.h"
 
@@ -48,6 +51,9 @@ class FakeEditorView : public SettingsEditorView {
   }
   bool ChoiceTicked() const override { return ticked; }
   void SetChoiceTicked(bool t) override { ticked = t; }
+  void ShowPlatformBoxes(bool v) override { platformBoxesVisible = v; }
+  bool PlatformTicked(int index) const override { return platforms[static_cast<size_t>(index)]; }
+  void SetPlatformTicked(int index, bool t) override { platforms[static_cast<size_t>(index)] = t; }
   int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) override {
     messages.push_back({text, caption, flags});
     return flags & kMbYesNo ? answer : kIdOk;
@@ -70,6 +76,12 @@ class FakeEditorView : public SettingsEditorView {
     ticked = !ticked;
     editor->StoreChoiceValue();
   }
+  void ClickPlatform(int index) {
+    platforms[static_cast<size_t>(index)] = !platforms[static_cast<size_t>(index)];
+    editor->StorePlatformValue(index);
+  }
+  bool platformBoxesVisible = false;
+  std::array<bool, 4> platforms{};
 
   int selected = -1;
   std::map<int, std::string> listValues;
@@ -338,9 +350,11 @@ TEST_F(WorldSettingsEditorTest, EveryKeyTheCatalogLacksIsARowAfterTheCatalog) {
     const SettingRow& row = rows[kCatalogSize + i];
     const auto& [key, element] = uncatalogued[i];
     EXPECT_EQ(row.key, key);
-    EXPECT_EQ(row.name, key);
-    EXPECT_EQ(row.description, "游戏新增设置（未收录于目录）");
-    EXPECT_EQ(row.kind, kKindText);
+    // Named by the second table when it knows the key.
+    const MoreKeyInfo* info = FindMoreKeyInfo(key);
+    EXPECT_EQ(row.name, info ? info->name : key);
+    EXPECT_EQ(row.description, info ? info->description : "游戏新增设置（未收录于目录）");
+    EXPECT_EQ(row.kind, info ? info->kind : kKindText);
     EXPECT_EQ(key + "=" + row.value, element) << "the value as written";
     EXPECT_EQ(view.listValues[static_cast<int>(kCatalogSize + i)], row.value);
   }
@@ -349,18 +363,20 @@ TEST_F(WorldSettingsEditorTest, EveryKeyTheCatalogLacksIsARowAfterTheCatalog) {
   // Showing a row in the text box does not change it, even when empty.
   view.SelectRow(Row("DenyTechnologyList"));
   EXPECT_EQ(view.keyCaption, "DenyTechnologyList");
-  EXPECT_EQ(view.description, "游戏新增设置（未收录于目录）");
+  EXPECT_EQ(view.description, FindMoreKeyInfo("DenyTechnologyList")->description);
   EXPECT_FALSE(view.decimal);
   EXPECT_EQ(Value("DenyTechnologyList"), "");
   view.SelectRow(Row("CrossplayPlatforms"));
-  EXPECT_EQ(view.valueText, "(Steam,Xbox,PS5,Mac)");
+  EXPECT_TRUE(view.platformBoxesVisible);
+  EXPECT_EQ(view.platforms, (std::array<bool, 4>{true, true, true, true}));
+  EXPECT_EQ(Value("CrossplayPlatforms"), "(Steam,Xbox,PS5,Mac)");
 }
 
 TEST_F(WorldSettingsEditorTest, AnEditedExtraKeyIsWrittenInItsPlaceAndTheOthersAsRead) {
   Open(testing::kGameDefaultFile);
   view.SelectRow(Row("CrossplayPlatforms"));
-  view.Clear();
-  view.Type("(Steam,Xbox)");
+  view.ClickPlatform(2);  // PS5
+  view.ClickPlatform(3);  // Mac
   view.SelectRow(Row("AdditionalDropItemWhenPlayerKillingInPvPMode"));
   view.Clear();
   view.Type("Item, \"rare\"");
@@ -508,6 +524,54 @@ TEST_F(WorldSettingsEditorTest, ASaveWhileTheServerRunsOffersTheRestart) {
     EXPECT_TRUE(closedFirst);
     EXPECT_TRUE(caseView.closed);
   }
+}
+
+TEST_F(WorldSettingsEditorTest, CrossplayPlatformsIsEditedWithOneBoxPerPlatform) {
+  Open(ListFile("ExpRate=1.000000,CrossplayPlatforms=(Steam,Xbox,PS5,Mac,Switch)"));
+  const int row = Row("CrossplayPlatforms");
+  ASSERT_GE(row, 0);
+  view.SelectRow(row);
+  EXPECT_TRUE(view.platformBoxesVisible);
+  EXPECT_FALSE(view.valueBoxVisible);
+  EXPECT_FALSE(view.choiceBoxVisible);
+  EXPECT_EQ(view.platforms, (std::array<bool, 4>{true, true, true, true}));
+  view.ClickPlatform(1);  // Xbox
+  EXPECT_EQ(Value("CrossplayPlatforms"), "(Steam,PS5,Mac,Switch)");
+  EXPECT_EQ(view.listValues[row], "(Steam,PS5,Mac,Switch)");
+  // Another row hides the boxes; coming back shows the stored state.
+  view.SelectRow(Row("ExpRate"));
+  EXPECT_FALSE(view.platformBoxesVisible);
+  view.SelectRow(row);
+  EXPECT_EQ(view.platforms, (std::array<bool, 4>{true, false, true, true}));
+  ASSERT_TRUE(editor.Save());
+  const std::string saved = FileText();
+  EXPECT_NE(saved.find(",CrossplayPlatforms=(Steam,PS5,Mac,Switch))"), std::string::npos) << saved;
+
+  // Read back: the same list, the same boxes.
+  FakeEditorView again;
+  SettingsEditor reopened{again, server};
+  again.editor = &reopened;
+  reopened.OnCreated();
+  again.SelectRow(FindRowByKey(reopened.settings().rows, "CrossplayPlatforms"));
+  EXPECT_EQ(again.platforms, (std::array<bool, 4>{true, false, true, true}));
+}
+
+TEST_F(WorldSettingsEditorTest, TheInstalledDefaultIsShownWithTheDescription) {
+  testing::WriteInstalledDefaults(server, testing::InstalledDefaultsText());
+  Open(ListFile("DeathPenalty=None,bEnableVoiceChat=True"));
+  view.SelectRow(Row("DeathPenalty"));
+  EXPECT_EQ(view.description, std::string(SettingsCatalog()[static_cast<size_t>(Row("DeathPenalty"))].description) +
+                                  "（默认值：Item）");
+  view.SelectRow(Row("bEnableVoiceChat"));
+  EXPECT_EQ(view.description,
+            std::string(FindMoreKeyInfo("bEnableVoiceChat")->description) + "（默认值：False）");
+  EXPECT_TRUE(view.choiceBoxVisible);
+  EXPECT_TRUE(view.ticked);
+  view.SelectRow(Row("DenyTechnologyList"));
+  EXPECT_NE(view.description.find("（默认值：空）"), std::string::npos);
+  EXPECT_EQ(Value("DenyTechnologyList"), "") << "showing an empty list row keeps it empty";
+  view.SelectRow(Row("AllowConnectPlatform"));
+  EXPECT_EQ(view.description, kRetiredDescription);
 }
 
 }  // namespace

@@ -447,11 +447,19 @@ TEST(WorldSettingsFile, ACurrentGameFileKeepsEverySettingThroughLoadAndSave) {
   EXPECT_EQ(SettingsMeaning(second), SettingsMeaning(first));
   std::vector<OptionElement> elements;
   ASSERT_TRUE(ReadOptionSettings(saved, &elements));
-  ASSERT_EQ(elements.size(), first.rows.size());
+  // Every row but a retired key the file lacked (AllowConnectPlatform).
+  size_t written = 0;
   for (size_t i = 0; i < 79; ++i) {
-    EXPECT_EQ(elements[i].key, first.rows[i].key);
-    EXPECT_EQ(second.rows[i].value, SavedValue(first.rows[i])) << first.rows[i].key;
+    const SettingRow& row = first.rows[i];
+    if (row.retired && !row.inFile) {
+      EXPECT_EQ(saved.find(row.key + "="), std::string::npos) << row.key;
+      continue;
+    }
+    ASSERT_LT(written, elements.size());
+    EXPECT_EQ(elements[written++].key, row.key);
+    EXPECT_EQ(second.rows[i].value, SavedValue(row)) << row.key;
   }
+  EXPECT_EQ(elements.size(), first.rows.size() - 1);
   // A second save changes nothing more.
   ASSERT_TRUE(SaveWorldSettings(second, path));
   EXPECT_EQ(ReadAll(path), saved);

@@ -185,11 +185,12 @@ TEST(WorldSettingsRoundTrip, TodaysDefaultFileKeepsEveryKeyAndValue) {
   ASSERT_EQ(original.size(), static_cast<size_t>(testing::kGameDefaultKeyCount));
   const Pairs saved = ElementsOf(t.saves[0]);
   // Every key of the file is saved once with the value it had; the catalog's
-  // AllowConnectPlatform, which today's file lacks, is added.
+  // AllowConnectPlatform, which the game no longer reads and today's file
+  // lacks, is not added.
   std::map<std::string, std::string> savedByKey(saved.begin(), saved.end());
-  EXPECT_EQ(saved.size(), original.size() + 1);
+  EXPECT_EQ(saved.size(), original.size());
   for (const auto& [key, value] : original) EXPECT_EQ(savedByKey[key], value) << key;
-  EXPECT_EQ(savedByKey["AllowConnectPlatform"], "5");
+  EXPECT_EQ(savedByKey.count("AllowConnectPlatform"), 0u);
   // The keys the catalog lacks follow the catalog, in file order, as written.
   std::vector<std::string> expectedExtras;
   for (const auto& [key, value] : original) {
