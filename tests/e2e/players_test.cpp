@@ -34,6 +34,11 @@ Json Player(const std::string& name, const std::string& userId,
           {"playerId", playerId}, {"level", 17}, {"ping", 48.0}};
 }
 
+Json GuildMember(Json player, const std::string& guild) {
+  player["guild"] = guild;
+  return player;
+}
+
 // The launcher and server stand-ins with the API on (or off) and a script
 // of player lists; the joins-and-leaves look every second.
 void InstallServer(const RunDir& run, const Json& players, bool apiEnabled = true) {
@@ -80,15 +85,23 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
                                    {"players",
                                     {Player("张三丰", "steam_76561198000000001"),
                                      Player("小龙女", "ps5_4611686018000002"),
-                                     Player("李逍遥", "gdk_2535400000000003"),
+                                     GuildMember(Player("李逍遥", "gdk_2535400000000003"), "蜀山"),
                                      Player("新来的", "xbox_77", kLoadingId)}}}}));
   Panel panel(run);
+  // The game-data endpoint adds each player's guild.
+  panel.Click(ids::kGameDataApiCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return panel.Checked(ids::kGameDataApiCheckbox); }));
   ASSERT_TRUE(StartServer(panel));
   Command(panel.main(), ids::kMenuPlayers);
   HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
   ASSERT_TRUE(window);
   HWND list = Child(window, ids::kPlayersList);
   ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }, 15000));
+  const int gdk = RowOf(panel.pid(), list, "gdk_2535400000000003");
+  EXPECT_EQ(ListCell(panel.pid(), list, gdk, 5), "Xbox");
+  EXPECT_TRUE(WaitUntil([&] {
+    return ListCell(panel.pid(), list, RowOf(panel.pid(), list, "gdk_2535400000000003"), 7) == "蜀山";
+  }));
   // Sorted by name (code point order of the UTF-8 names), Chinese intact.
   std::vector<std::string> names;
   for (int row = 0; row < 4; ++row) names.push_back(ListCell(panel.pid(), list, row, 0));
@@ -167,6 +180,13 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
   EXPECT_TRUE(LogHas(run, "[broadcast] 广播: " + second));
   EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());
   SaveScreenshot("players_window", window);
+
+  // A kick of an Xbox (Game Pass) player reaches the server with the whole id.
+  SelectListRow(panel.pid(), list, RowOf(panel.pid(), list, "gdk_2535400000000003"));
+  Click(window, ids::kKickButton);
+  ASSERT_TRUE(WaitUntil([&] { return RequestsTo(run, "kick").size() == 2; }));
+  EXPECT_EQ(Json::parse(RequestsTo(run, "kick")[1]["body"].get<std::string>())["userid"],
+            "gdk_2535400000000003");
   EXPECT_TRUE(panel.Close());
 }
 
@@ -187,6 +207,8 @@ TEST(Players, JoinsAndLeavesAreLoggedWithTheWindowClosed) {
   ASSERT_TRUE(LogHas(run, "[player-leave] 离开: 老王 (steam_1)", 20000)) << ActivityLogText(run);
   const std::string log = ActivityLogText(run);
   EXPECT_EQ(log.find("gdk_3"), std::string::npos) << "a loading player neither joins nor leaves";
+  // Without -enable-gamedata-api the endpoint's 404 is quietly not used.
+  EXPECT_EQ(log.find("game-data"), std::string::npos) << log;
   EXPECT_EQ(log.find("加入: 老王"), std::string::npos) << "present at the first look";
   EXPECT_LT(log.find("加入: 阿珍"), log.find("离开: 老王"));
   EXPECT_TRUE(TopWindows(panel.pid(), L"KorvanePlayers").empty());
