@@ -89,7 +89,7 @@ void SettingsEditor::StoreEditedValue() {
   const SettingRow& r = settings_.rows[static_cast<size_t>(row)];
   // A key the catalog lacks keeps an empty value empty (DenyTechnologyList=
   // means "none"), so merely showing it does not change the file.
-  if (text.empty() && !r.extra) {
+  if (text.empty() && !r.extra && !r.retired) {
     text = r.kind == kKindText ? kEmptyTextValue : kEmptyNumberValue;
   }
   SetValue(row, text);

@@ -572,6 +572,9 @@ TEST_F(WorldSettingsEditorTest, TheInstalledDefaultIsShownWithTheDescription) {
   EXPECT_EQ(Value("DenyTechnologyList"), "") << "showing an empty list row keeps it empty";
   view.SelectRow(Row("AllowConnectPlatform"));
   EXPECT_EQ(view.description, kRetiredDescription);
+  EXPECT_EQ(Value("AllowConnectPlatform"), "") << "showing it stores no fallback";
+  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(FileText().find("AllowConnectPlatform"), std::string::npos);
 }
 
 }  // namespace

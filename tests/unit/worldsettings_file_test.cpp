@@ -424,7 +424,7 @@ TEST(WorldSettingsFile, ACurrentGameFileKeepsEverySettingThroughLoadAndSave) {
   EXPECT_EQ(ValueOf(first, "ExpRate"), "2.500000");
   EXPECT_EQ(ValueOf(first, "LogFormatType"), "Json");
   EXPECT_EQ(ValueOf(first, "ItemWeightRate"), "1.000000");  // missing: catalog value
-  EXPECT_EQ(ValueOf(first, "AllowConnectPlatform"), "5");    // missing: catalog value
+  EXPECT_EQ(ValueOf(first, "AllowConnectPlatform"), "");     // missing and retired: no value
   EXPECT_EQ(ValueOf(first, "ServerName"), "\"Friends, (EU) 服务器 \xF0\x9F\x8C\x99\"");
   EXPECT_EQ(ValueOf(first, "ServerDescription"), "\"Casual, no griefing (please)\"");
   EXPECT_EQ(ValueOf(first, "MaxBuildingLimitNum"), "0");  // a key after the platform list

@@ -178,6 +178,7 @@ TEST(WorldSettingsToday, WithoutAnInstalledFileTheUsersKeysAreNamedAndNothingRet
   const std::string saved = WorldSettingsText(settings);
   EXPECT_EQ(saved.find("AllowConnectPlatform"), std::string::npos) << saved;
   EXPECT_NE(saved.find(",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),"), std::string::npos);
+  EXPECT_EQ(RowOf(settings, "AllowConnectPlatform").value, "") << "no catalog value shown for it";
 }
 
 TEST(WorldSettingsToday, ADamagedInstalledFileIsNotUsed) {
