@@ -195,8 +195,11 @@ std::vector<SettingRow> CatalogRows() {
     row.kind = c.kind;
     row.value = row.loadedValue = c.value;
     if (IsRetiredKey(row.key)) {
+      // No value unless the file has one: the catalog's would only suggest
+      // it still matters (and it is not written for a file that lacks it).
       row.retired = true;
       row.description = kRetiredDescription;
+      row.value = row.loadedValue = "";
     }
     rows.push_back(std::move(row));
   }

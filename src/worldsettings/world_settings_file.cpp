@@ -408,11 +408,6 @@ bool ApplyOptionSettings(const std::vector<OptionElement>& elements, WorldSettin
     extra.keyed = e.keyed;
     settings->rows.push_back(std::move(extra));
   }
-  // A retired key the file lacks has no value: the catalog's would only
-  // suggest it still matters (it is not written either).
-  for (SettingRow& r : settings->rows) {
-    if (r.retired && !r.inFile) r.value = r.loadedValue = "";
-  }
   return !changed;
 }
 

@@ -63,7 +63,7 @@ TEST(WorldSettingsCatalog, RowsCarryTheirExactTexts) {
        "Default Palworld Server"},
       // The game no longer reads it: its row says so.
       {72, "AllowConnectPlatform", "AllowConnectPlatform", "旧版设置，游戏已不再使用", kKindNumber,
-       "5"},
+       ""},
       {77, "MaxBuildingLimitNum", "最大建筑限制数量", "最大建筑限制数量，如果设置 0 等于不限制",
        kKindNumber, "0"},
       {78, "ServerReplicatePawnCullDistance", "ServerReplicatePawnCullDistance",
