@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -63,7 +64,11 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
       log_(services.log),
       api_(services.api),
       running_(std::move(running)),
+      roster_(MakeRosterPaths(context.paths.dataDir, context.paths.serverDir),
+              [this](const char* kind, const std::string& text) { log_.Write(kind, text); }),
       worker_(std::make_unique<ApiWorker>(context.instance)) {
+  const int64_t now = std::time(nullptr);
+  roster_.Open(now, LocalUtcOffset(now));
   // Read, not written when missing: the file's first-run layout stays as it was.
   int seconds = std::atoi(ReadText(IniDocument::Load(ToolSettingsPath(context.paths)),
                                    settings::kPlayersPollSeconds,
@@ -94,6 +99,8 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
 
 PlayersFeature::~PlayersFeature() {
   worker_.reset();
+  // The panel closes: whoever is online leaves the roster's count now.
+  roster_.CloseSessions(std::time(nullptr));
   if (tooltip_) DestroyWindow(tooltip_);
 }
 
@@ -113,8 +120,9 @@ PlayersActions PlayersFeature::Actions() {
   static const Removal kBan{"ban", &ServerApi::Ban, log_kind::kBan, "封禁 ", "已封禁 "};
   actions.kick = [this](const PlayerRow& p, const std::string& m) { Remove(kKick, p, m); };
   actions.ban = [this](const PlayerRow& p, const std::string& m) { Remove(kBan, p, m); };
-  actions.unban = [this](const std::string& userId) { Unban(userId); };
+  actions.unban = [this](const std::string& userId) { UnbanId(userId); };
   actions.broadcast = [this](const std::string& m) { Broadcast(m); };
+  actions.roster = RosterPaneActions();
   return actions;
 }
 
@@ -124,6 +132,7 @@ void PlayersFeature::OpenWindow() {
   // to it), so it can go.
   window_ = std::make_unique<PlayersWindow>(Actions());
   window_->Create(context_.instance, context_.mainWindow);
+  ShowRoster();
 }
 
 void PlayersFeature::Look() {
@@ -168,12 +177,18 @@ void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
     SetStatusTip("");
     return;
   }
+  if (startedHere_) watch_.StartedHere();
+  startedHere_ = false;
   const PlayerChanges changes = watch_.Seen(snapshot.players);
   for (const PlayerInfo& p : changes.joined) {
     log_.Write(log_kind::kPlayerJoined, "加入: " + DescribePlayer(p));
   }
   for (const PlayerInfo& p : changes.left) {
     log_.Write(log_kind::kPlayerLeft, "离开: " + DescribePlayer(p));
+  }
+  for (const PlayerInfo& p :
+       roster_.Seen(snapshot.players, std::time(nullptr), WhitelistOn())) {
+    KickForWhitelist(p);
   }
   if (open) {
     window_->ShowProblem("");
@@ -182,13 +197,16 @@ void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
                                             : "");
   }
   SetStatusTip(snapshot.metricsOk ? StatusTipText(snapshot.metrics) : "");
+  if (open) ShowRoster();
 }
 
 void PlayersFeature::NotRunning() {
   watch_.Reset();
+  roster_.CloseSessions(std::time(nullptr));
   SetStatusTip("");
   if (window_ && window_->IsOpen()) {
     window_->ShowProblem("服务端未运行：启动服务端后，这里显示在线玩家。");
+    ShowRoster();
   }
 }
 
@@ -240,9 +258,10 @@ void PlayersFeature::Remove(const Removal& removal, const PlayerRow& player,
       [request = removal.request, id = player.userId, message](ServerApi& api) {
         return (api.*request)(id, message);
       },
-      [this, removal, who, message](const ApiResult& r) {
+      [this, removal, who, message, id = player.userId](const ApiResult& r) {
         if (!r.ok()) return Say(removal.verb + who + " 失败：" + ApiProblemText(true, r));
         log_.Write(removal.logKind, WithMessage(removal.verb + who, message));
+        if (removal.request == &ServerApi::Ban) roster_.MarkBanned(id, true);
         Say(removal.done + who);
         Look();
       });
@@ -254,7 +273,9 @@ void PlayersFeature::Unban(const std::string& userId) {
       [this, userId](const ApiResult& r) {
         if (!r.ok()) return Say("解除封禁 " + userId + " 失败：" + ApiProblemText(true, r));
         log_.Write(log_kind::kUnban, "解除封禁 " + userId);
+        roster_.MarkBanned(userId, false);
         Say("已解除封禁 " + userId);
+        ShowRoster();
       });
 }
 
