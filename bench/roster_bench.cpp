@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
   Roster loaded;
   RosterLoad load;
   double readMs = Ms([&] { load = LoadRosterFile(path, "bench", &loaded); });
-  std::vector<RosterRow> all, filtered, banned;
+  std::vector<RosterRow> all, byName, byId, banned;
   double allMs = Ms([&] { all = RosterRows(loaded, bans, {}, {}, now, 8 * 3600); });
-  double filterMs = Ms([&] { filtered = RosterRows(loaded, bans, {}, {"玩家1999", false}, now, 0); });
-  double idMs = Ms([&] { filtered = RosterRows(loaded, bans, {}, {"PS5_46116", false}, now, 0); });
+  double filterMs = Ms([&] { byName = RosterRows(loaded, bans, {}, {"玩家1999", false}, now, 0); });
+  double idMs = Ms([&] { byId = RosterRows(loaded, bans, {}, {"PS5_46116", false}, now, 0); });
   double bannedMs = Ms([&] { banned = RosterRows(loaded, bans, {}, {"", true}, now, 0); });
   std::vector<PlayerInfo> online;
   for (int i = 0; i < 32; ++i) online.push_back(Player(i * 500, 0));
@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
   std::printf("  read roster.json            %8.1f ms\n", readMs);
   std::printf("  rows of the whole list      %8.1f ms (%zu rows)\n", allMs, all.size());
   std::printf("  open = read + rows          %8.1f ms (aim: under 1000)\n", readMs + allMs);
-  std::printf("  filter by name              %8.1f ms (%zu rows)\n", filterMs, filtered.size());
-  std::printf("  filter by id prefix         %8.1f ms\n", idMs);
+  std::printf("  filter by name              %8.1f ms (%zu rows)\n", filterMs, byName.size());
+  std::printf("  filter by id prefix         %8.1f ms (%zu rows)\n", idMs, byId.size());
   std::printf("  已封禁 only                  %8.1f ms (%zu rows)\n", bannedMs, banned.size());
   std::printf("  totals line                 %8.1f ms\n", totalsMs);
   std::printf("  one look, 32 online         %8.1f ms\n", lookMs);

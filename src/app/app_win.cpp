@@ -103,7 +103,7 @@ void App::OnOperationChanged(ServerOperation operation) {
   // The roster: who is there at the first look after a start joined then;
   // a stop (or a start that failed) ends every session.
   if (operation == ServerOperation::kStarting) players_.ServerStarting();
-  if (operation == ServerOperation::kNone && !server_.Running()) players_.ServerStopped();
+  if (operation == ServerOperation::kNone) players_.ServerStopped();
   const bool busy = operation != ServerOperation::kNone;
   EnableWindow(GetDlgItem(context_.mainWindow, ids::kStartStopButton), !busy);
   // The panel's own windows (the backup manager, the settings editor) are

@@ -41,8 +41,11 @@ std::string WithMessage(const std::string& text, const std::string& message) {
 // goes on whether or not any window is open.
 class PlayersFeature::PollTimer : public ui::Window {
  public:
-  PollTimer(HINSTANCE instance, int periodMs, std::function<void()> tick)
-      : tick_(std::move(tick)) {
+  static constexpr UINT kMsgCheckStopped = WM_APP + 20;
+
+  PollTimer(HINSTANCE instance, int periodMs, std::function<void()> tick,
+            std::function<void()> checkStopped)
+      : tick_(std::move(tick)), checkStopped_(std::move(checkStopped)) {
     static constexpr ui::Frame kFrame{L"KorvanePlayersPoll", "", WS_OVERLAPPED, {0, 0, 0, 0}};
     if (CreateFrame(instance, HWND_MESSAGE, kFrame)) {
       SetTimer(handle(), ids::kPlayersPollTimer, static_cast<UINT>(periodMs), nullptr);
@@ -54,8 +57,15 @@ class PlayersFeature::PollTimer : public ui::Window {
     if (timerId == ids::kPlayersPollTimer) tick_();
   }
   void OnDestroy() override { KillTimer(handle(), ids::kPlayersPollTimer); }
+  bool OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    if (message != kMsgCheckStopped) return false;
+    checkStopped_();
+    *result = 0;
+    return true;
+  }
 
   std::function<void()> tick_;
+  std::function<void()> checkStopped_;
 };
 
 PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& services,
@@ -75,7 +85,13 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
                                    std::to_string(kDefaultPollSeconds))
                               .c_str());
   if (seconds < 1 || seconds > 3600) seconds = kDefaultPollSeconds;
-  pollTimer_ = std::make_unique<PollTimer>(context.instance, seconds * 1000, [this] { Look(); });
+  pollTimer_ = std::make_unique<PollTimer>(
+      context.instance, seconds * 1000, [this] { Look(); },
+      [this] {
+        if (running_()) return;
+        startedHere_ = false;
+        NotRunning();
+      });
 
   // The status line's tooltip. A static control lets the mouse through to
   // its parent, so the tool is the main window's area under the line.
@@ -200,6 +216,14 @@ void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
   if (open) ShowRoster();
 }
 
+void PlayersFeature::ServerStopped() {
+  // A start or stop reports its end before the start button shows the new
+  // state, so the look at that state waits until the report has returned.
+  if (pollTimer_ && pollTimer_->handle()) {
+    PostMessageW(pollTimer_->handle(), PollTimer::kMsgCheckStopped, 0, 0);
+  }
+}
+
 void PlayersFeature::NotRunning() {
   watch_.Reset();
   roster_.CloseSessions(std::time(nullptr));
@@ -261,7 +285,10 @@ void PlayersFeature::Remove(const Removal& removal, const PlayerRow& player,
       [this, removal, who, message, id = player.userId](const ApiResult& r) {
         if (!r.ok()) return Say(removal.verb + who + " 失败：" + ApiProblemText(true, r));
         log_.Write(removal.logKind, WithMessage(removal.verb + who, message));
-        if (removal.request == &ServerApi::Ban) roster_.MarkBanned(id, true);
+        if (removal.request == &ServerApi::Ban) {
+          roster_.MarkBanned(id, true);
+          roster_.SaveIfChanged(std::time(nullptr));
+        }
         Say(removal.done + who);
         Look();
       });
@@ -274,6 +301,7 @@ void PlayersFeature::Unban(const std::string& userId) {
         if (!r.ok()) return Say("解除封禁 " + userId + " 失败：" + ApiProblemText(true, r));
         log_.Write(log_kind::kUnban, "解除封禁 " + userId);
         roster_.MarkBanned(userId, false);
+        roster_.SaveIfChanged(std::time(nullptr));
         Say("已解除封禁 " + userId);
         ShowRoster();
       });

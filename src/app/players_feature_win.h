@@ -29,7 +29,8 @@ class PlayersFeature {
   void OpenWindow();
 
   // The panel starts the server: whoever is there at the first look joined
-  // then. The server has stopped (or did not start): sessions end now.
+  // then. A start or stop ended: when the server is stopped now (a stop, a
+  // start that failed), open sessions end.
   void ServerStarting() { startedHere_ = true; }
   void ServerStopped();
 

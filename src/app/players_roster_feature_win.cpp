@@ -32,11 +32,6 @@ RosterActions PlayersFeature::RosterPaneActions() {
   return a;
 }
 
-void PlayersFeature::ServerStopped() {
-  startedHere_ = false;
-  NotRunning();
-}
-
 void PlayersFeature::ShowRoster() {
   if (!window_ || !window_->IsOpen()) return;
   const int64_t now = std::time(nullptr);

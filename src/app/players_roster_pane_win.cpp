@@ -171,7 +171,7 @@ const RosterRow* RosterPane::Selected() {
 void RosterPane::CopySelectedId() {
   const RosterRow* row = Selected();
   if (!row) return;
-  WinClipboard clipboard;
+  WinClipboard clipboard(parent_);
   const bool copied = clipboard.PutText(row->userId);
   if (actions_.say) {
     actions_.say(copied ? "已复制用户ID " + row->userId : "无法写入剪贴板，请稍后再试。");

@@ -84,7 +84,7 @@ std::vector<PlayerInfo> RosterKeeper::Seen(const std::vector<PlayerInfo>& player
   if (changes.any()) dirty_ = true;
   bool anyOnline = false;
   for (const auto& [id, e] : roster_.entries()) anyOnline = anyOnline || e.online();
-  if (changes.any() || (anyOnline && now - savedAt_ >= kSaveEverySeconds)) Save(now);
+  if (dirty_ || (anyOnline && now - savedAt_ >= kSaveEverySeconds)) Save(now);
 
   std::vector<PlayerInfo> kick;
   if (!whitelistOn) return kick;

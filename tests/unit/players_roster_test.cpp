@@ -110,6 +110,29 @@ TEST(Roster, FileRoundTripsAndAStaleSessionEndsWhenLastSeen) {
   EXPECT_EQ(back.Find("ps5_2")->platform, "PS5");
 }
 
+TEST(Roster, AnyTextReadsBackFromTheFile) {
+  const struct {
+    std::string written, read;
+  } kCases[] = {
+      {"quote \" backslash \\ slash /", "quote \" backslash \\ slash /"},
+      {"tab\tline\r\nbell\x01", "tab\tline\r\nbell\x01"},
+      {"汉字 😀 ü", "汉字 😀 ü"},
+      {"bad \xFF byte \xC3", "bad \xEF\xBF\xBD byte \xEF\xBF\xBD"},  // not UTF-8
+      {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& c : kCases) {
+    Roster roster;
+    roster.Observe({Player(c.written, "steam_1")}, kT0);
+    roster.Ensure("steam_1").note = c.written;
+    Roster back;
+    std::string error;
+    ASSERT_TRUE(Roster::FromJson(roster.ToJson(), &back, &error)) << error << roster.ToJson();
+    EXPECT_EQ(back.Find("steam_1")->name(), c.read);
+    EXPECT_EQ(back.Find("steam_1")->note, c.read);
+    EXPECT_TRUE(back.Find("steam_1")->online());
+  }
+}
+
 TEST(Roster, ADamagedFileGoesAsideAndAMissingOneStartsEmpty) {
   testing::TempDir dir;
   const auto path = dir.path() / "roster.json";
