@@ -187,7 +187,12 @@ TEST(Players, JoinsAndLeavesAreLoggedWithTheWindowClosed) {
   ASSERT_TRUE(LogHas(run, "[player-leave] 离开: 老王 (steam_1)", 20000)) << ActivityLogText(run);
   const std::string log = ActivityLogText(run);
   EXPECT_EQ(log.find("gdk_3"), std::string::npos) << "a loading player neither joins nor leaves";
-  EXPECT_EQ(log.find("加入: 老王"), std::string::npos) << "present at the first look";
+  // There at the first look after the panel itself started the server: he
+  // joined then, and is logged once.
+  const size_t wangJoined = log.find("[player-join] 加入: 老王 (steam_1)");
+  EXPECT_NE(wangJoined, std::string::npos) << log;
+  EXPECT_LT(wangJoined, log.find("加入: 阿珍"));
+  EXPECT_EQ(log.find("加入: 老王", wangJoined + 1), std::string::npos) << log;
   EXPECT_LT(log.find("加入: 阿珍"), log.find("离开: 老王"));
   EXPECT_TRUE(TopWindows(panel.pid(), L"KorvanePlayers").empty());
   EXPECT_TRUE(panel.Close());
