@@ -61,7 +61,8 @@ void PlayersFeature::BanFromRoster(const RosterRow& row, const std::string& mess
       "ban", [id, message](ServerApi& api) { return api.Ban(id, message); },
       [this, who, id, message](const ApiResult& r) {
         if (!r.ok()) return Say("封禁 " + who + " 失败：" + ApiProblemText(true, r));
-        log_.Write(log_kind::kBan, message.empty() ? "封禁 " + who : "封禁 " + who + ": " + message);
+        log_.Write(log_kind::kBan,
+                   message.empty() ? "封禁 " + who : "封禁 " + who + ": " + message);
         roster_.MarkBanned(id, true);
         roster_.SaveIfChanged(std::time(nullptr));
         Say("已封禁 " + who);
@@ -101,8 +102,8 @@ void PlayersFeature::SetNote(const RosterRow& row, const std::string& note) {
 
 void PlayersFeature::ExportCsv(const std::string& path) {
   const int64_t now = std::time(nullptr);
-  const std::string csv = RosterCsv(roster_.roster(), roster_.BanList(), roster_.Whitelist(), now,
-                                    LocalUtcOffset(now));
+  const std::string csv =
+      RosterCsv(roster_.roster(), roster_.BanList(), roster_.Whitelist(), now, LocalUtcOffset(now));
   const FileWriteResult written = WriteFileReplacing(path, csv);
   Say(written.ok() ? "已导出 " + std::to_string(roster_.roster().size()) + " 名玩家到 " + path
                    : "导出失败：无法写入 " + path);
@@ -140,7 +141,8 @@ void PlayersFeature::KickForWhitelist(const PlayerInfo& player) {
       "kick", [id, message](ServerApi& api) { return api.Kick(id, message); },
       [this, id, who, message](const ApiResult& r) {
         roster_.KickDone(id);
-        if (r.ok()) log_.Write(log_kind::kWhitelistKick, "不在白名单, 踢出 " + who + ": " + message);
+        if (r.ok())
+          log_.Write(log_kind::kWhitelistKick, "不在白名单, 踢出 " + who + ": " + message);
       });
 }
 

@@ -12,10 +12,9 @@ namespace korvane {
 namespace {
 
 // In the order of RosterColumn.
-const ui::ListColumn kColumns[] = {{"名字", 110},     {"曾用名", 90},  {"平台", 50},
-                                   {"状态", 80},      {"最后出现", 110}, {"首次出现", 110},
-                                   {"累计时长", 80},  {"等级", 40},    {"备注", 100},
-                                   {"用户ID", 170}};
+const ui::ListColumn kColumns[] = {
+    {"名字", 110},     {"曾用名", 90},   {"平台", 50}, {"状态", 80},  {"最后出现", 110},
+    {"首次出现", 110}, {"累计时长", 80}, {"等级", 40}, {"备注", 100}, {"用户ID", 170}};
 static_assert(sizeof kColumns / sizeof kColumns[0] == kRosterColumnCount);
 
 // Design places relative to the pane's top (RosterPane::kTop).
@@ -44,8 +43,8 @@ const ui::ControlSpec kControls[] = {
     {ids::kWhitelistCountLine, "标签_白名单人数", ui::Kind::kLabel, L"", 106, 286, 110, 24,
      ui::kBlack, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
     {ids::kWhitelistAuthNote, "标签_白名单提示", ui::Kind::kLabel,
-     L"注意：世界设置 bUseAuth 关闭时，用户ID 可以被冒用，白名单挡不住冒名者。", 216, 286, 520,
-     24, ui::kDarkRed, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
+     L"注意：世界设置 bUseAuth 关闭时，用户ID 可以被冒用，白名单挡不住冒名者。", 216, 286, 520, 24,
+     ui::kDarkRed, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
 };
 
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -82,11 +81,14 @@ bool RosterPane::OnCommand(int id, int code) {
         actions_.whitelistSwitch(Checked(GetDlgItem(parent_, id)));
       }
       return true;
-    default: break;
+    default:
+      break;
   }
   if (code != BN_CLICKED) return false;
   switch (id) {
-    case ids::kRosterBanButton: Ban(); return true;
+    case ids::kRosterBanButton:
+      Ban();
+      return true;
     case ids::kRosterUnbanButton:
       if (const RosterRow* row = Selected(); row && actions_.unban) actions_.unban(*row);
       return true;
@@ -98,8 +100,11 @@ bool RosterPane::OnCommand(int id, int code) {
         actions_.note(*row, Narrow(ui::GetText(GetDlgItem(parent_, ids::kRosterNoteBox))));
       }
       return true;
-    case ids::kRosterExportButton: ExportCsv(); return true;
-    default: return false;
+    case ids::kRosterExportButton:
+      ExportCsv();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -134,7 +139,8 @@ void RosterPane::Show(std::vector<RosterRow> rows, const std::string& totals) {
   // The chosen player stays chosen where the new order puts him.
   std::string selectedId;
   const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-  if (selected >= 0 && selected < static_cast<int>(rows_.size())) selectedId = rows_[selected].userId;
+  if (selected >= 0 && selected < static_cast<int>(rows_.size()))
+    selectedId = rows_[selected].userId;
   rows_ = std::move(rows);
   int newIndex = -1;
   for (size_t i = 0; !selectedId.empty() && i < rows_.size(); ++i) {

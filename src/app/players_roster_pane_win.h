@@ -57,7 +57,7 @@ class RosterPane {
   std::function<std::string()> message_;
   HWND parent_ = nullptr;
   std::vector<RosterRow> rows_;
-  std::wstring cell_;  // the text handed to the list view last
+  std::wstring cell_;         // the text handed to the list view last
   std::string shownNoteFor_;  // the id whose note the note box shows
 };
 

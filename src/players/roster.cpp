@@ -1,10 +1,9 @@
 #include "players/roster.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <system_error>
 
@@ -63,12 +62,16 @@ void AppendJsonString(std::string& out, const std::string& text) {
       continue;
     }
     // The length of a well-formed sequence starting here, 0 when it is not.
-    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                          : 0;
     if (len && i + len <= n) {
       const unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
       bool ok = (c1 & 0xC0) == 0x80 && !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 > 0x9F) &&
                 !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F);
-      for (size_t k = 2; ok && k < len; ++k) ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      for (size_t k = 2; ok && k < len; ++k)
+        ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
       if (ok) {
         out.append(text, i, len);
         i += len;
@@ -217,8 +220,8 @@ bool Roster::FromJson(const std::string& text, Roster* roster, std::string* erro
     e.userId = id;
     if (auto names = p.find("names"); names != p.end() && names->is_array()) {
       for (const Json& n : *names) {
-        if (n.is_string() && std::find(e.names.begin(), e.names.end(), n.get<std::string>()) ==
-                                 e.names.end()) {
+        if (n.is_string() &&
+            std::find(e.names.begin(), e.names.end(), n.get<std::string>()) == e.names.end()) {
           e.names.push_back(n.get<std::string>());
         }
       }

@@ -25,7 +25,7 @@ struct RosterEntry {
   std::string platform;            // from the userId's prefix
   int64_t firstSeen = 0;
   int64_t lastSeen = 0;
-  int64_t totalSeconds = 0;            // of the sessions already closed
+  int64_t totalSeconds = 0;             // of the sessions already closed
   std::optional<int64_t> sessionStart;  // set while online
   int level = 0;
   bool bannedHere = false;       // banned through this panel

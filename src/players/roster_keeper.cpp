@@ -45,8 +45,8 @@ int64_t LocalUtcOffset(int64_t seconds) {
   std::tm local = *std::localtime(&t);
   std::tm utc = *std::gmtime(&t);
   auto secondsOf = [](const std::tm& tm) {
-    return DaysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 +
-           tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+    return DaysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) * 86400 + tm.tm_hour * 3600 +
+           tm.tm_min * 60 + tm.tm_sec;
   };
   return secondsOf(local) - secondsOf(utc);
 }
@@ -55,25 +55,26 @@ RosterKeeper::RosterKeeper(RosterPaths paths, LogSink log, ReplacePolicy policy)
     : paths_(std::move(paths)), log_(std::move(log)), policy_(std::move(policy)) {}
 
 void RosterKeeper::Open(int64_t now, int64_t utcOffsetSeconds) {
-  const RosterLoad load = LoadRosterFile(paths_.roster, RosterStamp(now, utcOffsetSeconds), &roster_);
+  const RosterLoad load =
+      LoadRosterFile(paths_.roster, RosterStamp(now, utcOffsetSeconds), &roster_);
   savedAt_ = now;
   switch (load.outcome) {
     case RosterLoad::Outcome::kLoaded:
-    case RosterLoad::Outcome::kMissing: break;
+    case RosterLoad::Outcome::kMissing:
+      break;
     case RosterLoad::Outcome::kDamaged:
       if (load.asidePath.empty()) {
         writable_ = false;
         log_(log_kind::kRoster, "玩家名册 " + paths_.roster + " 已损坏 (" + load.detail +
-                                           ")，且无法移开；本次运行不记录玩家名册");
+                                    ")，且无法移开；本次运行不记录玩家名册");
       } else {
         log_(log_kind::kRoster, "玩家名册 " + paths_.roster + " 已损坏 (" + load.detail +
-                                           ")，已另存为 " + load.asidePath + "，新建名册");
+                                    ")，已另存为 " + load.asidePath + "，新建名册");
       }
       break;
     case RosterLoad::Outcome::kUnreadable:
       writable_ = false;
-      log_(log_kind::kRoster,
-           "玩家名册 " + paths_.roster + " 无法读取，本次运行不写入该文件");
+      log_(log_kind::kRoster, "玩家名册 " + paths_.roster + " 无法读取，本次运行不写入该文件");
       break;
   }
 }
@@ -112,8 +113,7 @@ std::set<std::string> RosterKeeper::BanList() const {
   return IdsOfList(ReadOrEmpty(paths_.banList));
 }
 
-bool RosterKeeper::WriteList(const std::string& path, const std::string& text,
-                             std::string* error) {
+bool RosterKeeper::WriteList(const std::string& path, const std::string& text, std::string* error) {
   const size_t cut = path.find_last_of("\\/");
   if (cut != std::string::npos) CreateDirectoryChain(path.substr(0, cut));
   const FileWriteResult result = WriteFileReplacing(path, text, policy_);
@@ -123,7 +123,7 @@ bool RosterKeeper::WriteList(const std::string& path, const std::string& text,
 
 bool RosterKeeper::AddToWhitelist(const std::string& userId, std::string* error) {
   std::string text;
-  if (!ReadWholeFile(paths_.whitelist, &text) ) text.clear();
+  if (!ReadWholeFile(paths_.whitelist, &text)) text.clear();
   const RosterEntry* e = roster_.Find(userId);
   if (!WriteList(paths_.whitelist, WithId(text, userId, e ? e->name() : ""), error)) return false;
   roster_.Ensure(userId).whitelistedHere = true;

@@ -82,7 +82,6 @@ std::string CsvField(const std::string& text) {
 
 }  // namespace
 
-
 std::string HoursMinutesText(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   const int64_t hours = seconds / 3600;
@@ -151,8 +150,9 @@ std::string RosterCsv(const Roster& roster, const std::set<std::string>& banList
                       const std::set<std::string>& whitelist, int64_t now,
                       int64_t utcOffsetSeconds) {
   std::string csv = "\xEF\xBB\xBF";
-  csv += "用户ID,名字,曾用名,平台,首次出现,最后出现,累计时长(分钟),等级,在线,已封禁,白名单,"
-         "本面板封禁,备注\r\n";
+  csv +=
+      "用户ID,名字,曾用名,平台,首次出现,最后出现,累计时长(分钟),等级,在线,已封禁,白名单,"
+      "本面板封禁,备注\r\n";
   for (const auto& [id, e] : roster.entries()) {
     const std::string fields[] = {
         id,

@@ -42,8 +42,8 @@ struct RosterRow {
 };
 
 struct RosterFilter {
-  std::string text;          // over every name and the id, ASCII case folded; "" = all
-  bool bannedOnly = false;   // only ids on the game's ban list
+  std::string text;         // over every name and the id, ASCII case folded; "" = all
+  bool bannedOnly = false;  // only ids on the game's ban list
 };
 
 // The rows: online players first, then by last seen, newest first (then by

@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 // Winsock first: windows.h must not bring in the older winsock.h.
-#include <windows.h>
 #include <commctrl.h>
-
-#include <nlohmann/json.hpp>
+#include <windows.h>
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 #include "common/control_ids.h"
 #include "common/ini.h"
@@ -27,7 +26,8 @@ namespace fs = std::filesystem;
 
 const char kSettings[] = "PaLWorld_Data\\PaLWorld_Tools.ini";
 const char kRoster[] = "PaLWorld_Data\\Players\\roster.json";
-const char kBanList[] = "PaLWorld_Data\\steamapps\\common\\PalServer\\Pal\\Saved\\SaveGames\\banlist.txt";
+const char kBanList[] =
+    "PaLWorld_Data\\steamapps\\common\\PalServer\\Pal\\Saved\\SaveGames\\banlist.txt";
 const char kLoadingId[] = "00000000000000000000000000000000";
 constexpr int kUserIdColumn = 9;  // of the 全部玩家 list
 constexpr int kNameColumn = 0;
@@ -35,8 +35,11 @@ constexpr int kOtherNamesColumn = 1;
 
 Json Player(const std::string& name, const std::string& userId,
             const std::string& playerId = "5F3C0A11000000000000000000000001") {
-  return {{"name", name}, {"accountName", "acct_" + userId}, {"userId", userId},
-          {"playerId", playerId}, {"level", 9}};
+  return {{"name", name},
+          {"accountName", "acct_" + userId},
+          {"userId", userId},
+          {"playerId", playerId},
+          {"level", 9}};
 }
 
 // The stand-ins with the API on, a script of player lists, a look every
@@ -51,8 +54,7 @@ void InstallServer(const RunDir& run, const Json& players, const IniDocument& ex
 }
 
 bool LogHas(const RunDir& run, const std::string& text, int timeoutMs = 10000) {
-  return WaitUntil([&] { return ActivityLogText(run).find(text) != std::string::npos; },
-                   timeoutMs);
+  return WaitUntil([&] { return ActivityLogText(run).find(text) != std::string::npos; }, timeoutMs);
 }
 
 std::vector<Json> RequestsTo(const RunDir& run, const std::string& route) {
@@ -86,13 +88,15 @@ TEST(Roster, ScriptedSessionThenBanAndUnbanOfAPlayerWhoLeft) {
   StandInsGuard guard;
   // Ann is there from the start, renames herself at 8 s and leaves at 14 s;
   // Bob loads until 5 s and leaves at 11 s.
-  InstallServer(run, Json::array(
-                         {{{"at_ms", 0},
-                           {"players", {Player("Ann", "steam_1"), Player("Bob", "steam_2", kLoadingId)}}},
-                          {{"at_ms", 5000}, {"players", {Player("Ann", "steam_1"), Player("Bob", "steam_2")}}},
-                          {{"at_ms", 8000}, {"players", {Player("Anna", "steam_1"), Player("Bob", "steam_2")}}},
-                          {{"at_ms", 11000}, {"players", {Player("Anna", "steam_1")}}},
-                          {{"at_ms", 14000}, {"players", Json::array()}}}));
+  InstallServer(
+      run,
+      Json::array(
+          {{{"at_ms", 0},
+            {"players", {Player("Ann", "steam_1"), Player("Bob", "steam_2", kLoadingId)}}},
+           {{"at_ms", 5000}, {"players", {Player("Ann", "steam_1"), Player("Bob", "steam_2")}}},
+           {{"at_ms", 8000}, {"players", {Player("Anna", "steam_1"), Player("Bob", "steam_2")}}},
+           {{"at_ms", 11000}, {"players", {Player("Anna", "steam_1")}}},
+           {{"at_ms", 14000}, {"players", Json::array()}}}));
   Panel panel(run);
   const int64_t started = std::time(nullptr);
   ASSERT_TRUE(StartServer(panel));
@@ -137,7 +141,8 @@ TEST(Roster, ScriptedSessionThenBanAndUnbanOfAPlayerWhoLeft) {
   EXPECT_EQ(ListCell(panel.pid(), roster, 0, kUserIdColumn), "steam_1");
   EXPECT_EQ(ListCell(panel.pid(), roster, 0, kNameColumn), "Anna");
   EXPECT_EQ(ListCell(panel.pid(), roster, 0, kOtherNamesColumn), "Ann");
-  EXPECT_NE(WindowText(Child(window, ids::kRosterTotalsLine)).find("共 2 名玩家"), std::string::npos);
+  EXPECT_NE(WindowText(Child(window, ids::kRosterTotalsLine)).find("共 2 名玩家"),
+            std::string::npos);
   SetText(window, ids::kRosterFilterBox, "bob");
   ASSERT_TRUE(WaitUntil([&] { return ListCount(roster) == 1; }));
   EXPECT_EQ(ListCell(panel.pid(), roster, 0, kUserIdColumn), "steam_2");
@@ -177,10 +182,11 @@ TEST(Roster, WhitelistKicksAStrangerWithinOnePollAndKeepsAFriend) {
   IniDocument ini;
   ini.Set(settings::kWhitelistEnabled.section, settings::kWhitelistEnabled.key, "1");
   ini.Set(settings::kWhitelistMessage.section, settings::kWhitelistMessage.key, "仅限好友");
-  InstallServer(run,
-                Json::array({{{"at_ms", 0},
-                              {"players", {Player("Friend", "steam_10"), Player("Eve", "steam_66")}}}}),
-                ini);
+  InstallServer(
+      run,
+      Json::array(
+          {{{"at_ms", 0}, {"players", {Player("Friend", "steam_10"), Player("Eve", "steam_66")}}}}),
+      ini);
   run.Write("PaLWorld_Data\\Players\\whitelist.txt", "# 好友\r\nsteam_10  # Friend\r\n");
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
@@ -213,6 +219,19 @@ TEST(Roster, WhitelistKicksAStrangerWithinOnePollAndKeepsAFriend) {
   EXPECT_TRUE(WaitUntil([&] { return IsChecked(window, ids::kWhitelistCheckbox); }));
   EXPECT_EQ(WindowText(Child(window, ids::kWhitelistCountLine)), "名单上 1 人");
   EXPECT_NE(WindowText(Child(window, ids::kWhitelistAuthNote)).find("bUseAuth"), std::string::npos);
+
+  // The friend is online until the server stops; the stop ends his session.
+  ASSERT_TRUE(WaitUntil([&] { return RosterEntry(run, "steam_10").contains("sessionStart"); }));
+  panel.Click(ids::kStartStopButton);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Kill");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "启动服务端"; }, 60000));
+  EXPECT_TRUE(WaitUntil([&] {
+    const Json friendEntry = RosterEntry(run, "steam_10");
+    return friendEntry.is_object() && !friendEntry.contains("sessionStart") &&
+           friendEntry.value("totalSeconds", 0) > 0;
+  })) << run.Read(kRoster);
 }
 
 TEST(Roster, ADamagedRosterFileIsKeptAsideAndThePanelStarts) {
@@ -226,7 +245,8 @@ TEST(Roster, ADamagedRosterFileIsKeptAsideAndThePanelStarts) {
   EXPECT_TRUE(LogHas(run, "已损坏")) << ActivityLogText(run);
   std::vector<fs::path> aside;
   for (const auto& e : fs::directory_iterator(run.At("PaLWorld_Data\\Players"))) {
-    if (e.path().filename().u8string().rfind("roster.json.damaged-", 0) == 0) aside.push_back(e.path());
+    if (e.path().filename().u8string().rfind("roster.json.damaged-", 0) == 0)
+      aside.push_back(e.path());
   }
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadText(aside[0]), half);

@@ -160,8 +160,8 @@ TEST(Roster, ADamagedFileGoesAsideAndAMissingOneStartsEmpty) {
 TEST(RosterView, RowsSortFilterAndCountTheBanList) {
   Roster roster;
   roster.Observe({Player("Ann", "steam_1"), Player("Bob", "steam_2")}, kT0);
-  roster.Observe({Player("Ann", "steam_1")}, kT0 + 600);           // Bob left
-  roster.Observe({Player("Carl", "gdk_3")}, kT0 + 7200 + 300);      // Ann left, Carl came
+  roster.Observe({Player("Ann", "steam_1")}, kT0 + 600);        // Bob left
+  roster.Observe({Player("Carl", "gdk_3")}, kT0 + 7200 + 300);  // Ann left, Carl came
   roster.Observe({Player("Carla", "gdk_3")}, kT0 + 7200 + 3900);
   const std::set<std::string> bans{"steam_2", "steam_99"};
   const int64_t now = kT0 + 7200 + 3900;
@@ -189,7 +189,7 @@ TEST(RosterView, RowsSortFilterAndCountTheBanList) {
     RosterFilter filter;
     std::vector<std::string> ids;
   } kCases[] = {
-      {{"carl", false}, {"gdk_3"}},            // an older name, case folded
+      {{"carl", false}, {"gdk_3"}},  // an older name, case folded
       {{" STEAM_", false}, {"steam_1", "steam_2", "steam_99"}},
       {{"", true}, {"steam_2", "steam_99"}},
       {{"99", true}, {"steam_99"}},
@@ -224,7 +224,8 @@ TEST(RosterIdLists, CommentsAndOtherLinesAreKept) {
   const std::string text = "# friends\r\nsteam_1  # Ann\r\n\r\n  steam_2\r\n#steam_3\r\n";
   EXPECT_EQ(IdsOfList(text), (std::set<std::string>{"steam_1", "steam_2"}));
   bool removed = false;
-  EXPECT_EQ(WithoutId(text, "steam_2", &removed), "# friends\r\nsteam_1  # Ann\r\n\r\n#steam_3\r\n");
+  EXPECT_EQ(WithoutId(text, "steam_2", &removed),
+            "# friends\r\nsteam_1  # Ann\r\n\r\n#steam_3\r\n");
   EXPECT_TRUE(removed);
   EXPECT_EQ(WithoutId(text, "steam_3", &removed), text) << "a commented-out id is no entry";
   EXPECT_FALSE(removed);
