@@ -1,8 +1,8 @@
 // The roster kept over time, through the real program and the server
 // stand-in: a scripted session (joins, a name change, leaves) in
 // roster.json and the 全部玩家 list, a ban of a player who has left and its
-// unban, the whitelist's kick of a stranger, and a damaged roster file at
-// start.
+// unban, the whitelist's kick of a stranger, the game's ban list edited
+// while the server is stopped, and a damaged roster file at start.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 // Winsock first: windows.h must not bring in the older winsock.h.
@@ -251,6 +251,25 @@ TEST(Roster, ADamagedRosterFileIsKeptAsideAndThePanelStarts) {
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(ReadText(aside[0]), half);
   EXPECT_NE(ActivityLogText(run).find(aside[0].filename().u8string()), std::string::npos);
+  EXPECT_TRUE(panel.Close());
+}
+
+TEST(Roster, WithTheServerStoppedTheBanListFileIsShownAndEdited) {
+  RunDir run;
+  run.Write(kBanList, "steam_5\r\nsteam_6\r\n");
+  Panel panel(run);
+  Command(panel.main(), ids::kMenuPlayers);
+  HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
+  ASSERT_TRUE(window);
+  HWND roster = Child(window, ids::kRosterList);
+  // Ids the roster never saw are listed too, so they can be unbanned.
+  Click(window, ids::kRosterBannedCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(roster) == 2; })) << ListCount(roster);
+  SelectListRow(panel.pid(), roster, RowOf(panel.pid(), roster, "steam_5"));
+  Click(window, ids::kRosterUnbanButton);
+  ASSERT_TRUE(WaitUntil([&] { return run.Read(kBanList) == "steam_6\r\n"; })) << run.Read(kBanList);
+  EXPECT_TRUE(WaitUntil([&] { return ListCount(roster) == 1; }));
+  EXPECT_TRUE(LogHas(run, "[unban] 解除封禁 steam_5")) << ActivityLogText(run);
   EXPECT_TRUE(panel.Close());
 }
 
