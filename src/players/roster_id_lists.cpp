@@ -1,5 +1,8 @@
 #include "players/roster_id_lists.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/text.h"
 
 namespace korvane {
@@ -9,6 +12,27 @@ namespace {
 std::string IdOfLine(const std::string& line) {
   const size_t hash = line.find('#');
   return TrimWhiteSpace(hash == std::string::npos ? line : line.substr(0, hash));
+}
+
+// Some builds of the game write their ban list as ids run together on one
+// line ("steam_1steam_2"): a line is cut before every platform prefix.
+std::vector<std::string> IdsOfLine(const std::string& line) {
+  static const char* const kPrefixes[] = {"steam_", "ps5_", "ps4_", "gdk_", "xbox_", "mac_",
+                                          "epic_"};
+  const std::string text = IdOfLine(line);
+  std::vector<std::string> ids;
+  size_t start = 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    for (const char* prefix : kPrefixes) {
+      if (text.compare(i, std::char_traits<char>::length(prefix), prefix) == 0) {
+        ids.push_back(text.substr(start, i - start));
+        start = i;
+        break;
+      }
+    }
+  }
+  if (start < text.size()) ids.push_back(text.substr(start));
+  return ids;
 }
 
 // Calls `f(line, end)` for each line, `end` being the line's terminator.
@@ -28,8 +52,7 @@ void ForEachLine(const std::string& text, F f) {
 std::set<std::string> IdsOfList(const std::string& text) {
   std::set<std::string> ids;
   ForEachLine(text, [&](const std::string& line, const std::string&) {
-    std::string id = IdOfLine(line);
-    if (!id.empty()) ids.insert(std::move(id));
+    for (std::string& id : IdsOfLine(line)) ids.insert(std::move(id));
   });
   return ids;
 }
@@ -39,11 +62,20 @@ std::string WithoutId(const std::string& text, const std::string& id, bool* remo
   out.reserve(text.size());
   *removed = false;
   ForEachLine(text, [&](const std::string& line, const std::string& end) {
-    if (!id.empty() && IdOfLine(line) == id) {
-      *removed = true;
+    std::vector<std::string> ids = IdsOfLine(line);
+    if (id.empty() || std::find(ids.begin(), ids.end(), id) == ids.end()) {
+      out += line + end;
       return;
     }
-    out += line + end;
+    *removed = true;
+    if (ids.size() == 1) return;
+    // The others of a run-together line stay on it, as the game wrote them.
+    std::string rest;
+    for (const std::string& other : ids) {
+      if (other != id) rest += other;
+    }
+    if (!line.empty() && line.back() == '\r') rest += '\r';
+    out += rest + end;
   });
   return out;
 }
@@ -55,6 +87,11 @@ std::string WithId(const std::string& text, const std::string& id, const std::st
   const bool lf = text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
   const std::string eol = lf ? "\n" : "\r\n";
   std::string out = text;
+  // A list run together on one line (the game's own form) is continued so.
+  if (!out.empty() && out.find('\n') == std::string::npos && comment.empty() &&
+      IdsOfLine(out).size() > 1) {
+    return out + id;
+  }
   if (!out.empty() && out.back() != '\n') out += eol;
   // A comment must not break the line: its own line breaks become blanks.
   std::string note = ReplaceAll(ReplaceAll(comment, "\r", " "), "\n", " ");

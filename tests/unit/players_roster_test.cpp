@@ -233,6 +233,13 @@ TEST(RosterIdLists, CommentsAndOtherLinesAreKept) {
   EXPECT_EQ(WithId(text, "ps5_4", "Dee\nX"), text + "ps5_4  # Dee X\r\n");
   EXPECT_EQ(WithId("steam_1", "steam_2"), "steam_1\r\nsteam_2\r\n");
   EXPECT_EQ(WithId("a\n", "b"), "a\nb\n");
+  // Ids run together on one line, as some builds of the game write them.
+  EXPECT_EQ(IdsOfList("steam_1steam_22ps5_3\r\n"),
+            (std::set<std::string>{"steam_1", "steam_22", "ps5_3"}));
+  EXPECT_EQ(WithoutId("steam_1steam_22ps5_3\r\nsteam_4\r\n", "steam_22", &removed),
+            "steam_1ps5_3\r\nsteam_4\r\n");
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(WithId("steam_1steam_22", "gdk_5"), "steam_1steam_22gdk_5");
   EXPECT_TRUE(MustLeaveByWhitelist({"steam_1"}, "steam_9"));
   EXPECT_FALSE(MustLeaveByWhitelist({"steam_1"}, "steam_1"));
   EXPECT_FALSE(MustLeaveByWhitelist({}, ""));
