@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Which picture of the guide each test leaves (name of the screenshot).
-shots=(main-window world-settings-editor backup-manager update-steamcmd-download about)
-filter='Foundation.FirstRun*:WorldSettingsEditor.FirstUse*:Backups.ManagerListsNewestFirst*:Update.FirstStartWithOnlyTheProgram*:Menu.About*'
+shots=(main-window world-settings-editor backup-manager update-steamcmd-download about
+       players-roster)
+filter='Foundation.FirstRun*:WorldSettingsEditor.FirstUse*:Backups.ManagerListsNewestFirst*:Update.FirstStartWithOnlyTheProgram*:Menu.About*:Roster.ScriptedSession*'
 
 work=$(mktemp -d /tmp/korvane-shots.XXXXXX)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -18,7 +19,10 @@ timeout 1200 xvfb-run -a -s "-screen 0 1280x1024x24" \
 mkdir -p docs/images
 for shot in "${shots[@]}"; do
   if [ -e "$work/shots/$shot.bmp" ]; then
-    convert "$work/shots/$shot.bmp" "docs/images/$shot.png"
+    # A shot saved with its window's place (<name>.rect) is cropped to it.
+    crop=()
+    if [ -e "$work/shots/$shot.rect" ]; then crop=(-crop "$(cat "$work/shots/$shot.rect")" +repage); fi
+    convert "$work/shots/$shot.bmp" "${crop[@]}" "docs/images/$shot.png"
     echo "docs/images/$shot.png"
   else
     echo "missing: $shot (its test did not run or failed)" >&2

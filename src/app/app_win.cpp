@@ -100,6 +100,10 @@ void App::OnOperationChanged(ServerOperation operation) {
   // Every way to stop (the button, a restart) lets a point being made finish
   // before the server is asked to shut down.
   if (operation == ServerOperation::kStopping) backups_.SettleRunningPoint(PointEnd::kFinish);
+  // The roster: who is there at the first look after a start joined then;
+  // a stop (or a start that failed) ends every session.
+  if (operation == ServerOperation::kStarting) players_.ServerStarting();
+  if (operation == ServerOperation::kNone) players_.ServerStopped();
   const bool busy = operation != ServerOperation::kNone;
   EnableWindow(GetDlgItem(context_.mainWindow, ids::kStartStopButton), !busy);
   // The panel's own windows (the backup manager, the settings editor) are

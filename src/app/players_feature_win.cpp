@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -40,8 +41,11 @@ std::string WithMessage(const std::string& text, const std::string& message) {
 // goes on whether or not any window is open.
 class PlayersFeature::PollTimer : public ui::Window {
  public:
-  PollTimer(HINSTANCE instance, int periodMs, std::function<void()> tick)
-      : tick_(std::move(tick)) {
+  static constexpr UINT kMsgCheckStopped = WM_APP + 20;
+
+  PollTimer(HINSTANCE instance, int periodMs, std::function<void()> tick,
+            std::function<void()> checkStopped)
+      : tick_(std::move(tick)), checkStopped_(std::move(checkStopped)) {
     static constexpr ui::Frame kFrame{L"KorvanePlayersPoll", "", WS_OVERLAPPED, {0, 0, 0, 0}};
     if (CreateFrame(instance, HWND_MESSAGE, kFrame)) {
       SetTimer(handle(), ids::kPlayersPollTimer, static_cast<UINT>(periodMs), nullptr);
@@ -53,8 +57,15 @@ class PlayersFeature::PollTimer : public ui::Window {
     if (timerId == ids::kPlayersPollTimer) tick_();
   }
   void OnDestroy() override { KillTimer(handle(), ids::kPlayersPollTimer); }
+  bool OnMessage(UINT message, WPARAM, LPARAM, LRESULT* result) override {
+    if (message != kMsgCheckStopped) return false;
+    checkStopped_();
+    *result = 0;
+    return true;
+  }
 
   std::function<void()> tick_;
+  std::function<void()> checkStopped_;
 };
 
 PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& services,
@@ -63,14 +74,24 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
       log_(services.log),
       api_(services.api),
       running_(std::move(running)),
+      roster_(MakeRosterPaths(context.paths.dataDir, context.paths.serverDir),
+              [this](const char* kind, const std::string& text) { log_.Write(kind, text); }),
       worker_(std::make_unique<ApiWorker>(context.instance)) {
+  const int64_t now = std::time(nullptr);
+  roster_.Open(now, LocalUtcOffset(now));
   // Read, not written when missing: the file's first-run layout stays as it was.
   int seconds = std::atoi(ReadText(IniDocument::Load(ToolSettingsPath(context.paths)),
                                    settings::kPlayersPollSeconds,
                                    std::to_string(kDefaultPollSeconds))
                               .c_str());
   if (seconds < 1 || seconds > 3600) seconds = kDefaultPollSeconds;
-  pollTimer_ = std::make_unique<PollTimer>(context.instance, seconds * 1000, [this] { Look(); });
+  pollTimer_ = std::make_unique<PollTimer>(
+      context.instance, seconds * 1000, [this] { Look(); },
+      [this] {
+        if (running_()) return;
+        startedHere_ = false;
+        NotRunning();
+      });
 
   // The status line's tooltip. A static control lets the mouse through to
   // its parent, so the tool is the main window's area under the line.
@@ -94,6 +115,8 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
 
 PlayersFeature::~PlayersFeature() {
   worker_.reset();
+  // The panel closes: whoever is online leaves the roster's count now.
+  roster_.CloseSessions(std::time(nullptr));
   if (tooltip_) DestroyWindow(tooltip_);
 }
 
@@ -113,8 +136,9 @@ PlayersActions PlayersFeature::Actions() {
   static const Removal kBan{"ban", &ServerApi::Ban, log_kind::kBan, "封禁 ", "已封禁 "};
   actions.kick = [this](const PlayerRow& p, const std::string& m) { Remove(kKick, p, m); };
   actions.ban = [this](const PlayerRow& p, const std::string& m) { Remove(kBan, p, m); };
-  actions.unban = [this](const std::string& userId) { Unban(userId); };
+  actions.unban = [this](const std::string& userId) { UnbanId(userId); };
   actions.broadcast = [this](const std::string& m) { Broadcast(m); };
+  actions.roster = RosterPaneActions();
   return actions;
 }
 
@@ -124,6 +148,7 @@ void PlayersFeature::OpenWindow() {
   // to it), so it can go.
   window_ = std::make_unique<PlayersWindow>(Actions());
   window_->Create(context_.instance, context_.mainWindow);
+  ShowRoster();
 }
 
 void PlayersFeature::Look() {
@@ -179,12 +204,18 @@ void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
     SetStatusTip("");
     return;
   }
+  if (startedHere_) watch_.StartedHere();
+  startedHere_ = false;
   const PlayerChanges changes = watch_.Seen(snapshot.players);
   for (const PlayerInfo& p : changes.joined) {
     log_.Write(log_kind::kPlayerJoined, "加入: " + DescribePlayer(p));
   }
   for (const PlayerInfo& p : changes.left) {
     log_.Write(log_kind::kPlayerLeft, "离开: " + DescribePlayer(p));
+  }
+  for (const PlayerInfo& p :
+       roster_.Seen(snapshot.players, std::time(nullptr), WhitelistOn())) {
+    KickForWhitelist(p);
   }
   if (open) {
     window_->ShowProblem("");
@@ -193,13 +224,24 @@ void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
                                             : "");
   }
   SetStatusTip(snapshot.metricsOk ? StatusTipText(snapshot.metrics) : "");
+  if (open) ShowRoster();
+}
+
+void PlayersFeature::ServerStopped() {
+  // A start or stop reports its end before the start button shows the new
+  // state, so the look at that state waits until the report has returned.
+  if (pollTimer_ && pollTimer_->handle()) {
+    PostMessageW(pollTimer_->handle(), PollTimer::kMsgCheckStopped, 0, 0);
+  }
 }
 
 void PlayersFeature::NotRunning() {
   watch_.Reset();
+  roster_.CloseSessions(std::time(nullptr));
   SetStatusTip("");
   if (window_ && window_->IsOpen()) {
     window_->ShowProblem("服务端未运行：启动服务端后，这里显示在线玩家。");
+    ShowRoster();
   }
 }
 
@@ -251,9 +293,13 @@ void PlayersFeature::Remove(const Removal& removal, const PlayerRow& player,
       [request = removal.request, id = player.userId, message](ServerApi& api) {
         return (api.*request)(id, message);
       },
-      [this, removal, who, message](const ApiResult& r) {
+      [this, removal, who, message, id = player.userId](const ApiResult& r) {
         if (!r.ok()) return Say(removal.verb + who + " 失败：" + ApiProblemText(true, r));
         log_.Write(removal.logKind, WithMessage(removal.verb + who, message));
+        if (removal.request == &ServerApi::Ban) {
+          roster_.MarkBanned(id, true);
+          roster_.SaveIfChanged(std::time(nullptr));
+        }
         Say(removal.done + who);
         Look();
       });
@@ -265,7 +311,10 @@ void PlayersFeature::Unban(const std::string& userId) {
       [this, userId](const ApiResult& r) {
         if (!r.ok()) return Say("解除封禁 " + userId + " 失败：" + ApiProblemText(true, r));
         log_.Write(log_kind::kUnban, "解除封禁 " + userId);
+        roster_.MarkBanned(userId, false);
+        roster_.SaveIfChanged(std::time(nullptr));
         Say("已解除封禁 " + userId);
+        ShowRoster();
       });
 }
 

@@ -14,6 +14,7 @@
 #include "app/context_win.h"
 #include "app/players_window_win.h"
 #include "players/players.h"
+#include "players/roster_keeper.h"
 
 namespace korvane {
 
@@ -26,6 +27,12 @@ class PlayersFeature {
 
   // Opens the players window, or brings the open one forward.
   void OpenWindow();
+
+  // The panel starts the server: whoever is there at the first look joined
+  // then. A start or stop ended: when the server is stopped now (a stop, a
+  // start that failed), open sessions end.
+  void ServerStarting() { startedHere_ = true; }
+  void ServerStopped();
 
  private:
   // What one look at the server found.
@@ -54,11 +61,25 @@ class PlayersFeature {
   void Say(const std::string& text);  // the window's action line, when open
   PlayersActions Actions();
 
+  // 全部玩家, the roster (players_roster_feature_win.cpp).
+  RosterActions RosterPaneActions();
+  void ShowRoster();
+  void BanFromRoster(const RosterRow& row, const std::string& message);
+  void UnbanId(const std::string& userId);  // through the API, or the file when stopped
+  void AddToWhitelist(const RosterRow& row);
+  void SetNote(const RosterRow& row, const std::string& note);
+  void ExportCsv(const std::string& path);
+  void SwitchWhitelist(bool on);
+  bool WhitelistOn() const;
+  void KickForWhitelist(const PlayerInfo& player);
+
   const AppContext& context_;
   ActivityLog& log_;
   ServerApiAccess& api_;
   std::function<bool()> running_;
   JoinLeaveWatch watch_;
+  bool startedHere_ = false;  // until the first look after a start by the panel
+  RosterKeeper roster_;
   BroadcastPacer pacer_;  // used on the worker only
   bool lookPending_ = false;
   std::string statusTip_;

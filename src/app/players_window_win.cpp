@@ -9,7 +9,7 @@ namespace {
 
 constexpr ui::Frame kFrame{L"KorvanePlayers", "在线玩家",
                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                           {60, 60, 760, 520}};
+                           {60, 40, 760, 520 + RosterPane::kHeight}};
 
 const ui::ListColumn kColumns[] = {{"名字", 130},     {"账号", 110}, {"等级", 60},
                                    {"延迟", 60},      {"位置", 110}, {"平台", 60},
@@ -62,6 +62,8 @@ void PlayersWindow::OnCreate() {
     SendMessageW(Item(id), EM_SETLIMITTEXT, 0, 0);
   }
   ShowWindow(Item(ids::kPlayersProblemLine), SW_HIDE);
+  roster_.SetMessageSource([this] { return BoxText(ids::kPlayersMessageBox); });
+  roster_.Create(handle());
   SetTimer(handle(), ids::kPlayersRefreshTimer, kRefreshMs, nullptr);
   // The first look at once, not after five seconds.
   if (actions_.refresh) actions_.refresh();
@@ -74,7 +76,7 @@ void PlayersWindow::OnTimer(UINT_PTR timerId) {
 void PlayersWindow::OnDestroy() { KillTimer(handle(), ids::kPlayersRefreshTimer); }
 
 void PlayersWindow::OnCommand(int id, int code) {
-  if (code != BN_CLICKED) return;
+  if (roster_.OnCommand(id, code) || code != BN_CLICKED) return;
   switch (id) {
     case ids::kKickButton: KickSelected(); break;
     case ids::kBanButton: BanSelected(); break;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/players_roster_pane_win.h"
 #include "common/control_ids.h"
 #include "players/players.h"
 #include "ui/window_win.h"
@@ -20,13 +21,15 @@ struct PlayersActions {
   std::function<void(const PlayerRow& player, const std::string& message)> ban;
   std::function<void(const std::string& userId)> unban;
   std::function<void(const std::string& message)> broadcast;
+  RosterActions roster;  // the lower part, 全部玩家 and the whitelist
 };
 
 class PlayersWindow : public ui::Window {
  public:
   static constexpr int kRefreshMs = 5000;
 
-  explicit PlayersWindow(PlayersActions actions) : actions_(std::move(actions)) {}
+  explicit PlayersWindow(PlayersActions actions)
+      : actions_(std::move(actions)), roster_(actions_.roster) {}
 
   // Creates and shows the window, owned by `owner`.
   bool Create(HINSTANCE instance, HWND owner);
@@ -36,10 +39,17 @@ class PlayersWindow : public ui::Window {
   void ShowFigures(const std::string& text);
   void ShowPlayers(std::vector<PlayerRow> rows);
   void ShowActionResult(const std::string& text);
+  // 全部玩家: the rows for the pane's filter, and the whitelist's state.
+  RosterFilter RosterFilterNow() const { return roster_.Filter(); }
+  void ShowRoster(std::vector<RosterRow> rows, const std::string& totals) {
+    roster_.Show(std::move(rows), totals);
+  }
+  void ShowWhitelist(bool on, size_t count) { roster_.ShowWhitelist(on, count); }
 
  private:
   void OnCreate() override;
   void OnCommand(int id, int code) override;
+  void OnNotify(const NMHDR& header) override { roster_.OnNotify(header); }
   void OnTimer(UINT_PTR timerId) override;
   void OnDestroy() override;
   // The selected row, or nullptr (with a word on the action line).
@@ -52,6 +62,7 @@ class PlayersWindow : public ui::Window {
 
   PlayersActions actions_;
   std::vector<PlayerRow> rows_;
+  RosterPane roster_;
 };
 
 }  // namespace korvane

@@ -158,5 +158,22 @@ constexpr int kSettingPlatformCount = 4;
 constexpr int kGameDataApiCheckbox = 5560;  // 开启游戏数据接口 (-enable-gamedata-api)
 constexpr int kPublicIpCaption = 5561;
 constexpr int kPublicIpBox = 5562;          // Public_IP: passed as -publicip= when filled
+// Players window, the roster of every player seen ("全部玩家") and the
+// whitelist: 5600..5649.
+constexpr int kRosterCaption = 5600;
+constexpr int kRosterFilterBox = 5601;
+constexpr int kRosterBannedCheckbox = 5602;  // 已封禁: only ids on the game's ban list
+constexpr int kRosterTotalsLine = 5603;
+constexpr int kRosterList = 5604;
+constexpr int kRosterNoteCaption = 5605;
+constexpr int kRosterNoteBox = 5606;
+constexpr int kRosterNoteButton = 5607;
+constexpr int kRosterBanButton = 5608;
+constexpr int kRosterUnbanButton = 5609;
+constexpr int kRosterWhitelistButton = 5610;  // 加入白名单
+constexpr int kRosterExportButton = 5611;     // 导出 CSV
+constexpr int kWhitelistCheckbox = 5612;
+constexpr int kWhitelistCountLine = 5613;
+constexpr int kWhitelistAuthNote = 5614;  // ids can be spoofed while bUseAuth is off
 
 }  // namespace korvane::ids

@@ -14,6 +14,7 @@ constexpr char kToolSettingsFile[] = "PaLWorld_Tools.ini";
 constexpr char kSectionRunControl[] = "服务端运行控制";
 constexpr char kSectionLaunch[] = "服务器启动参数";
 constexpr char kSectionProgram[] = "主程序设置";
+constexpr char kSectionPlayers[] = "玩家管理";
 
 // The maker's web address: the default title, server name, address service
 // and the advertisement label use it.
@@ -67,6 +68,11 @@ constexpr Setting kMinimizeToTray{kSectionProgram, "Minimize_To_Tray"};
 // Seconds between two looks at the players for joins and leaves (default 30).
 constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 
+// [玩家管理]: the whitelist ("1"/"0", default off) and the message a
+// player who is not on it is kicked with.
+constexpr Setting kWhitelistEnabled{kSectionPlayers, "Whitelist_Enabled"};
+constexpr Setting kWhitelistMessage{kSectionPlayers, "Whitelist_Message"};
+
 }  // namespace settings
 
 // The names the features have used for the service keys.
@@ -78,6 +84,7 @@ constexpr const char* kKeyPublicAddressService = settings::kPublicAddressService
 constexpr char kDefaultSteamCmdManifest[] = "https://cdn.steamstatic.com/client/steam_cmd_win32";
 // ifconfig.me answers "/ip" with the bare address.
 constexpr char kDefaultPublicAddressService[] = "ifconfig.me";
+constexpr char kDefaultWhitelistMessage[] = "本服务器仅限白名单玩家";
 
 // Typed access to one key of a loaded file. A flag is stored as "1" or "0".
 std::string ReadText(const IniDocument& ini, Setting setting, const std::string& fallback);

@@ -44,7 +44,8 @@ bool KindMatches(const std::string& kind, ActivityFilter filter) {
     case ActivityFilter::kUpdate: return StartsWith(kind, "update");
     case ActivityFilter::kPlayers:
       return StartsWith(kind, "player") ||
-             OneOf(kind, {k::kKick, k::kBan, k::kUnban, k::kBroadcast});
+             OneOf(kind, {k::kKick, k::kBan, k::kUnban, k::kBroadcast, k::kRoster,
+                          k::kWhitelistKick});
     case ActivityFilter::kErrors:
       // Features name their failures "<what>-failed" or "<what>-error".
       return kind == k::kCrash || kind == k::kForcedEnd || EndsWith(kind, "-failed") ||

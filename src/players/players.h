@@ -60,6 +60,9 @@ class JoinLeaveWatch {
  public:
   PlayerChanges Seen(const std::vector<PlayerInfo>& players);
   void Reset() { last_.reset(); }
+  // The panel itself started the server: whoever is there at the first
+  // look joined after the start, and is reported as joined.
+  void StartedHere() { last_.emplace(); }
 
  private:
   std::optional<std::vector<PlayerInfo>> last_;

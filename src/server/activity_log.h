@@ -42,6 +42,9 @@ constexpr char kKick[] = "kick";
 constexpr char kBan[] = "ban";
 constexpr char kUnban[] = "unban";
 constexpr char kBroadcast[] = "broadcast";
+// The players roster: a damaged or unwritable roster file; a kick by the whitelist.
+constexpr char kRoster[] = "roster";
+constexpr char kWhitelistKick[] = "whitelist-kick";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

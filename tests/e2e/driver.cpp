@@ -443,4 +443,13 @@ void SaveScreenshot(const std::string& name, HWND window) {
   out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * h);
 }
 
+void SaveWindowScreenshot(const std::string& name, HWND window) {
+  SaveScreenshot(name, window);
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return;
+  const std::filesystem::path dir = EnvOr(L"KORVANE_SHOTS", Wide(KORVANE_SHOT_PATH).c_str());
+  std::ofstream(dir / std::filesystem::u8path(name + ".rect"), std::ios::binary)
+      << r.right - r.left << "x" << r.bottom - r.top << "+" << r.left << "+" << r.top << "\n";
+}
+
 }  // namespace korvane::e2e

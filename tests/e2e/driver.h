@@ -130,5 +130,8 @@ void KillProcessesNamed(const std::wstring& imageName);
 // <build>/screenshots/<name>.bmp (the test script turns them into PNG).
 // When `window` is given, waits until it and its controls have painted.
 void SaveScreenshot(const std::string& name, HWND window = nullptr);
+// The same, with the window's place beside it (<name>.rect, "WxH+X+Y"), so
+// the guide's picture is cropped to the window.
+void SaveWindowScreenshot(const std::string& name, HWND window);
 
 }  // namespace korvane::e2e

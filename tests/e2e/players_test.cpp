@@ -209,7 +209,13 @@ TEST(Players, JoinsAndLeavesAreLoggedWithTheWindowClosed) {
   EXPECT_EQ(log.find("gdk_3"), std::string::npos) << "a loading player neither joins nor leaves";
   // Without -enable-gamedata-api the endpoint's 404 is quietly not used.
   EXPECT_EQ(log.find("game-data"), std::string::npos) << log;
-  EXPECT_EQ(log.find("加入: 老王"), std::string::npos) << "present at the first look";
+  // There at the first look after the panel itself started the server: he
+  // joined then, and is logged once.
+  const std::string wangJoins = "[player-join] 加入: 老王 (steam_1)";
+  const size_t wangJoined = log.find(wangJoins);
+  EXPECT_NE(wangJoined, std::string::npos) << log;
+  EXPECT_LT(wangJoined, log.find("加入: 阿珍"));
+  EXPECT_EQ(log.find("加入: 老王", wangJoined + wangJoins.size()), std::string::npos) << log;
   EXPECT_LT(log.find("加入: 阿珍"), log.find("离开: 老王"));
   EXPECT_TRUE(TopWindows(panel.pid(), L"KorvanePlayers").empty());
   EXPECT_TRUE(panel.Close());

@@ -39,6 +39,8 @@ TEST(ActivityFilter, KindsFallIntoTheirGroups) {
       {"ban", {F::kPlayers}},
       {"unban", {F::kPlayers}},
       {"broadcast", {F::kPlayers}},
+      {"roster", {F::kPlayers}},
+      {"whitelist-kick", {F::kPlayers}},
       {"api-error", {F::kErrors}},
       {"webhook", {}},
   };
