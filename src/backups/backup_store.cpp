@@ -38,14 +38,6 @@ bool IsDirectory(const std::string& path) {
   return fs::is_directory(PathFromUtf8(path), ec);
 }
 
-std::string ParentOf(const std::string& path) {
-  return PathToUtf8(PathFromUtf8(path).parent_path());
-}
-
-std::string NameOf(const std::string& path) {
-  return PathToUtf8(PathFromUtf8(path).filename());
-}
-
 bool IsDigits(const std::string& text, size_t from, size_t to) {
   if (from >= to) return false;
   for (size_t i = from; i < to; ++i) {
@@ -96,6 +88,9 @@ struct BackupStore::Plan {
   };
   std::vector<Entry> entries;
   uint64_t filesTotal = 0, bytesTotal = 0, bytesToWrite = 0;
+  // The point's cancel flag: the walk of a large save ends at the next entry.
+  const std::atomic<bool>* cancel = nullptr;
+  bool Cancelled() const { return cancel && cancel->load(); }
 };
 
 namespace backup_text {
@@ -227,10 +222,12 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
       fs::directory_iterator it(PathFromUtf8(rel.empty() ? live : JoinPath(live, rel)), ec);
       if (ec) return false;
       for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (plan->Cancelled()) return false;
         names.push_back(PathToUtf8(it->path().filename()));
       }
       if (ec) return false;
       for (const std::string& name : names) {
+        if (plan->Cancelled()) return false;
         const std::string childRel = rel.empty() ? name : JoinPath(rel, name);
         const std::string from = JoinPath(live, childRel);
         const fs::file_status st = fs::status(PathFromUtf8(from), ec);  // follows links
@@ -261,7 +258,10 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
       return true;
     }
   };
-  if (!Walk::Run(*this, live, base, "", 0, &plan)) return CreateResult::kCopyFailed;
+  plan.cancel = request.cancel;
+  if (!Walk::Run(*this, live, base, "", 0, &plan)) {
+    return plan.Cancelled() ? CreateResult::kCancelled : CreateResult::kCopyFailed;
+  }
 
   // 2. Room for what will really be written, before anything is.
   report->bytesToWrite = plan.bytesToWrite;
@@ -458,7 +458,7 @@ std::vector<std::string> BackupStore::Prune() {
   std::vector<std::string> removed;
   for (size_t i = 0; i < automatic.size(); ++i) {
     const BackupPoint& p = *automatic[i];
-    if (p.name == newest) continue;
+    if (p.name == newest || Pinned(p.name)) continue;
     bool expired = i < excess;
     LocalTime made;
     if (!expired && settings_.keepDays > 0 && ParseBackupTime(p.time, &made)) {
@@ -493,13 +493,8 @@ std::vector<std::string> BackupStore::RemoveLeftovers() {
       remove(PointDir(name));
     }
   }
-  const std::string live = paths_.liveSaveDir;
-  const std::string liveName = NameOf(live);
-  if (!liveName.empty()) {
-    for (const std::string& name : ListSubfolderNames(ParentOf(live))) {
-      if (IsNameBeside(name, liveName, ".restoring")) remove(JoinPath(ParentOf(live), name));
-    }
-  }
+  // An interrupted restore is finished or undone, never simply removed.
+  for (std::string& line : RecoverRestore()) removed.push_back(std::move(line));
   return removed;
 }
 
