@@ -262,7 +262,11 @@ void BackupManager::RestoreSelectedPoint() {
   // from under it.
   if (worker_) {
     worker_->Settle(PointEnd::kFinish, [this] { list_.ProcessPendingEvents(); });
-    if (server_.settleReported) server_.settleReported();
+    if (server_.settleReported) {
+      server_.settleReported();
+    } else if (std::optional<PointOutcome> outcome = worker_->TakeOutcome()) {
+      PointDone(*outcome);
+    }
   }
   // Checked again: the point may have gone while the point was finished.
   if (!store_.CanRestore(name)) {
