@@ -360,5 +360,80 @@ TEST(RestoreOnTheWorker, TheWaitForACancelledPointIsBounded) {
   EXPECT_EQ(worker.TakeOutcome()->result, CreateResult::kCancelled);
 }
 
+// The same through the plain question (a view without the tick box): the
+// chosen point is not lost to the retention of the point that was running,
+// and a periodic point tried during the stop is skipped.
+TEST(RestoreOnTheWorker, ThroughThePlainQuestionTheChosenPointIsNotLost) {
+  PointsFixture f;
+  f.MakeLiveSave("chosen");
+  BackupSettings keepOne;
+  keepOne.keepAutoPoints = 1;
+  f.store.SetSettings(keepOne);
+  std::string chosen;
+  ASSERT_EQ(f.MakePoint(PointKind::kAuto, &chosen), CreateResult::kCreated);
+  bool held = false, releasedOnce = false;
+  std::promise<void> reached, release;
+  std::shared_future<void> released = release.get_future().share();
+  struct List : BackupListView {
+    void ShowRows(size_t) override {}
+    void SelectRow(int) override {}
+    int Selection() const override { return 0; }
+    bool ProcessPendingEvents() override {
+      if (pump) pump();
+      return true;
+    }
+    std::function<void()> pump;
+  } list;
+  struct NoShell : Shell {
+    bool RunCommandLine(const std::string&, const std::string&, ShowMode, WaitMode) override {
+      return false;
+    }
+    bool Open(const std::string&, const std::string&, const std::string&, ShowMode) override {
+      return false;
+    }
+  } shell;
+  FakeMainView view;
+  PointWorker worker(f.store);
+  bool startedDuringStop = true;
+  BackupServerControl server;
+  server.stop = [&] {
+    startedDuringStop = worker.Start(PointKind::kAuto);
+    return true;
+  };
+  server.running = [] { return false; };
+  BackupManager manager(f.store, view, shell, list, server, &worker);
+  manager.FillBackupList();
+  for (int i = 0; i < 5000 && manager.TakeListedTimes(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(manager.Cell(0, 0), chosen);
+  f.Later(1);
+  f.MakeLiveSave("later");
+  f.files.afterCopy = [&](const std::string&) {
+    if (held) return;
+    held = true;
+    reached.set_value();
+    released.wait();
+  };
+  ASSERT_TRUE(worker.Start(PointKind::kAuto));
+  reached.get_future().wait();
+  list.pump = [&] {
+    if (!releasedOnce) release.set_value();
+    releasedOnce = true;
+  };
+  view.answers = {kIdYes};
+  manager.RestoreSelectedPoint();
+  worker.Settle(PointEnd::kFinish);
+  if (auto o = worker.TakeOutcome()) manager.PointDone(*o);
+  worker.Settle(PointEnd::kFinish);
+  if (auto o = worker.TakeOutcome()) manager.PointDone(*o);
+  EXPECT_FALSE(startedDuringStop);
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world chosen");
+  bool success = false;
+  for (auto& m : view.messages) success = success || m.caption == " Success";
+  EXPECT_TRUE(success);
+}
+
 }  // namespace
 }  // namespace korvane::testing
