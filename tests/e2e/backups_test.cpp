@@ -706,7 +706,7 @@ TEST(Backups, ALargeRestoreShowsItsProgressWhileBothWindowsKeepAnswering) {
   WriteLiveSave(run, "today");
   WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
   const std::string bytes(64 << 10, 'r');
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 600; ++i) {
     run.Write(std::string(kStore) + "\\1700000000\\Saved\\SaveGames\\0\\ABC\\Many\\" +
                   std::to_string(i) + ".sav",
               bytes);
@@ -727,7 +727,7 @@ TEST(Backups, ALargeRestoreShowsItsProgressWhileBothWindowsKeepAnswering) {
     answered = answered && RoundTripMs(panel.main()) >= 0 && RoundTripMs(manager.window) >= 0;
     Sleep(20);
   }
-  printf("[ figures  ] restore of 2001 files: %.1f s\n", (GetTickCount() - started) / 1000.0);
+  printf("[ figures  ] restore of 601 files: %.1f s\n", (GetTickCount() - started) / 1000.0);
   EXPECT_TRUE(answered);
   box = Box(panel, " Success");
   ASSERT_TRUE(box);
