@@ -37,8 +37,9 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
     case RestoreResult::kSwapFailed:
       return " 还原失败: 现行存档目录正被占用, 无法替换, 现行存档未作任何改动 ";
     case RestoreResult::kSaveMovedAside:
-      return " 还原失败: 现行存档已完整移至 " + liveSaveAt +
-             " , 但未能改回原名. 请关闭占用该目录的程序后, 将其改名为 Saved ";
+      return " 还原失败: 现行存档的世界已完整移至 " + liveSaveAt +
+             " , 但未能放回原处. 请关闭占用该目录的程序后重新启动本程序 (会自动放回), "
+             "或将其移回 Saved 目录中 ";
     case RestoreResult::kBusy:
       return kBusy;
     case RestoreResult::kLeftover:

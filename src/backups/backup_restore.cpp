@@ -99,6 +99,17 @@ std::vector<std::string> GameBackupFolders(const std::string& save) {
   return rels;
 }
 
+// Whether a folder holds folders only (links are left alone: they count).
+bool HoldsNoFiles(const std::string& folder) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(PathFromUtf8(folder), ec), end;
+  if (ec) return false;
+  for (; it != end; it.increment(ec)) {
+    if (folder_platform::KindOf(PathToUtf8(it->path())) != EntryKind::kDirectory) return false;
+  }
+  return !ec;
+}
+
 // The folders and files of a tree, links followed (the copy holds real
 // files), for a copy that reports its progress.
 struct CopyList {
@@ -314,10 +325,12 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
     for (size_t j = i + 1; j-- > 0;) whole = undo(items[j]) && whole;
     if (!whole) {
       // The live save's own item could not take its name back: it is whole
-      // where it was moved, and stays there (with the incoming copy) for
-      // the user, or the next start, to put right.
-      report->liveSaveAt = replaced;
-      if (log_) log_("还原失败: 现行存档的部分内容未能放回原处, 现保存在 " + replaced);
+      // where it was moved, and stays there for the user, or the next
+      // start, to put back. The incoming copy is no longer to be swapped
+      // in: the user was told the restore failed.
+      report->liveSaveAt = JoinPath(replaced, item.rel);
+      WriteMarker(incoming, name, false);
+      if (log_) log_("还原失败: 现行存档的内容未能放回原处, 现保存在 " + report->liveSaveAt);
       return RestoreResult::kSaveMovedAside;
     }
     RemoveDirectoryTree(replaced);
@@ -486,6 +499,8 @@ std::vector<std::string> BackupStore::RecoverRestore() {
     const bool whole = carry(replaced);
     if (std::find(finished.begin(), finished.end(), replaced) != finished.end()) {
       removeOrKeep(replaced, whole, "上次还原替换下的存档已处理完毕");
+    } else if (whole && HoldsNoFiles(replaced) && RemoveDirectoryTree(replaced)) {
+      note("上次还原替换下的存档已全部放回, 已删除空文件夹 " + replaced);
     } else {
       // Not known to be the remains of a finished restore: the only copy of
       // an earlier save, perhaps. It stays (and a restore waits) until the

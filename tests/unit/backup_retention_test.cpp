@@ -294,13 +294,18 @@ TEST(BackupRenames, RestoreSwapRetriesAndOtherwiseKeepsOrTellsWhereTheLiveSaveIs
       default:
         // The worlds are whole (their game backups with them) and the
         // message names exactly where they are.
-        EXPECT_EQ(liveSaveAt, (parent / "Saved.replaced").string());
+        EXPECT_EQ(liveSaveAt, (parent / "Saved.replaced/SaveGames").string());
         EXPECT_EQ(Snapshot(parent / "Saved.replaced/SaveGames"), liveWorlds);
         EXPECT_FALSE(fs::exists(f.Live() / "SaveGames"));
         EXPECT_EQ(Entries(parent),
                   (std::vector<std::string>{"Saved", "Saved.replaced", "Saved.restoring"}));
         const std::string text = backup_text::RestoreFailed(c.expected, "T", liveSaveAt);
         EXPECT_NE(text.find(liveSaveAt), std::string::npos) << text;
+        // The next start puts the worlds back and never swaps the copy in.
+        f.files.refuseRename = nullptr;
+        f.store.RemoveLeftovers();
+        EXPECT_EQ(Snapshot(f.Live()), live);
+        EXPECT_EQ(Entries(parent), std::vector<std::string>{"Saved"});
         break;
     }
   }
