@@ -1,5 +1,9 @@
 #include "address/join_address.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cstddef>
 
 #include "common/control_ids.h"
@@ -161,9 +165,33 @@ std::string JoinAddress(const std::string& address, const std::string& port) {
   return address + ":" + port;
 }
 
+std::optional<std::string> LookUpWhileWaiting(const std::function<std::string()>& lookUp,
+                                              const std::function<bool()>& wait) {
+  std::atomic<bool> done{false};
+  std::string answer;
+  std::thread worker([&] {
+    answer = lookUp();
+    done.store(true);
+  });
+  bool open = true;
+  while (!done.load()) {
+    if (open) {
+      open = wait();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  worker.join();
+  if (!open) return std::nullopt;
+  return answer;
+}
+
 std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboard,
                             const AddressServices& services) {
-  const std::string address = LookUpPublicAddress(http, services);
+  return CopyJoinAddressText(view, clipboard, LookUpPublicAddress(http, services));
+}
+
+std::string CopyJoinAddressText(MainView& view, Clipboard& clipboard, const std::string& address) {
   // The port is taken as typed; the box's filter keeps it to digits.
   const std::string joinAddress = JoinAddress(address, view.Text(ids::kGamePortBox));
   clipboard.PutText(joinAddress);

@@ -2,6 +2,8 @@
 // address, asked of two address-echo web services in turn, and the game port.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "common/settings.h"
@@ -56,6 +58,19 @@ std::string LookUpPublicAddress(HttpClient& http, const AddressServices& service
 // What players type: "address:port", or "[address]:port" for an IPv6
 // address. Anything else (the placeholder) is joined as it stands.
 std::string JoinAddress(const std::string& address, const std::string& port);
+
+// Runs `lookUp` on a thread of its own and calls `wait` (which handles the
+// window's events and pauses a moment) until it has answered, so that the
+// window answers throughout a slow or dead service. `wait` returns false
+// when the program is closing: the answer is then still awaited (each
+// request is bounded) but nothing more is waited on. Returns the answer,
+// or nothing when the program closed meanwhile.
+std::optional<std::string> LookUpWhileWaiting(const std::function<std::string()>& lookUp,
+                                              const std::function<bool()>& wait);
+
+// Puts JoinAddress(address, the game port's text) on the clipboard and
+// confirms it in a message box. Returns the join address.
+std::string CopyJoinAddressText(MainView& view, Clipboard& clipboard, const std::string& address);
 
 // Looks up the address, puts JoinAddress(address, the game port's text) on the
 // clipboard and confirms it in a message box (shown even when the clipboard

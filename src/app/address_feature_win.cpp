@@ -2,6 +2,7 @@
 
 #include "address/join_address.h"
 #include "common/tool_settings.h"
+#include "platform/message_pump_win.h"
 
 namespace korvane {
 
@@ -11,7 +12,21 @@ void AddressFeature::CopyJoinAddress() {
       ReadToolSetting(context_.paths, settings::kMakerAddressService, kMakerAddress),
       ReadToolSetting(context_.paths, settings::kPublicAddressService,
                       kDefaultPublicAddressService)};
-  korvane::CopyJoinAddress(context_.view, context_.http, clipboard_, services);
+  // The services are asked on a thread of their own: the panel answers
+  // while a slow or dead service is waited for. A second click meanwhile
+  // is not a second lookup.
+  if (lookingUp_) return;
+  lookingUp_ = true;
+  HttpClient& http = context_.http;
+  const std::optional<std::string> address = LookUpWhileWaiting(
+      [&http, services] { return LookUpPublicAddress(http, services); },
+      [] {
+        const bool open = PumpPending();
+        Sleep(10);
+        return open;
+      });
+  lookingUp_ = false;
+  if (address) CopyJoinAddressText(context_.view, clipboard_, *address);
 }
 
 }  // namespace korvane

@@ -16,6 +16,7 @@ class AddressFeature {
  private:
   const AppContext& context_;
   WinClipboard clipboard_;
+  bool lookingUp_ = false;  // a lookup is being waited for
 };
 
 }  // namespace korvane

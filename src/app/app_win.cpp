@@ -48,7 +48,7 @@ App::App(const AppContext& context)
                                                    "立即重启: 由主机请求");
                                              }}),
       backups_(context_, services_, BackupServerControl{[this] { return StopFor(StopReason::kRestore); },
-                                             [this] { return server_.Running(); }}),
+                                             [this] { return server_.Running(); }, {}}),
       address_(context_),
       help_(context_),
       players_(context_, services_, [this] { return server_.Running(); }),
@@ -168,9 +168,21 @@ void App::SaveSettings(bool userWaits) {
   if (userWaits) context_.view.ShowMessage(text, kSettingsNotSavedCaption, kMbIconError);
 }
 
+namespace {
+constexpr char kRestoreRunningMessage[] = " 正在还原存档, 请等待还原完成后再启动服务端 ";
+}  // namespace
+
 void App::Run(Command command) {
   switch (command) {
-    case Command::kStartStop: server_.StartStop(); break;
+    case Command::kStartStop:
+      // The server must not start on a save that is being swapped.
+      if (backups_.Restoring()) {
+        context_.view.ShowMessage(kRestoreRunningMessage, kOperationInProgressCaption,
+                                  kMbIconInformation);
+        break;
+      }
+      server_.StartStop();
+      break;
     case Command::kConsoleCheckbox: server_.OnConsoleCheckbox(); break;
     case Command::kShowServerDirectory: server_.ShowDirectory(); break;
     case Command::kUpdateServer:

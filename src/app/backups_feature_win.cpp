@@ -23,6 +23,9 @@ BackupClock LocalClock(const Clock& clock) {
 // How often a running point's progress is looked at.
 constexpr int kWorkTickMs = 100;
 constexpr char kBackupLogKind[] = "backup";
+// How long the exit waits for a cancelled point: it ends between files,
+// between the chunks of a file and between the entries of a folder.
+constexpr int kCancelBoundMs = 5000;
 
 }  // namespace
 
@@ -38,6 +41,15 @@ BackupsFeature::BackupsFeature(const AppContext& context, const AppServices& ser
     std::lock_guard<std::mutex> lock(logMutex_);
     pendingLog_.push_back(line);
   });
+  // A restore waits until a point that has ended is reported, so that the
+  // worker is free to run it.
+  server_.settleReported = [this] {
+    if (std::optional<PointOutcome> outcome = worker_.TakeOutcome()) Finish(*outcome);
+  };
+}
+
+bool BackupsFeature::Restoring() const {
+  return worker_.Restoring();
 }
 
 void BackupsFeature::FreeIdleWindows() {
@@ -107,7 +119,16 @@ void BackupsFeature::OnWorkTick() {
 
 void BackupsFeature::Finish(const PointOutcome& outcome) {
   if (!window_) context_.view.SetTimerPeriod(ids::kBackupWorkTimer, 0);
-  if (outcome.result == CreateResult::kCreated) {
+  if (outcome.restore) {
+    const bool done = outcome.restoreResult == RestoreResult::kRestored;
+    services_.log.Write(done ? kBackupLogKind : log_kind::kBackupFailed,
+                        done ? "已还原至备份点 " + outcome.point + " (" + outcome.pointTime + ")" +
+                                   (outcome.restoreReport.settingsRestored ? ", 含当时的世界设置"
+                                                                           : "")
+                             : "还原至备份点 " + outcome.point + " 失败:" +
+                                   backup_text::RestoreFailed(outcome.restoreResult,
+                                                              outcome.pointTime));
+  } else if (outcome.result == CreateResult::kCreated) {
     services_.log.Write(log_kind::kBackupMade,
                         std::string(outcome.kind == PointKind::kAuto ? "定时" : "手动") +
                             "备份点 " + outcome.report.name + " 已创建 (复制 " +
@@ -120,7 +141,11 @@ void BackupsFeature::Finish(const PointOutcome& outcome) {
   }
   FlushLog();
   if (window_ && window_->IsOpen()) {
-    window_->manager().PointDone(outcome);
+    // The box and the refill handle events; the window can be closed and
+    // retired meanwhile, and the object must outlive this call.
+    BackupManagerWindow* window = window_.get();
+    ui::Window::Hold hold(*window);
+    window->manager().PointDone(outcome);
   } else {
     TellPointOutcome(context_.view, outcome);
   }
@@ -133,8 +158,14 @@ void BackupsFeature::SettleRunningPoint(PointEnd how) {
   // destroyed, where no events are handled.
   if (how == PointEnd::kFinish) {
     worker_.Settle(how, [] { ui::PumpPending(); });
-  } else {
-    worker_.Settle(how);
+  } else if (!worker_.Settle(how, {}, kCancelBoundMs)) {
+    // The copy is stuck in one call to the disk (a file on a hung network
+    // share): the exit does not wait for it.
+    FlushLog();
+    services_.log.Write(log_kind::kBackupFailed,
+                        "退出时正在进行的备份操作未能在限定时间内结束, 未等待其结束");
+    worker_.Abandon();
+    return;
   }
   if (std::optional<PointOutcome> outcome = worker_.TakeOutcome()) {
     if (how == PointEnd::kFinish) {

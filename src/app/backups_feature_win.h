@@ -33,6 +33,8 @@ class BackupsFeature {
   // (kFinish, the window stays answering meanwhile) or cancelled (kCancel,
   // nothing of it is left). Returns at once when none runs.
   void SettleRunningPoint(PointEnd how);
+  // A restore is running on the worker: the server must not start.
+  bool Restoring() const;
 
  private:
   void FreeIdleWindows();

@@ -37,15 +37,22 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
     case RestoreResult::kSwapFailed:
       return " 还原失败: 现行存档目录正被占用, 无法替换, 现行存档未作任何改动 ";
     case RestoreResult::kSaveMovedAside:
-      return " 还原失败: 现行存档已完整移至 " + liveSaveAt +
-             " , 但未能改回原名. 请关闭占用该目录的程序后, 将其改名为 Saved ";
+      return " 还原失败: 现行存档的世界已完整移至 " + liveSaveAt +
+             " , 但未能放回原处. 请关闭占用该目录的程序后重新启动本程序 (会自动放回), "
+             "或将其移回 Saved 目录中 ";
     case RestoreResult::kBusy:
       return kBusy;
+    case RestoreResult::kLeftover:
+      return " 还原失败: 上次中断的还原留下的文件夹 " + liveSaveAt +
+             " 未能自动处理, 请查看活动日志并检查该文件夹后再试, 现行存档未作任何改动 ";
+    case RestoreResult::kCancelled:
+      return " 还原已取消, 现行存档未作任何改动 ";
     case RestoreResult::kRestored:
       break;
   }
   return std::string();
 }
+
 
 }  // namespace backup_text
 
@@ -57,8 +64,9 @@ std::string SizeText(uint64_t bytes) {
 std::string WorkText(const PointProgress& p) {
   // Before the save has been walked there is nothing to count yet (and an
   // empty total would read as 100%).
-  if (p.filesTotal == 0 && p.bytesTotal == 0) return "正在创建备份: 正在清点存档文件...";
-  return "正在创建备份: " + std::to_string(p.filesDone) + "/" + std::to_string(p.filesTotal) +
+  const std::string what = p.restoring ? "正在还原存档: " : "正在创建备份: ";
+  if (p.filesTotal == 0 && p.bytesTotal == 0) return what + "正在清点存档文件...";
+  return what + std::to_string(p.filesDone) + "/" + std::to_string(p.filesTotal) +
          " 个文件, " + std::to_string(p.bytesDone >> 20) + "/" + std::to_string(p.bytesTotal >> 20) +
          " MB, " + std::to_string(p.Percent()) + "%";
 }
@@ -84,6 +92,19 @@ void PeriodicBackupTick(MainView& view, bool serverRunning,
 }
 
 void TellPointOutcome(MainView& view, const PointOutcome& outcome) {
+  if (outcome.restore) {
+    const RestoreReport& r = outcome.restoreReport;
+    if (outcome.restoreResult == RestoreResult::kRestored) {
+      view.ShowMessage(backup_text::RestoreDone(outcome.pointTime), backup_text::kSuccessCaption,
+                       kMbIconInformation);
+    } else {
+      const std::string& where =
+          outcome.restoreResult == RestoreResult::kLeftover ? r.leftover : r.liveSaveAt;
+      view.ShowMessage(backup_text::RestoreFailed(outcome.restoreResult, outcome.pointTime, where),
+                       backup_text::kRevertCaption, kMbIconError);
+    }
+    return;
+  }
   if (outcome.kind != PointKind::kByHand) return;
   if (outcome.result == CreateResult::kCreated) {
     view.ShowMessage(backup_text::kCreated, backup_text::kBackUpCaption, kMbOk);
@@ -197,7 +218,9 @@ void BackupManager::MakeBackupNow() {
 void BackupManager::PointDone(const PointOutcome& outcome) {
   list_.ShowWork(nullptr);
   TellPointOutcome(main_, outcome);
-  FillBackupList();
+  // The box handles events: the window may have been closed meanwhile.
+  // The list is not refilled after a restore (the points are unchanged).
+  if (!outcome.restore && list_.Shown()) FillBackupList();
 }
 
 void BackupManager::RestoreSelectedPoint() {
@@ -205,36 +228,76 @@ void BackupManager::RestoreSelectedPoint() {
   if (sel < 0) return;
   const std::string name = Cell(sel, 0);
   const std::string shown = Cell(sel, 1);
-  if (main_.ShowMessage(backup_text::RestoreQuestion(shown), backup_text::kRevertCaption,
-                        kMbYesNo | kMbIconExclamation) != kIdYes) {
-    return;
+  const std::string question = backup_text::RestoreQuestion(shown);
+  const unsigned flags = kMbYesNo | kMbIconExclamation;
+  bool withSettings = false;
+  int answer = list_.AskWithOption(question, backup_text::kRevertCaption, flags,
+                                   backup_text::kWorldSettingsOption, &withSettings);
+  if (answer == BackupListView::kNoOptionBox) {
+    withSettings = false;
+    answer = main_.ShowMessage(question, backup_text::kRevertCaption, flags);
   }
-  // A point without its copy is refused before anything is stopped or
-  // touched.
-  if (!store_.HasBackupCopy(name)) {
-    main_.ShowMessage(backup_text::RestoreFailed(RestoreResult::kInvalidPoint, shown),
-                      backup_text::kRevertCaption, kMbIconError);
-    return;
+  if (answer != kIdYes) return;
+  auto refuse = [&](const std::string& text) {
+    main_.ShowMessage(text, backup_text::kRevertCaption, kMbIconError);
+  };
+  // A point without its info file or its copy is refused before anything
+  // is stopped or touched.
+  if (!store_.CanRestore(name)) {
+    return refuse(backup_text::RestoreFailed(RestoreResult::kInvalidPoint, shown));
   }
+  // From here to the restore's end retention may not remove the point, and
+  // no new point starts (the periodic backup skips its ticks).
+  store_.Pin(name);
+  if (worker_) worker_->Reserve(true);
+  bool handedOver = false;
+  struct Release {
+    std::function<void()> run;
+    ~Release() { run(); }
+  } release{[&] {
+    if (worker_) worker_->Reserve(false);
+    if (!handedOver) store_.Unpin(name);
+  }};
   // A point being made is let finish first: it is a copy of the save as
   // it was before the restore, and the restore must not swap the save
   // from under it.
-  if (worker_) worker_->Settle(PointEnd::kFinish, [this] { list_.ProcessPendingEvents(); });
+  if (worker_) {
+    worker_->Settle(PointEnd::kFinish, [this] { list_.ProcessPendingEvents(); });
+    if (server_.settleReported) {
+      server_.settleReported();
+    } else if (std::optional<PointOutcome> outcome = worker_->TakeOutcome()) {
+      PointDone(*outcome);
+    }
+  }
+  // Checked again: the point may have gone while the point was finished.
+  if (!store_.CanRestore(name)) {
+    return refuse(backup_text::RestoreFailed(RestoreResult::kInvalidPoint, shown));
+  }
   // The server must be gone before its save directory is touched.
   if (server_.stop && !server_.stop()) return;
-  if (server_.running && server_.running()) {
-    main_.ShowMessage(backup_text::kServerStillRunning, backup_text::kRevertCaption, kMbIconError);
-    return;
+  if (server_.running && server_.running()) return refuse(backup_text::kServerStillRunning);
+  PointOutcome outcome;
+  outcome.restore = true;
+  outcome.point = name;
+  outcome.pointTime = shown;
+  if (worker_ && !worker_->Pending()) {
+    // The copy runs on the worker; the window shows its progress and the
+    // outcome comes back through PointDone.
+    handedOver = worker_->StartRestore(name, shown, withSettings);
+    if (handedOver) {
+      PointProgress none;
+      none.restoring = true;
+      list_.ShowWork(&none);
+      return;
+    }
   }
-  std::string liveSaveAt;
-  const RestoreResult result = store_.RestoreBackupPoint(name, &liveSaveAt);
-  if (result == RestoreResult::kRestored) {
-    main_.ShowMessage(backup_text::RestoreDone(shown), backup_text::kSuccessCaption,
-                      kMbIconInformation);
-  } else {
-    main_.ShowMessage(backup_text::RestoreFailed(result, shown, liveSaveAt),
-                      backup_text::kRevertCaption, kMbIconError);
+  if (worker_ && worker_->Pending()) {
+    return refuse(backup_text::RestoreFailed(RestoreResult::kBusy, shown));
   }
+  RestoreRequest request;
+  request.withWorldSettings = withSettings;
+  outcome.restoreResult = store_.RestoreBackupPoint(name, request, &outcome.restoreReport);
+  PointDone(outcome);
 }
 
 void BackupManager::DeleteSelectedPoint() {

@@ -42,6 +42,18 @@ class BackupListView {
   // A point is being made (its progress so far), or none (nullptr): the
   // window shows the progress and takes no other backup action meanwhile.
   virtual void ShowWork(const PointProgress* /*progress*/) {}
+  // A yes/no question with one tick box (`option`, not ticked at first),
+  // owned by the main window: kIdYes or kIdNo, `*ticked` the box's state.
+  // kNoOptionBox where the view has no such box: the question is then
+  // asked as a plain message box and the option stays off.
+  static constexpr int kNoOptionBox = -1;
+  virtual int AskWithOption(const std::string& /*text*/, const std::string& /*caption*/,
+                            unsigned /*flags*/, const std::string& /*option*/, bool* /*ticked*/) {
+    return kNoOptionBox;
+  }
+  // Whether the window is still open (a box shown from outside its own
+  // handlers may outlast it).
+  virtual bool Shown() const { return true; }
 };
 
 // The progress line of the manager window: files, MB and percent.
@@ -57,7 +69,8 @@ void PeriodicBackupTick(MainView& view, bool serverRunning, BackupStore& store);
 // The same with the point started by `startPoint` (on a thread of its own).
 void PeriodicBackupTick(MainView& view, bool serverRunning, const std::function<void()>& startPoint);
 
-// Tells the user how a point made by hand went (nothing for a periodic one).
+// Tells the user how a point made by hand, or a restore, went (nothing for
+// a periodic point).
 void TellPointOutcome(MainView& view, const PointOutcome& outcome);
 
 // Message texts, shared with the tests.
@@ -73,6 +86,8 @@ std::string DeleteQuestion(const std::string& displayTime);
 // `liveSaveAt`: where the live save is after kSaveMovedAside.
 std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
                           const std::string& liveSaveAt = "");
+// The restore question's tick box: the point's world settings come back too.
+constexpr char kWorldSettingsOption[] = "同时还原当时的世界设置";
 constexpr char kServerStillRunning[] =
     " 还原失败: 无法结束服务端运行, 现行存档未作任何改动 ";
 }  // namespace backup_text
@@ -84,6 +99,9 @@ struct BackupServerControl {
   // runs); true once the stop is over.
   std::function<bool()> stop;
   std::function<bool()> running;   // the start button's caption is not "启动服务端"
+  // Waits (handling the windows' events) until a point that has ended has
+  // been reported, so that the worker is free for the restore.
+  std::function<void()> settleReported;
 };
 
 class BackupManager {
@@ -115,6 +133,7 @@ class BackupManager {
   void ShowSelectedInExplorer();   // 备份列表框: right click, double click
   // A point started by the worker has ended: a point made by hand is
   // reported, and the list shows the store as it is now.
+  // A restore run on the worker is reported here too.
   void PointDone(const PointOutcome& outcome);
 
  private:

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "common/message_box.h"
 #include "platform/win_util.h"
+#include "ui/option_box_win.h"
 
 namespace korvane {
 namespace {
@@ -270,6 +272,14 @@ void BackupManagerWindow::ShowWork(const PointProgress* progress) {
     EnableWindow(Item(id), progress == nullptr);
   }
   ui::SetText(Item(ids::kBackupProgressLabel), progress ? Wide(WorkText(*progress)) : L"");
+}
+
+int BackupManagerWindow::AskWithOption(const std::string& text, const std::string& caption,
+                                       unsigned flags, const std::string& option, bool* ticked) {
+  // Owned by the main window, as the panel's other boxes are.
+  HWND owner = IsOpen() ? GetWindow(handle(), GW_OWNER) : nullptr;
+  return ui::AskWithCheckbox(owner, text, caption, MessageBoxFlags(flags), option,
+                             ids::kRestoreWorldSettingsOption, ticked);
 }
 
 }  // namespace korvane

@@ -47,6 +47,9 @@ class BackupManagerWindow : public ui::Window, public BackupListView {
   void TimesComing() override;
   void RowsSettled(const std::vector<std::string>& newestFirst) override;
   void ShowWork(const PointProgress* progress) override;
+  int AskWithOption(const std::string& text, const std::string& caption, unsigned flags,
+                    const std::string& option, bool* ticked) override;
+  bool Shown() const override { return IsOpen(); }
 
  private:
   void OnCreate() override;

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "backups/backup_store_guard.h"
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
 #include "common/app_paths.h"
@@ -35,14 +36,6 @@ bool Exists(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(PathFromUtf8(path), ec);
-}
-
-std::string ParentOf(const std::string& path) {
-  return PathToUtf8(PathFromUtf8(path).parent_path());
-}
-
-std::string NameOf(const std::string& path) {
-  return PathToUtf8(PathFromUtf8(path).filename());
 }
 
 bool IsDigits(const std::string& text, size_t from, size_t to) {
@@ -84,24 +77,6 @@ using IdKey = std::pair<uint64_t, uint64_t>;
 
 }  // namespace
 
-class BackupStore::Guard {
- public:
-  explicit Guard(std::atomic<bool>& busy) : busy_(busy) {
-    bool expected = false;
-    owns_ = busy_.compare_exchange_strong(expected, true);
-  }
-  ~Guard() {
-    if (owns_) busy_.store(false);
-  }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-  bool owns() const { return owns_; }
-
- private:
-  std::atomic<bool>& busy_;
-  bool owns_ = false;
-};
-
 // What a point will hold: its folders and files relative to the live save,
 // and for each file the file of the newest point it can share.
 struct BackupStore::Plan {
@@ -113,6 +88,9 @@ struct BackupStore::Plan {
   };
   std::vector<Entry> entries;
   uint64_t filesTotal = 0, bytesTotal = 0, bytesToWrite = 0;
+  // The point's cancel flag: the walk of a large save ends at the next entry.
+  const std::atomic<bool>* cancel = nullptr;
+  bool Cancelled() const { return cancel && cancel->load(); }
 };
 
 namespace backup_text {
@@ -244,10 +222,12 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
       fs::directory_iterator it(PathFromUtf8(rel.empty() ? live : JoinPath(live, rel)), ec);
       if (ec) return false;
       for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (plan->Cancelled()) return false;
         names.push_back(PathToUtf8(it->path().filename()));
       }
       if (ec) return false;
       for (const std::string& name : names) {
+        if (plan->Cancelled()) return false;
         const std::string childRel = rel.empty() ? name : JoinPath(rel, name);
         const std::string from = JoinPath(live, childRel);
         const fs::file_status st = fs::status(PathFromUtf8(from), ec);  // follows links
@@ -278,7 +258,10 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
       return true;
     }
   };
-  if (!Walk::Run(*this, live, base, "", 0, &plan)) return CreateResult::kCopyFailed;
+  plan.cancel = request.cancel;
+  if (!Walk::Run(*this, live, base, "", 0, &plan)) {
+    return plan.Cancelled() ? CreateResult::kCancelled : CreateResult::kCopyFailed;
+  }
 
   // 2. Room for what will really be written, before anything is.
   report->bytesToWrite = plan.bytesToWrite;
@@ -428,75 +411,6 @@ bool BackupStore::HasBackupCopy(const std::string& name) const {
   return IsPointName(name) && IsDirectory(JoinPath(PointDir(name), kBackupCopyFolder));
 }
 
-RestoreResult BackupStore::RestoreBackupPoint(const std::string& name, std::string* liveSaveAt) {
-  Guard guard(busy_);
-  if (!guard.owns()) return RestoreResult::kBusy;
-  if (!HasBackupCopy(name)) return RestoreResult::kInvalidPoint;
-  const std::string live = paths_.liveSaveDir;
-  CreateDirectoryChain(ParentOf(live));
-
-  // 1. The point's copy goes beside the live save; the live save is not
-  //    touched until this copy is complete. Every file of it is a new file
-  //    (a copy, never a link), so the live save shares nothing with a point.
-  const std::string incoming = FreePathBeside(live, ".restoring");
-  if (!CopyFolderTree(JoinPath(PointDir(name), kBackupCopyFolder), incoming)) {
-    RemoveDirectoryTree(incoming);
-    return RestoreResult::kCopyFailed;
-  }
-
-  // 2. The game's own backup folders of the live save go into the restored
-  //    save where the point has none (a point made without them), so a
-  //    restore loses nothing of the game's own history.
-  std::vector<std::string> carried;  // relative paths moved from live into incoming
-  auto carryBack = [&](const std::string& into) {
-    for (const std::string& rel : carried) {
-      RenameWithRetry(JoinPath(incoming, rel), JoinPath(into, rel));
-    }
-  };
-  const std::string saveGames = JoinPath(live, "SaveGames");
-  for (const std::string& slot : ListSubfolderNames(saveGames)) {
-    const std::string slotDir = JoinPath(saveGames, slot);
-    for (const std::string& world : ListSubfolderNames(slotDir)) {
-      const std::string rel = JoinPath(JoinPath(JoinPath("SaveGames", slot), world),
-                                       kGameBackupFolder);
-      if (folder_platform::KindOf(JoinPath(live, rel)) != EntryKind::kDirectory ||
-          Exists(JoinPath(incoming, rel))) {
-        continue;
-      }
-      std::error_code ec;
-      fs::create_directories(PathFromUtf8(ParentOf(JoinPath(incoming, rel))), ec);
-      if (RenameWithRetry(JoinPath(live, rel), JoinPath(incoming, rel))) {
-        carried.push_back(rel);
-      } else if (!CopyFolderTree(JoinPath(live, rel), JoinPath(incoming, rel))) {
-        carryBack(live);
-        RemoveDirectoryTree(incoming);
-        return RestoreResult::kCopyFailed;
-      }
-    }
-  }
-
-  // 3. Swap: the live save moves aside, the copy takes its name.
-  std::string previous;
-  if (!MoveAside(live, &previous)) {
-    carryBack(live);
-    RemoveDirectoryTree(incoming);
-    return RestoreResult::kSwapFailed;
-  }
-  if (!RenameWithRetry(incoming, live)) {
-    if (!previous.empty()) carryBack(previous);
-    RemoveDirectoryTree(incoming);
-    if (previous.empty() || RenameWithRetry(previous, live)) return RestoreResult::kSwapFailed;
-    // Neither the copy nor the old save could take the save's name: the
-    // save is whole, under the name it was moved to, and the user must be
-    // told exactly where.
-    if (liveSaveAt) *liveSaveAt = previous;
-    return RestoreResult::kSaveMovedAside;
-  }
-  // 4. Only now the save that was replaced is removed.
-  if (!previous.empty()) RemoveDirectoryTree(previous);
-  return RestoreResult::kRestored;
-}
-
 bool BackupStore::DeleteBackupPoint(const std::string& name) {
   Guard guard(busy_);
   if (!guard.owns()) return false;
@@ -544,7 +458,7 @@ std::vector<std::string> BackupStore::Prune() {
   std::vector<std::string> removed;
   for (size_t i = 0; i < automatic.size(); ++i) {
     const BackupPoint& p = *automatic[i];
-    if (p.name == newest) continue;
+    if (p.name == newest || Pinned(p.name)) continue;
     bool expired = i < excess;
     LocalTime made;
     if (!expired && settings_.keepDays > 0 && ParseBackupTime(p.time, &made)) {
@@ -579,13 +493,8 @@ std::vector<std::string> BackupStore::RemoveLeftovers() {
       remove(PointDir(name));
     }
   }
-  const std::string live = paths_.liveSaveDir;
-  const std::string liveName = NameOf(live);
-  if (!liveName.empty()) {
-    for (const std::string& name : ListSubfolderNames(ParentOf(live))) {
-      if (IsNameBeside(name, liveName, ".restoring")) remove(JoinPath(ParentOf(live), name));
-    }
-  }
+  // An interrupted restore is finished or undone, never simply removed.
+  for (std::string& line : RecoverRestore()) removed.push_back(std::move(line));
   return removed;
 }
 

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,13 +74,28 @@ enum class CreateResult {
 
 enum class RestoreResult {
   kRestored,
-  kInvalidPoint,    // no such point, or it holds no "Saved" copy
+  kInvalidPoint,    // no such point, no info file, or no "Saved\SaveGames" copy
   kCopyFailed,      // the point could not be copied beside the live save
   kSwapFailed,      // the live save could not be replaced; it stays where it was
   kSaveMovedAside,  // the live save was moved aside and could not be put back:
                     // it is whole, at the path the restore reports
   kBusy,            // another backup operation is running
+  kLeftover,        // an interrupted restore could not be sorted out; its
+                    // folder (reported) must be dealt with first
+  kCancelled,       // the cancel flag was raised before the swap; nothing changed
 };
+
+// Beside the live save directory while a restore runs: the incoming copy,
+// and what it replaced. An interrupted restore is finished or undone from
+// them at the next start.
+constexpr char kRestoringSuffix[] = ".restoring";
+constexpr char kReplacedSuffix[] = ".replaced";
+// Written into the incoming copy once it is complete: the copy may take the
+// place of the live save.
+constexpr char kRestoreReadyFile[] = "Restore_Info.Dat";
+// The world settings below the save directory.
+constexpr char kWorldSettingsRel[] = "Config/WindowsServer/PalWorldSettings.ini";
+constexpr char kSaveGamesFolder[] = "SaveGames";
 
 // Where the store reads the time: the local wall-clock time, and the
 // millisecond field that goes into a point name before 2001.
@@ -88,6 +105,7 @@ struct BackupClock {
 };
 
 struct PointProgress {
+  bool restoring = false;  // the progress of a restore, not of a point
   uint64_t filesDone = 0, filesTotal = 0;
   uint64_t bytesDone = 0, bytesTotal = 0;  // linked files count as done at once
   int Percent() const {
@@ -113,6 +131,22 @@ struct PointReport {
   uint64_t filesCopied = 0, filesLinked = 0;
   std::string changingFile;   // kFilesChanging: the file, relative to the save
   std::vector<std::string> removed;  // points retention removed afterwards
+};
+
+struct RestoreRequest {
+  // Also bring back the point's world settings (PalWorldSettings.ini).
+  bool withWorldSettings = false;
+  // Called on the restoring thread after each file and chunk of the copy.
+  std::function<void(const PointProgress&)> progress;
+  // Checked during the copy, before anything of the live save is touched.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct RestoreReport {
+  std::string liveSaveAt;     // kSaveMovedAside: where the live save is now
+  std::string leftover;       // kLeftover: the folder in the way
+  bool settingsRestored = false;
+  std::string keptAside;      // the replaced save could not be removed whole
 };
 
 // What the user (make-now) or the log (periodic points) is told of a
@@ -185,6 +219,14 @@ class BackupStore {
 
   // Whether the point exists and holds a copy of the save directory.
   bool HasBackupCopy(const std::string& name) const;
+  // Whether a restore can take the point: a listed point (its info file
+  // holds a Time) whose copy holds the worlds (Saved\SaveGames).
+  bool CanRestore(const std::string& name) const;
+  // Points retention must not remove (a restore is taking them); counted,
+  // may be called from any thread.
+  void Pin(const std::string& name);
+  void Unpin(const std::string& name);
+  bool Pinned(const std::string& name) const;
 
   // Puts the point's copy in place of the live save directory. The caller
   // has stopped the server, and its processes are gone, before this runs.
@@ -193,6 +235,21 @@ class BackupStore {
   // the live save's are carried into the restored save. On
   // kSaveMovedAside `liveSaveAt` tells where the live save now is.
   RestoreResult RestoreBackupPoint(const std::string& name, std::string* liveSaveAt = nullptr);
+  // Brings back the point's worlds (SaveGames) and, when asked, its world
+  // settings; nothing else of the live save (its logs, crash reports) is
+  // touched. The point's copy is made beside the live save first and
+  // marked complete; only then are the live folders swapped, so that an
+  // interruption at any moment can be finished or undone at the next start
+  // (RecoverInterruptedRestore).
+  RestoreResult RestoreBackupPoint(const std::string& name, const RestoreRequest& request,
+                                   RestoreReport* report);
+
+  // Finishes or undoes a restore that was interrupted (a crash, a power
+  // cut, the task ended), from what is on disk beside the live save. A
+  // folder is removed only when nothing in it is the only copy of
+  // anything. Returns one line per step taken, for the log (also told to
+  // the log callback).
+  std::vector<std::string> RecoverInterruptedRestore();
 
   // Removes a point. Its info file goes first, so a point that cannot be
   // removed completely is never listed again as a good one. False when the
@@ -242,6 +299,9 @@ class BackupStore {
   CreateResult CopyPlanned(const Plan& plan, const std::string& target,
                            const PointRequest& request, PointReport* report);
   std::vector<std::string> Prune();
+  std::vector<std::string> RecoverRestore();
+  RestoreResult Restore(const std::string& name, const RestoreRequest& request,
+                        RestoreReport* report);
   bool DeletePoint(const std::string& name);
 
   BackupPaths paths_;
@@ -257,6 +317,8 @@ class BackupStore {
   // operation's callback is refused too instead of locking up.
   class Guard;
   std::atomic<bool> busy_{false};
+  mutable std::mutex pinMutex_;
+  std::multiset<std::string> pinned_;
 };
 
 }  // namespace korvane

@@ -12,7 +12,8 @@ PointWorker::~PointWorker() {
 }
 
 bool PointWorker::Start(PointKind kind) {
-  if (Pending()) return false;
+  if (Pending() || reserved_) return false;
+  restoring_ = false;
   cancel_.store(false);
   done_.store(false);
   kind_ = kind;
@@ -42,6 +43,42 @@ bool PointWorker::Start(PointKind kind) {
   return true;
 }
 
+bool PointWorker::StartRestore(const std::string& point, const std::string& pointTime,
+                               bool withWorldSettings) {
+  if (Pending()) return false;
+  cancel_.store(false);
+  done_.store(false);
+  restoring_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    progress_ = PointProgress{};
+    progress_.restoring = true;
+    outcome_ = PointOutcome{};
+    outcome_.restore = true;
+    outcome_.point = point;
+    outcome_.pointTime = pointTime;
+  }
+  thread_ = std::thread([this, point, withWorldSettings] {
+    RestoreRequest request;
+    request.withWorldSettings = withWorldSettings;
+    request.cancel = &cancel_;
+    request.progress = [this](const PointProgress& p) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      progress_ = p;
+    };
+    RestoreReport report;
+    const RestoreResult result = store_.RestoreBackupPoint(point, request, &report);
+    store_.Unpin(point);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      outcome_.restoreResult = result;
+      outcome_.restoreReport = std::move(report);
+    }
+    done_.store(true);
+  });
+  return true;
+}
+
 PointProgress PointWorker::Progress() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return progress_;
@@ -54,13 +91,20 @@ std::optional<PointOutcome> PointWorker::TakeOutcome() {
   return std::move(outcome_);
 }
 
-void PointWorker::Settle(PointEnd how, const std::function<void()>& pump) {
-  if (!Pending()) return;
+bool PointWorker::Settle(PointEnd how, const std::function<void()>& pump, int boundMs) {
+  if (!Pending()) return true;
   if (how == PointEnd::kCancel) cancel_.store(true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
   while (!done_.load()) {
+    if (boundMs > 0 && std::chrono::steady_clock::now() >= until) return false;
     if (pump) pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return true;
+}
+
+void PointWorker::Abandon() {
+  if (thread_.joinable() && !done_.load()) thread_.detach();
 }
 
 void SizeScan::Start(std::vector<std::string> newestFirst) {

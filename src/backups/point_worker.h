@@ -23,6 +23,12 @@ struct PointOutcome {
   PointKind kind = PointKind::kByHand;
   CreateResult result = CreateResult::kCreated;
   PointReport report;
+  // A restore's outcome (restore true) instead of a point's.
+  bool restore = false;
+  std::string point;      // the point restored
+  std::string pointTime;  // its time as the list shows it
+  RestoreResult restoreResult = RestoreResult::kRestored;
+  RestoreReport restoreReport;
 };
 
 enum class PointEnd {
@@ -40,6 +46,15 @@ class PointWorker {
   // Starts a point; false (nothing started) while an earlier point is
   // running or its outcome has not been taken yet.
   bool Start(PointKind kind);
+  // Restores the point (pinned by the caller; unpinned when the restore
+  // ends) on the thread; false while anything runs or waits to be taken.
+  bool StartRestore(const std::string& point, const std::string& pointTime,
+                    bool withWorldSettings);
+  bool Restoring() const { return Pending() && restoring_; }
+  // While reserved (a restore is being prepared: the server stops), Start
+  // refuses new points.
+  void Reserve(bool reserved) { reserved_ = reserved; }
+  bool Reserved() const { return reserved_; }
   // A point was started and its outcome has not been taken yet.
   bool Pending() const { return thread_.joinable(); }
   // The thread is still copying.
@@ -52,8 +67,13 @@ class PointWorker {
 
   // Waits until the running point has ended, after asking it to stop when
   // `how` is kCancel. `pump` runs every few milliseconds meanwhile (the
-  // window's events). The outcome stays to be taken.
-  void Settle(PointEnd how, const std::function<void()>& pump = {});
+  // window's events). The outcome stays to be taken. With a bound
+  // (milliseconds, > 0) it gives up after that long; true when the work
+  // has ended.
+  bool Settle(PointEnd how, const std::function<void()>& pump = {}, int boundMs = 0);
+  // After a bounded Settle gave up: the thread is left to end on its own
+  // (the process is exiting), so that nothing waits for it.
+  void Abandon();
 
  private:
   BackupStore& store_;
@@ -61,6 +81,8 @@ class PointWorker {
   std::atomic<bool> cancel_{false};
   std::atomic<bool> done_{false};
   PointKind kind_ = PointKind::kByHand;
+  bool restoring_ = false;
+  bool reserved_ = false;
   mutable std::mutex mutex_;  // guards progress_ and outcome_
   PointProgress progress_;
   PointOutcome outcome_;

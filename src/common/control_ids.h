@@ -147,6 +147,8 @@ constexpr int kSaveBackupSettingsButton = 5110;
 constexpr int kBackupWorkTimer = 5150;  // a timer of the main window: a point being made
 constexpr int kBackupSizeTimer = 5151;  // a timer of the manager window: sizes coming in
 constexpr int kBackupTimesTimer = 5152;  // a timer of the manager window: the rows' times coming in
+// The restore question's tick box (同时还原当时的世界设置), in the question's box.
+constexpr int kRestoreWorldSettingsOption = 5160;
 
 // World-settings editor, one checkbox per platform of a list row
 // (CrossplayPlatforms): 5240..5243, in kCrossplayPlatforms order.

@@ -46,6 +46,19 @@ class Window {
   // A handler of this window is running further up the stack (a long
   // operation that pumps messages), so the object must live on.
   bool busy() const { return busy_ > 0; }
+  // Keeps the object alive (busy) while code outside the window's own
+  // handlers calls into it and may pump messages: a close meanwhile
+  // destroys the window, never the object under the call.
+  class Hold {
+   public:
+    explicit Hold(Window& window) : window_(window) { ++window_.busy_; }
+    ~Hold() { --window_.busy_; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    Window& window_;
+  };
   HWND Item(int id) const { return GetDlgItem(window_, id); }
 
   // Restores the window when minimised and raises it above the others.

@@ -152,6 +152,39 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
   EXPECT_EQ(ini.Get(kSectionProgram, kKeyPublicAddressService, ""), echoHost);
 }
 
+// The services are asked beside the window: while a slow one is waited
+// for, the panel answers at once.
+TEST(JoinAddressE2E, ThePanelAnswersWhileASlowServiceIsWaitedFor) {
+  HttpServer maker;
+  HttpServer echo;
+  ASSERT_TRUE(maker.listening() && echo.listening());
+  CannedResponse slow = Answering("[ip/]192.0.2.99[/ip]");
+  slow.delayMs = 60000;  // beyond the request's bound: the public one is asked next
+  maker.Serve(kMakerServicePath, slow);
+  echo.Serve(kPublicServicePath, Answering("198.51.100.4"));
+  RunDir run;
+  Panel panel(run);
+  ASSERT_TRUE(panel.main());
+  PointServicesAt(run, "127.0.0.1:" + std::to_string(maker.port()),
+                  "127.0.0.1:" + std::to_string(echo.port()));
+  panel.SetText(ids::kGamePortBox, "8211");
+  panel.PressLabel(ids::kJoinAddressLabel);
+  ASSERT_TRUE(WaitUntil([&] { return !maker.Requests().empty(); }));
+  // Mid-wait: the main window handles a message within a moment.
+  int answered = 0;
+  for (int i = 0; i < 5; ++i) {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(panel.main(), WM_NULL, 0, 0, SMTO_BLOCK, 500, &result)) ++answered;
+    Sleep(100);
+  }
+  EXPECT_EQ(answered, 5);
+  auto box = WaitForMessageBox(panel.pid(), 30000, " Info");
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(box->text, " 已复制到剪辑版 【198.51.100.4:8211】 ");
+  Answer(*box, IDOK);
+  ASSERT_TRUE(panel.Close());
+}
+
 TEST(JoinAddressE2E, AFirstClickWritesTheServiceDefaultsIntoTheSettingsFile) {
   RunDir run;
   Panel panel(run);

@@ -299,7 +299,13 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   RunDir run;
   WriteLiveSave(run, "today");
   run.Write(std::string(kLive) + "\\SaveGames\\0\\ABC\\Players\\0002.sav", "joined today");
+  // The record of an incident, which no restore may take away.
+  run.Write(std::string(kLive) + "\\Logs\\PalServer.log", "today's log");
+  run.Write(std::string(kLive) + "\\Crashes\\UECC-1\\CrashContext.runtime-xml", "the crash");
+  const auto settingsToday = Tree(run.At(std::string(kLive) + "\\Config"));
   WritePoint(run, "1600000000", "2020年9月13日20时26分40秒");
+  run.Write(std::string(kStore) + "\\1600000000\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",
+            "[/Script] of the point");
   WritePoint(run, "1700000000", "2023年11月15日", /*withCopy=*/false);
   Panel panel(run);
   Manager manager(panel);
@@ -325,13 +331,38 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   manager.Click(ids::kRestoreBackupButton);
   box = Box(panel, " Revert");
   ASSERT_TRUE(box);
+  // The question offers the point's world settings, not ticked.
+  HWND option = Child(box->window, ids::kRestoreWorldSettingsOption);
+  ASSERT_TRUE(option);
+  EXPECT_EQ(WindowText(option), "同时还原当时的世界设置");
+  EXPECT_FALSE(IsChecked(box->window, ids::kRestoreWorldSettingsOption));
   Answer(*box, IDYES);
   box = Box(panel, " Success");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, " 还原完成 - 时间: 2020年9月13日 - 20时:26分:40秒");
   Answer(*box, IDOK);
-  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1600000000\\Saved")));
+  // The worlds come back; today's settings, logs and crash reports stay.
+  EXPECT_EQ(Tree(run.At(std::string(kLive) + "\\SaveGames")),
+            Tree(run.At(std::string(kStore) + "\\1600000000\\Saved\\SaveGames")));
+  EXPECT_EQ(Tree(run.At(std::string(kLive) + "\\Config")), settingsToday);
+  EXPECT_EQ(run.Read(std::string(kLive) + "\\Logs\\PalServer.log"), "today's log");
+  EXPECT_EQ(run.Read(std::string(kLive) + "\\Crashes\\UECC-1\\CrashContext.runtime-xml"),
+            "the crash");
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+
+  // Ticked, the point's world settings come back too.
+  manager.Click(ids::kRestoreBackupButton);
+  box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Click(box->window, ids::kRestoreWorldSettingsOption);
+  ASSERT_TRUE(WaitUntil([&] { return IsChecked(box->window, ids::kRestoreWorldSettingsOption); }));
+  Answer(*box, IDYES);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  EXPECT_EQ(run.Read(std::string(kLive) + "\\Config\\WindowsServer\\PalWorldSettings.ini"),
+            "[/Script] of the point");
+  EXPECT_EQ(run.Read(std::string(kLive) + "\\Logs\\PalServer.log"), "today's log");
   // Nothing left beside the live save.
   std::vector<std::string> beside;
   for (auto& e : fs::directory_iterator(run.At(kLive).parent_path())) {
@@ -380,7 +411,8 @@ TEST(Backups, DeleteAndRestoreNeverReachThroughLinksOutOfTheTree) {
   ASSERT_TRUE(box);
   Answer(*box, IDOK);
   EXPECT_EQ(Tree(outside), outsideBefore);
-  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1600000000\\Saved")));
+  EXPECT_EQ(Tree(run.At(std::string(kLive) + "\\SaveGames")),
+            Tree(run.At(std::string(kStore) + "\\1600000000\\Saved\\SaveGames")));
   panel.Close();
 }
 
@@ -458,7 +490,8 @@ TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) 
   EXPECT_EQ(CountProcessesNamed(kLauncherExe), 0);
   Answer(*box, IDOK);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
-  EXPECT_EQ(Tree(run.At(kLive)), Tree(run.At(std::string(kStore) + "\\1700000000\\Saved")));
+  EXPECT_EQ(Tree(run.At(std::string(kLive) + "\\SaveGames")),
+            Tree(run.At(std::string(kStore) + "\\1700000000\\Saved\\SaveGames")));
   // The server stays stopped.
   EXPECT_FALSE(WaitUntil([&] { return CountProcessesNamed(kLauncherExe) > 0; }, 3000));
   panel.Close();
@@ -636,6 +669,77 @@ TEST(BackupsWithServer, KeptPeriodicPointsFollowTheSettingsAndTheHeldLogIsCopied
     return activity().find("已删除过期的定时备份点 1600000000") != std::string::npos;
   })) << activity();
   EXPECT_NE(activity().find("定时备份点 " + made + " 已创建"), std::string::npos) << activity();
+  panel.Close();
+}
+
+// A point's box is shown from the main window's timer; the backup window
+// can be closed while it is open, and must not be used after it is freed.
+TEST(Backups, ClosingTheWindowWhileThePointsBoxIsOpenLeavesThePanelWhole) {
+  RunDir run;
+  WriteLiveSave(run, "box");
+  Panel panel(run);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    Manager manager(panel);
+    ASSERT_TRUE(manager.Open());
+    manager.Click(ids::kBackupNowButton);
+    auto box = Box(panel, " BackUp");
+    ASSERT_TRUE(box);
+    PostMessageW(manager.window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(manager.window); }));
+    Sleep(300);  // a few work ticks: the closed window is retired meanwhile
+    Answer(*box, IDOK);
+    ASSERT_TRUE(panel.Running());
+    ASSERT_GE(RoundTripMs(panel.main()), 0);
+  }
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  // Points of the same second share a name: at least one is listed.
+  EXPECT_TRUE(WaitUntil([&] { return manager.Count() >= 1; }));
+  EXPECT_TRUE(panel.Close());
+}
+
+// A restore copies a large world beside the window: its progress shows and
+// both windows answer.
+TEST(Backups, ALargeRestoreShowsItsProgressWhileBothWindowsKeepAnswering) {
+  RunDir run;
+  WriteLiveSave(run, "today");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  const std::string bytes(64 << 10, 'r');
+  for (int i = 0; i < 600; ++i) {
+    run.Write(std::string(kStore) + "\\1700000000\\Saved\\SaveGames\\0\\ABC\\Many\\" +
+                  std::to_string(i) + ".sav",
+              bytes);
+  }
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(1));
+  manager.Click(ids::kRestoreBackupButton);
+  auto box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  std::set<std::string> seen;
+  bool answered = true;
+  const DWORD started = GetTickCount();
+  while (TopWindows(panel.pid(), L"#32770").empty() && GetTickCount() - started < 180000) {
+    seen.insert(manager.Text(ids::kBackupProgressLabel));
+    answered = answered && RoundTripMs(panel.main()) >= 0 && RoundTripMs(manager.window) >= 0;
+    Sleep(20);
+  }
+  printf("[ figures  ] restore of 601 files: %.1f s\n", (GetTickCount() - started) / 1000.0);
+  EXPECT_TRUE(answered);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  seen.erase("");
+  ASSERT_FALSE(seen.empty());
+  for (const std::string& text : seen) {
+    EXPECT_EQ(text.rfind("正在还原存档: ", 0), 0u) << text;
+  }
+  EXPECT_EQ(manager.Text(ids::kBackupProgressLabel), "");
+  EXPECT_EQ(Tree(run.At(std::string(kLive) + "\\SaveGames")),
+            Tree(run.At(std::string(kStore) + "\\1700000000\\Saved\\SaveGames")));
   panel.Close();
 }
 

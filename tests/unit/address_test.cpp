@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,38 @@ TEST(JoinAddress, CopiesAddressAndPortAndSaysSo) {
     EXPECT_TRUE(view.messages[0].owned) << c.name;
     EXPECT_TRUE(view.textWrites.empty()) << c.name;
   }
+}
+
+// The lookup runs beside the window: the wait (the window's events) keeps
+// being called until a slow service has answered; a close during the wait
+// gives no answer to copy.
+TEST(JoinAddress, TheWindowIsServedWhileTheServicesAreAsked) {
+  std::atomic<int> waits{0};
+  const std::optional<std::string> answer = LookUpWhileWaiting(
+      [&] {
+        while (waits.load() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::string("203.0.113.7");
+      },
+      [&] {
+        ++waits;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+      });
+  EXPECT_EQ(answer, std::optional<std::string>("203.0.113.7"));
+  EXPECT_GE(waits.load(), 5);
+
+  int calls = 0;
+  const std::optional<std::string> closed = LookUpWhileWaiting(
+      [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::string("203.0.113.7");
+      },
+      [&] {
+        ++calls;
+        return false;  // the program is closing
+      });
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

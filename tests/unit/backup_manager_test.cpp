@@ -64,7 +64,7 @@ class FakeShell : public Shell {
 struct ManagerFixture : BackupFixture {
   ManagerFixture()
       : manager(store, view, shell, list,
-                BackupServerControl{[this] { return Stop(); }, [this] { return running; }}) {
+                BackupServerControl{[this] { return Stop(); }, [this] { return running; }, {}}) {
     view.texts[ids::kStartStopButton] = "停止运行";
   }
   bool Stop() {
@@ -242,7 +242,6 @@ TEST(BackupManager, RestoreAsksStopsTheServerFirstAndPutsThePointBack) {
   ManagerFixture f;
   f.MakeLiveSave("old");
   ASSERT_EQ(f.store.CreateBackupPoint(), CreateResult::kCreated);
-  const auto pointTree = Snapshot(f.Point("1706162415") / "Saved");
   f.MakeLiveSave("new");
   const auto liveBefore = Snapshot(f.Live());
   f.manager.FillBackupList();
@@ -265,7 +264,9 @@ TEST(BackupManager, RestoreAsksStopsTheServerFirstAndPutsThePointBack) {
   EXPECT_EQ(f.view.messages[2].flags, 64u);
   EXPECT_EQ(f.stops, 1);
   EXPECT_EQ(f.liveAtStop, liveBefore);  // stopped before any file was touched
-  EXPECT_EQ(Snapshot(f.Live()), pointTree);
+  // The worlds come back; the settings (not asked for) stay as they are.
+  EXPECT_EQ(Snapshot(f.Live() / "SaveGames"), Snapshot(f.Point("1706162415") / "Saved/SaveGames"));
+  EXPECT_EQ(ReadBytes(f.Live() / "Config/WindowsServer/PalWorldSettings.ini"), "[/Script] new");
   EXPECT_EQ(f.view.Text(ids::kStartStopButton), "启动服务端");
 }
 

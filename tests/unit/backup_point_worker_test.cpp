@@ -198,3 +198,242 @@ TEST(BackupText, SizesAndProgressReadAsTheWindowShowsThem) {
 
 }  // namespace
 }  // namespace korvane::testing
+
+namespace korvane::testing {
+namespace {
+
+// The manager with a worker and a server whose stop runs `duringStop`
+// (what a periodic tick does while the stop waits).
+struct RestoreRig {
+  struct List : BackupListView {
+    void ShowRows(size_t n) override { count = n; }
+    void SelectRow(int row) override { selected = row; }
+    int Selection() const override { return selected; }
+    bool ProcessPendingEvents() override {
+      if (pump) pump();
+      return true;
+    }
+    void ShowWork(const PointProgress* progress) override {
+      work.push_back(progress ? (progress->restoring ? "restore" : "point") : "none");
+    }
+    int AskWithOption(const std::string& text, const std::string& caption, unsigned flags,
+                      const std::string& option, bool* ticked) override {
+      asked.push_back(caption + "|" + option + "|" + std::to_string(flags) + "|" + text);
+      *ticked = tick;
+      return kIdYes;
+    }
+    size_t count = 0;
+    int selected = -1;
+    bool tick = false;
+    std::function<void()> pump;
+    std::vector<std::string> work, asked;
+  };
+  struct NoShell : Shell {
+    bool RunCommandLine(const std::string&, const std::string&, ShowMode, WaitMode) override {
+      return false;
+    }
+    bool Open(const std::string&, const std::string&, const std::string&, ShowMode) override {
+      return false;
+    }
+  };
+  explicit RestoreRig(BackupStore& store)
+      : worker(store),
+        manager(store, view, shell, list,
+                BackupServerControl{[this] {
+                                      ++stops;
+                                      if (duringStop) duringStop();
+                                      return true;
+                                    },
+                                    [] { return false; },
+                                    [this] {
+                                      if (std::optional<PointOutcome> o = worker.TakeOutcome()) {
+                                        manager.PointDone(*o);
+                                      }
+                                    }},
+                &worker) {}
+  // Lets the restore on the worker end and reports it.
+  void FinishWork() {
+    worker.Settle(PointEnd::kFinish);
+    if (std::optional<PointOutcome> o = worker.TakeOutcome()) manager.PointDone(*o);
+  }
+  void SelectPoint(const std::string& name) {
+    manager.FillBackupList();
+    for (int i = 0; i < 5000 && manager.TakeListedTimes(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int row = 0; row < static_cast<int>(manager.RowCount()); ++row) {
+      if (manager.Cell(row, 0) == name) list.selected = row;
+    }
+  }
+  FakeMainView view;
+  NoShell shell;
+  List list;
+  PointWorker worker;
+  int stops = 0;
+  std::function<void()> duringStop;
+  BackupManager manager;
+};
+
+// The chosen periodic point would be removed by the retention of a point
+// that was running when the restore was asked for; a new point started
+// while the server stops must not take the store from the restore.
+TEST(RestoreOnTheWorker, TheChosenPointSurvivesRetentionAndAPointStartedDuringTheStop) {
+  HeldPoint f;
+  f.MakeLiveSave("chosen");
+  BackupSettings keepOne;
+  keepOne.keepAutoPoints = 1;
+  f.store.SetSettings(keepOne);
+  f.files.afterCopy = nullptr;
+  std::string chosen;
+  ASSERT_EQ(f.MakePoint(PointKind::kAuto, &chosen), CreateResult::kCreated);
+  RestoreRig rig(f.store);
+  rig.SelectPoint(chosen);
+  ASSERT_EQ(rig.manager.Cell(rig.list.selected, 0), chosen);
+
+  // A periodic point is running (held after its first file).
+  f.Later(1);
+  f.MakeLiveSave("later");
+  f.files.afterCopy = [&f](const std::string&) {
+    if (f.held) return;
+    f.held = true;
+    f.reached.set_value();
+    f.released.wait();
+  };
+  ASSERT_TRUE(rig.worker.Start(PointKind::kAuto));
+  f.reached.get_future().wait();
+  rig.list.pump = [&] { f.Release(); };
+  bool startedDuringStop = true;
+  rig.duringStop = [&] {
+    f.Later(1);
+    startedDuringStop = rig.worker.Start(PointKind::kAuto);
+  };
+  rig.manager.RestoreSelectedPoint();
+  EXPECT_EQ(rig.stops, 1);
+  EXPECT_FALSE(startedDuringStop);  // the tick is skipped, not run into the restore
+  EXPECT_EQ(rig.list.work.back(), "restore");
+  rig.FinishWork();
+  ASSERT_FALSE(rig.view.messages.empty());
+  EXPECT_EQ(rig.view.messages.back().caption, backup_text::kSuccessCaption)
+      << rig.view.messages.back().text;
+  EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world chosen");
+  // Unpinned once restored: the next periodic point's retention removes it.
+  EXPECT_FALSE(f.store.Pinned(chosen));
+  EXPECT_EQ(rig.list.work.back(), "none");
+}
+
+// The question offers the point's world settings, off unless ticked.
+TEST(RestoreOnTheWorker, TheQuestionOffersTheWorldSettings) {
+  for (bool tick : {false, true}) {
+    SCOPED_TRACE(tick ? "ticked" : "not ticked");
+    PointsFixture f;
+    f.MakeLiveSave("point");
+    std::string name;
+    ASSERT_EQ(f.MakePoint(PointKind::kByHand, &name), CreateResult::kCreated);
+    f.MakeLiveSave("today");
+    RestoreRig rig(f.store);
+    rig.SelectPoint(name);
+    rig.list.tick = tick;
+    rig.manager.RestoreSelectedPoint();
+    rig.FinishWork();
+    ASSERT_EQ(rig.list.asked.size(), 1u);
+    EXPECT_EQ(rig.list.asked[0], std::string(" Revert|同时还原当时的世界设置|52|") +
+                                     backup_text::RestoreQuestion("2024年1月25日 - 14时:00分:15秒"));
+    ASSERT_EQ(rig.view.messages.size(), 1u);  // only the outcome
+    EXPECT_EQ(rig.view.messages[0].text, " 还原完成 - 时间: 2024年1月25日 - 14时:00分:15秒");
+    EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world point");
+    EXPECT_EQ(ReadBytes(f.Live() / kWorldSettingsRel), tick ? "[/Script] point" : "[/Script] today");
+  }
+}
+
+// The exit's wait for a cancelled point is bounded.
+TEST(RestoreOnTheWorker, TheWaitForACancelledPointIsBounded) {
+  HeldPoint f;
+  f.MakeLiveSave();
+  PointWorker worker(f.store);
+  ASSERT_TRUE(worker.Start(PointKind::kByHand));
+  f.reached.get_future().wait();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(worker.Settle(PointEnd::kCancel, {}, 100));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  f.Release();
+  EXPECT_TRUE(worker.Settle(PointEnd::kCancel, {}, 10000));
+  EXPECT_EQ(worker.TakeOutcome()->result, CreateResult::kCancelled);
+}
+
+// The same through the plain question (a view without the tick box): the
+// chosen point is not lost to the retention of the point that was running,
+// and a periodic point tried during the stop is skipped.
+TEST(RestoreOnTheWorker, ThroughThePlainQuestionTheChosenPointIsNotLost) {
+  PointsFixture f;
+  f.MakeLiveSave("chosen");
+  BackupSettings keepOne;
+  keepOne.keepAutoPoints = 1;
+  f.store.SetSettings(keepOne);
+  std::string chosen;
+  ASSERT_EQ(f.MakePoint(PointKind::kAuto, &chosen), CreateResult::kCreated);
+  bool held = false, releasedOnce = false;
+  std::promise<void> reached, release;
+  std::shared_future<void> released = release.get_future().share();
+  struct List : BackupListView {
+    void ShowRows(size_t) override {}
+    void SelectRow(int) override {}
+    int Selection() const override { return 0; }
+    bool ProcessPendingEvents() override {
+      if (pump) pump();
+      return true;
+    }
+    std::function<void()> pump;
+  } list;
+  struct NoShell : Shell {
+    bool RunCommandLine(const std::string&, const std::string&, ShowMode, WaitMode) override {
+      return false;
+    }
+    bool Open(const std::string&, const std::string&, const std::string&, ShowMode) override {
+      return false;
+    }
+  } shell;
+  FakeMainView view;
+  PointWorker worker(f.store);
+  bool startedDuringStop = true;
+  BackupServerControl server;
+  server.stop = [&] {
+    startedDuringStop = worker.Start(PointKind::kAuto);
+    return true;
+  };
+  server.running = [] { return false; };
+  BackupManager manager(f.store, view, shell, list, server, &worker);
+  manager.FillBackupList();
+  for (int i = 0; i < 5000 && manager.TakeListedTimes(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(manager.Cell(0, 0), chosen);
+  f.Later(1);
+  f.MakeLiveSave("later");
+  f.files.afterCopy = [&](const std::string&) {
+    if (held) return;
+    held = true;
+    reached.set_value();
+    released.wait();
+  };
+  ASSERT_TRUE(worker.Start(PointKind::kAuto));
+  reached.get_future().wait();
+  list.pump = [&] {
+    if (!releasedOnce) release.set_value();
+    releasedOnce = true;
+  };
+  view.answers = {kIdYes};
+  manager.RestoreSelectedPoint();
+  worker.Settle(PointEnd::kFinish);
+  if (auto o = worker.TakeOutcome()) manager.PointDone(*o);
+  worker.Settle(PointEnd::kFinish);
+  if (auto o = worker.TakeOutcome()) manager.PointDone(*o);
+  EXPECT_FALSE(startedDuringStop);
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world chosen");
+  bool success = false;
+  for (auto& m : view.messages) success = success || m.caption == " Success";
+  EXPECT_TRUE(success);
+}
+
+}  // namespace
+}  // namespace korvane::testing

@@ -3,6 +3,8 @@
 // moment (or for good), and the clean-up of what a crash left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -244,9 +246,9 @@ TEST(BackupRenames, APointIsMovedIntoPlaceOnceTheRenameIsAllowed) {
 TEST(BackupRenames, RestoreSwapRetriesAndOtherwiseKeepsOrTellsWhereTheLiveSaveIs) {
   struct Case {
     const char* what;
-    int refuseAside;     // refusals of "Saved" -> "Saved.replaced"
-    int refuseIncoming;  // refusals of "Saved.restoring" -> "Saved"
-    int refuseBack;      // refusals of "Saved.replaced" -> "Saved"
+    int refuseAside;     // refusals of the live worlds -> "Saved.replaced"
+    int refuseIncoming;  // refusals of the worlds in "Saved.restoring" -> the live save
+    int refuseBack;      // refusals of "Saved.replaced" -> the live save
     RestoreResult expected;
   } cases[] = {
       {"both renames refused a few times", 4, 4, 0, RestoreResult::kRestored},
@@ -265,9 +267,12 @@ TEST(BackupRenames, RestoreSwapRetriesAndOtherwiseKeepsOrTellsWhereTheLiveSaveIs
     f.MakeLiveSave("live");
     WriteBytes(f.Live() / kWorld / "backup/world/g.sav", "the game's own backup");
     const auto live = Snapshot(f.Live());
+    const auto liveWorlds = Snapshot(f.Live() / "SaveGames");
     int aside = 0, incoming = 0, back = 0;
     f.files.refuseRename = [&](const std::string& from, const std::string& to) {
-      const std::string a = fs::path(from).filename().string(), b = fs::path(to).filename().string();
+      const std::string a = fs::path(from).parent_path().filename().string(),
+                        b = fs::path(to).parent_path().filename().string();
+      if (fs::path(from).filename() != "SaveGames") return false;
       if (a == "Saved" && b == "Saved.replaced") return aside++ < c.refuseAside;
       if (a == "Saved.restoring" && b == "Saved") return incoming++ < c.refuseIncoming;
       if (a == "Saved.replaced" && b == "Saved") return back++ < c.refuseBack;
@@ -287,13 +292,20 @@ TEST(BackupRenames, RestoreSwapRetriesAndOtherwiseKeepsOrTellsWhereTheLiveSaveIs
         EXPECT_EQ(Entries(parent), std::vector<std::string>{"Saved"});
         break;
       default:
-        // The save is whole (its game backups carried back too) and the
-        // message names exactly where it is.
-        EXPECT_EQ(liveSaveAt, (parent / "Saved.replaced").string());
-        EXPECT_EQ(Snapshot(parent / "Saved.replaced"), live);
-        EXPECT_EQ(Entries(parent), std::vector<std::string>{"Saved.replaced"});
+        // The worlds are whole (their game backups with them) and the
+        // message names exactly where they are.
+        EXPECT_EQ(liveSaveAt, (parent / "Saved.replaced/SaveGames").string());
+        EXPECT_EQ(Snapshot(parent / "Saved.replaced/SaveGames"), liveWorlds);
+        EXPECT_FALSE(fs::exists(f.Live() / "SaveGames"));
+        EXPECT_EQ(Entries(parent),
+                  (std::vector<std::string>{"Saved", "Saved.replaced", "Saved.restoring"}));
         const std::string text = backup_text::RestoreFailed(c.expected, "T", liveSaveAt);
         EXPECT_NE(text.find(liveSaveAt), std::string::npos) << text;
+        // The next start puts the worlds back and never swaps the copy in.
+        f.files.refuseRename = nullptr;
+        f.store.RemoveLeftovers();
+        EXPECT_EQ(Snapshot(f.Live()), live);
+        EXPECT_EQ(Entries(parent), std::vector<std::string>{"Saved"});
         break;
     }
   }
@@ -319,12 +331,19 @@ TEST(BackupLeftovers, OnlyOurOwnInterruptedFoldersAreRemovedAndReported) {
   const auto live = Snapshot(f.Live());
 
   std::vector<std::string> removed = f.store.RemoveLeftovers();
-  std::sort(removed.begin(), removed.end());
-  std::vector<std::string> expected;
-  for (const fs::path& p : ours) expected.push_back(p.string());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(removed, expected);
-  EXPECT_EQ(f.log.size(), ours.size());
+  // Each folder of ours is told once; an older version's "Saved.replaced"
+  // is kept (it may be the only copy of a save), and told too.
+  ASSERT_EQ(removed.size(), ours.size() + 1);
+  for (const fs::path& p : ours) {
+    EXPECT_EQ(std::count_if(removed.begin(), removed.end(),
+                            [&](const std::string& line) {
+                              return line.find(p.string()) != std::string::npos &&
+                                     line.find(p.string() + "-") == std::string::npos;
+                            }),
+              1)
+        << p;
+  }
+  EXPECT_EQ(f.log.size(), ours.size() + 1);
   for (const fs::path& p : ours) EXPECT_FALSE(fs::exists(p)) << p;
   for (const std::string& n : others) EXPECT_TRUE(fs::exists(f.Root() / n / "keep.txt")) << n;
   EXPECT_TRUE(fs::exists(f.Root() / "1706163000.partial"));
@@ -333,7 +352,8 @@ TEST(BackupLeftovers, OnlyOurOwnInterruptedFoldersAreRemovedAndReported) {
                                       "Saved.restoringx"}));
   EXPECT_EQ(Snapshot(f.Live()), live);
   EXPECT_EQ(Names(f.store.ListBackupPoints()), std::vector<std::string>{"1706162415"});
-  EXPECT_TRUE(f.store.RemoveLeftovers().empty());  // nothing more the second time
+  // Nothing more the second time but the kept folder, told again.
+  EXPECT_EQ(f.store.RemoveLeftovers().size(), 1u);
 }
 
 }  // namespace

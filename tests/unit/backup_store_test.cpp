@@ -183,12 +183,15 @@ TEST(BackupStore, RestorePutsThePointInPlaceAndRemovesTheOldSaveLast) {
   f.MakeLiveSave("old");
   ASSERT_EQ(f.store.CreateBackupPoint(), CreateResult::kCreated);
   const auto pointTree = Snapshot(f.Point("1706162415") / "Saved");
+  const auto pointWorlds = Snapshot(f.Point("1706162415") / "Saved/SaveGames");
   f.MakeLiveSave("new");
   WriteBytes(f.Live() / "SaveGames/0/ABC/Players/0003.sav", "joined later");
   fs::permissions(f.Live() / "SaveGames/0/ABC/Level.sav", fs::perms::owner_read);
 
   EXPECT_EQ(f.store.RestoreBackupPoint("1706162415"), RestoreResult::kRestored);
-  EXPECT_EQ(Snapshot(f.Live()), pointTree);  // exactly the point: later files are gone
+  // Exactly the point's worlds: later files are gone; the settings stay.
+  EXPECT_EQ(Snapshot(f.Live() / "SaveGames"), pointWorlds);
+  EXPECT_EQ(ReadBytes(f.Live() / "Config/WindowsServer/PalWorldSettings.ini"), "[/Script] new");
   EXPECT_EQ(Snapshot(f.Point("1706162415") / "Saved"), pointTree);  // the point stays
   EXPECT_EQ(Entries(f.Live().parent_path()), std::vector<std::string>{"Saved"});
 }
@@ -217,8 +220,9 @@ TEST(BackupStore, RestoreThatCannotCompleteLeavesTheLiveSaveExactlyAsItWas) {
       {"a copy that fails half way", "1700000002",
        [](BackupFixture& f) {
          f.MakePointByHand("1700000002", "[INFO]\r\nTime=2023年1月1日\r\n");
-         WriteBytes(f.Point("1700000002") / "Saved/AAA/first.sav", "copied before the failure");
-         ASSERT_EQ(mkfifo((f.Point("1700000002") / "Saved/ZZZ.pipe").c_str(), 0600), 0);
+         WriteBytes(f.Point("1700000002") / "Saved/SaveGames/AAA/first.sav",
+                    "copied before the failure");
+         ASSERT_EQ(mkfifo((f.Point("1700000002") / "Saved/SaveGames/ZZZ.pipe").c_str(), 0600), 0);
        },
        RestoreResult::kCopyFailed},
   };
@@ -239,12 +243,13 @@ TEST(BackupStore, RestoreRemovesLinksOfTheOldSaveWithoutFollowingThem) {
   f.MakePointByHand("p", "[INFO]\r\nTime=2023年1月1日\r\n");
   f.MakeLiveSave();
   WriteBytes(f.outside.path() / "mods/keep.txt", "outside the save");
-  fs::create_directory_symlink(f.outside.path() / "mods", f.Live() / "mods");
-  fs::create_symlink(f.outside.path() / "mods/keep.txt", f.Live() / "keep-link.txt");
+  fs::create_directory_symlink(f.outside.path() / "mods", f.Live() / "SaveGames/mods");
+  fs::create_symlink(f.outside.path() / "mods/keep.txt", f.Live() / "SaveGames/keep-link.txt");
   const auto outsideBefore = Snapshot(f.outside.path());
   EXPECT_EQ(f.store.RestoreBackupPoint("p"), RestoreResult::kRestored);
   EXPECT_EQ(Snapshot(f.outside.path()), outsideBefore);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(f.Live() / "mods")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.Live() / "SaveGames/mods")));
+  EXPECT_EQ(Entries(f.Live().parent_path()), std::vector<std::string>{"Saved"});
 }
 
 TEST(BackupStore, DeleteRemovesThePointAndNothingOutsideIt) {
