@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tool_settings.h"
+#include "ui/controls_win.h"
 
 namespace korvane {
 namespace {
@@ -63,7 +64,12 @@ App::App(const AppContext& context)
                                  return server_.RestartGracefully(StopReason::kSchedule, why);
                                },
                                [this] { return server_.GameProcessId(); },
-                               [this] { update_.UpdateAtNextStart(); }}) {
+                               [this] { update_.UpdateAtNextStart(); }}),
+      hangWatch_(context_, services_,
+                 HangWatchServer{[this] { return server_.Running(); },
+                                 [this] { return server_.OperationInProgress(); },
+                                 [this] { return server_.ServerPid(); },
+                                 [this](const std::string& why) { return server_.EndHung(why); }}) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   // A backup point of a running server holds the world as the server has
   // just written it; what retention and the leftover sweep remove is logged.
@@ -71,9 +77,19 @@ App::App(const AppContext& context)
   store.SetBeforeCopy([this](const std::atomic<bool>* cancel) {
     (void)server_.SaveWorldBeforeBackup(cancel);
   });
+  // The window shows first; what start-up still has to do waits for its
+  // first paint (a timer's message comes after the paint).
+  context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 1);
+}
+
+void App::AfterFirstPaint() {
+  context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 0);
+  // A server this folder's panel left running (closed, or ended while it
+  // ran) is watched again, before anything could start a second one.
+  server_.AdoptLeftServer();
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
-  (void)store.RemoveLeftovers();
+  (void)backups_.store().RemoveLeftovers();
 }
 
 bool App::StopFor(StopReason reason) {
@@ -150,6 +166,11 @@ ServerHooks App::MakeServerHooks() {
                                                     std::to_string(kDefaultStopExitWaitSeconds)));
   };
   hooks.log = &log_;
+  // Crashes in a row: the status line turns red until a person starts.
+  hooks.crashLoopChanged = [this](bool stopped) {
+    ui::RecolourControl(GetDlgItem(context_.mainWindow, ids::kServerStatusLabel),
+                        stopped ? ui::kRed : ui::kTeal, ui::kWhite);
+  };
   return hooks;
 }
 
@@ -196,6 +217,7 @@ void App::OnTimer(int timerId) {
     case ids::kBackupTimer: backups_.OnTick(); break;
     case ids::kScheduleTimer: schedule_.OnTick(); break;
     case ids::kBackupWorkTimer: backups_.OnWorkTick(); break;
+    case ids::kStartupWorkTimer: AfterFirstPaint(); break;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/app_win.h"
 #include "app/main_window_win.h"
+#include "app/single_instance_win.h"
 #include "common/tool_settings.h"
 #include "platform/clock_win.h"
 #include "platform/http_win.h"
@@ -41,6 +42,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   ui::InitDpi();
 
   const std::string runDir = ExecutableDirectory();
+  // One panel per folder: a second one hands over to the first and ends.
+  PanelInstance panelInstance;
+  if (!panelInstance.Claim(runDir)) return 0;
   // Scripts and other children started without a directory of their own
   // run here; a drive root needs its backslash to mean the root.
   std::string current = runDir;

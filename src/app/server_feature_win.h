@@ -43,6 +43,21 @@ class ServerFeature {
   uint32_t GameProcessId() {
     return control_.serverPid() ? processes_.FindServerProcess(control_.serverPid()) : 0;
   }
+  // A server left running in this folder by an earlier run is taken back.
+  bool AdoptLeftServer() {
+    const bool adopted = control_.AdoptLeftServer();
+    NoteStateForCopies();
+    return adopted;
+  }
+  // Crashes in a row have stopped the automatic restarts.
+  bool CrashLoopStopped() const { return control_.CrashLoopStopped(); }
+  // The hang watchdog's forced end of a silent server, then the crash's way.
+  bool EndHung(const std::string& why) {
+    const bool ended = control_.EndHungServer(why);
+    NoteStateForCopies();
+    return ended;
+  }
+  uint32_t ServerPid() const { return control_.serverPid(); }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 

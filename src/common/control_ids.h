@@ -148,4 +148,8 @@ constexpr int kBackupWorkTimer = 5150;  // a timer of the main window: a point b
 constexpr int kBackupSizeTimer = 5151;  // a timer of the manager window: sizes coming in
 constexpr int kBackupTimesTimer = 5152;  // a timer of the manager window: the rows' times coming in
 
+// Unattended running: 5500..5549.
+// A timer of the main window: the start-up work that waits for the first paint.
+constexpr int kStartupWorkTimer = 5500;
+
 }  // namespace korvane::ids

@@ -63,6 +63,12 @@ constexpr Setting kMinimizeToTray{kSectionProgram, "Minimize_To_Tray"};
 // Seconds between two looks at the players for joins and leaves (default 30).
 constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 
+// Unattended running (only the file holds these; read at start-up).
+// Failed API looks in a row that make a server hung (default 6), and the
+// seconds between two looks (default 10).
+constexpr Setting kHangChecks{kSectionRunControl, "Hang_Checks"};
+constexpr Setting kHangCheckSeconds{kSectionRunControl, "Hang_Check_Seconds"};
+
 }  // namespace settings
 
 // The names the features have used for the service keys.

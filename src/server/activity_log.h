@@ -42,6 +42,14 @@ constexpr char kKick[] = "kick";
 constexpr char kBan[] = "ban";
 constexpr char kUnban[] = "unban";
 constexpr char kBroadcast[] = "broadcast";
+// A server found running at start-up and taken back; a start refused for it.
+constexpr char kAdopted[] = "adopted";
+// The end of the server's own log after a crash, one line each.
+constexpr char kCrashLog[] = "crash-log";
+// Automatic restarts stopped after crashes in a row.
+constexpr char kCrashLoop[] = "crash-loop";
+// A server whose process lived while its API stayed silent, ended by force.
+constexpr char kHang[] = "hang";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

@@ -1,0 +1,176 @@
+// The watchdog's rules: one panel per folder, the server left running in
+// this folder, the exit code's name and the guard against crashes in a row.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "watchdog/crash_guard.h"
+#include "watchdog/hang_watch.h"
+#include "watchdog/left_server.h"
+#include "watchdog/single_instance.h"
+
+namespace korvane {
+namespace {
+
+TEST(WatchdogSingleInstance, OneFolderOneNameWhateverItsSpelling) {
+  const std::string name = InstanceMutexName("C:\\PANEL\\SERVER");
+  EXPECT_EQ(name.rfind("Local\\Korvane.Panel.", 0), 0u);
+  // No backslash after the namespace, short for any path.
+  EXPECT_EQ(name.find('\\', 6), std::string::npos);
+  EXPECT_LT(InstanceMutexName(std::string(3000, 'A')).size(), 64u);
+  for (const char* same : {"c:\\panel\\server", "C:/Panel/Server/", "C:\\PANEL\\SERVER\\\\"}) {
+    EXPECT_EQ(InstanceMutexName(same), name) << same;
+  }
+  for (const char* other : {"C:\\PANEL\\SERVER2", "C:\\PANEL", "D:\\PANEL\\SERVER"}) {
+    EXPECT_NE(InstanceMutexName(other), name) << other;
+  }
+  EXPECT_EQ(FoldedFolderKey("E:\\"), "e:");
+}
+
+TEST(WatchdogLeftServer, PathBelowTheServerFolder) {
+  const std::string dir = "D:\\Panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
+  struct Case {
+    const char* path;
+    bool below;
+  } cases[] = {
+      {"D:\\Panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe", true},
+      {"d:/panel/palworld_data/steamapps/common/palserver/Pal/Binaries/Win64/"
+       "PalServer-Win64-Shipping-Cmd.exe", true},
+      {"D:\\Panel2\\PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe", false},
+      {"D:\\Panel\\PaLWorld_Data\\steamapps\\common\\PalServerX\\PalServer.exe", false},
+      {"D:\\Panel\\PaLWorld_Data\\steamapps\\common\\PalServer", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathIsBelow(c.path, dir), c.below) << c.path;
+}
+
+TEST(WatchdogLeftServer, FindsOursWithItsLauncherAndPassesOthersBy) {
+  const std::string dir = "C:\\p\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
+  const std::string win64 = dir + "Pal\\Binaries\\Win64\\";
+  std::map<uint32_t, std::string> paths = {
+      {10, "C:\\other\\PalServer\\PalServer-Win64-Shipping-Cmd.exe"},  // another panel's
+      {20, dir + "PalServer.exe"},
+      {21, win64 + "PalServer-Win64-Shipping-Cmd.exe"},
+      {30, "C:\\Windows\\explorer.exe"},
+  };
+  auto pathOf = [&](uint32_t pid) { return paths.count(pid) ? paths[pid] : std::string(); };
+  std::vector<ProcessEntry> table = {
+      {10, 4, "PalServer-Win64-Shipping-Cmd.exe", 100},
+      {20, 30, "PalServer.exe", 200},
+      {21, 20, "PalServer-Win64-Shipping-Cmd.exe", 210},
+      {30, 1, "explorer.exe", 50},
+  };
+  LeftServer left = FindLeftServer(table, pathOf, dir);
+  EXPECT_EQ(left.serverPid, 21u);
+  EXPECT_EQ(left.launcherPid, 20u);
+  EXPECT_EQ(left.root(), 20u);
+
+  // The launcher has gone (its id now names a later process): the server
+  // itself is what is watched.
+  table[1] = {20, 30, "PalServer.exe", 300};
+  left = FindLeftServer(table, pathOf, dir);
+  EXPECT_EQ(left.serverPid, 21u);
+  EXPECT_EQ(left.launcherPid, 0u);
+  EXPECT_EQ(left.root(), 21u);
+
+  // A server whose path cannot be read is not taken for ours.
+  paths.erase(21);
+  EXPECT_FALSE(FindLeftServer(table, pathOf, dir));
+}
+
+TEST(WatchdogCrash, ExitCodesAreNamed) {
+  EXPECT_EQ(ExitCodeText(0xC0000005u), "0xC0000005 (内存访问冲突)");
+  EXPECT_EQ(ExitCodeText(0xC0000017u), "0xC0000017 (内存不足)");
+  EXPECT_EQ(ExitCodeText(0xC00000FDu), "0xC00000FD (栈溢出)");
+  EXPECT_EQ(ExitCodeText(0x2Au), "0x0000002A");
+  EXPECT_EQ(ExitCodeText(std::nullopt), "未知");
+}
+
+TEST(WatchdogCrash, LastLinesOfTheServerLog) {
+  std::string log;
+  for (int i = 1; i <= 40; ++i) log += "line " + std::to_string(i) + "\r\n";
+  const std::string last = LastLines(log, 30);
+  EXPECT_EQ(last.substr(0, 8), "line 11\n");
+  EXPECT_EQ(last.substr(last.size() - 7), "line 40");
+  EXPECT_EQ(LastLines("a\nb\n\n\n", 30), "a\nb");
+  EXPECT_EQ(LastLines("", 30), "");
+  // A read that began inside a line leaves that piece out.
+  EXPECT_EQ(LastLines("ne 3\nline 4\n", 30, true), "line 4");
+}
+
+TEST(WatchdogCrash, ThreeCrashesWithinTenMinutesStopUntilAPersonStarts) {
+  CrashLoopGuard guard;
+  const int64_t minute = 60 * 1000;
+  // Crashes spread wider than ten minutes never stop anything.
+  EXPECT_FALSE(guard.RecordCrash(0));
+  EXPECT_FALSE(guard.RecordCrash(6 * minute));
+  EXPECT_FALSE(guard.RecordCrash(12 * minute));
+  EXPECT_FALSE(guard.Stopped());
+  // The third within ten minutes does, once.
+  EXPECT_TRUE(guard.RecordCrash(15 * minute));
+  EXPECT_TRUE(guard.Stopped());
+  EXPECT_FALSE(guard.RecordCrash(16 * minute));
+  EXPECT_TRUE(guard.Stopped());
+  // A person's start: counting begins again.
+  guard.Clear();
+  EXPECT_FALSE(guard.Stopped());
+  EXPECT_FALSE(guard.RecordCrash(17 * minute));
+  EXPECT_FALSE(guard.RecordCrash(18 * minute));
+  EXPECT_TRUE(guard.RecordCrash(19 * minute));
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+const LocalTime kAt{2026, 12, 16, 5, 30, 0};
+
+TEST(WatchdogHang, SilenceCountsOnlyAfterAnAnswerAndOnlyInARow) {
+  HangWatch watch(3);
+  // Loading its world: silent from the start, never a hang.
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 100, true, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  // An answer in between starts the count again.
+  EXPECT_FALSE(watch.OnLook(true, 100, true, LocalTime{2026, 12, 16, 5, 31, 0}));
+  EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  EXPECT_TRUE(watch.OnLook(true, 100, false, kAt));
+  EXPECT_EQ(watch.HungText(),
+            "服务端无响应: 进程仍在, 但 API 连续 3 次未答复 (最后一次答复于 2026年12月16日 - "
+            "05时:31分:00秒), 强制结束");
+  // Afterwards the (restarted) server must answer once again first.
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+}
+
+TEST(WatchdogHang, NeverDuringAStartAStopACountdownOrForANewServer) {
+  HangWatch watch(2);
+  EXPECT_FALSE(watch.OnLook(true, 100, true, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  // A stop or a restart's countdown: nothing counts, and the count is gone.
+  EXPECT_FALSE(watch.OnLook(false, 100, false, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 100, false, kAt));
+  // A new server (another id) starts afresh too.
+  EXPECT_FALSE(watch.OnLook(true, 200, true, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 200, false, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 300, false, kAt));
+  EXPECT_FALSE(watch.OnLook(true, 300, false, kAt));
+}
+
+TEST(WatchdogHang, SettingsAreBounded) {
+  struct Case {
+    const char* text;
+    int checks, seconds;
+  } cases[] = {{"", 6, 10}, {"abc", 6, 10}, {"3", 3, 3}, {"0", 2, 1}, {"100000", 100, 600}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseHangChecks(c.text), c.checks) << c.text;
+    EXPECT_EQ(ParseHangCheckSeconds(c.text), c.seconds) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace korvane
