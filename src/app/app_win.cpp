@@ -21,6 +21,18 @@ std::string SettingsNotSavedText(const std::string& file) {
 
 // The run location is checked and the directories made before any feature
 // looks at them.
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return Narrow(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 AppContext Prepare(const AppContext& given) {
   AppContext context = given;
   CheckRunLocation(context.paths.runDir, context.view);
@@ -69,7 +81,8 @@ App::App(const AppContext& context)
                  HangWatchServer{[this] { return server_.Running(); },
                                  [this] { return server_.OperationInProgress(); },
                                  [this] { return server_.ServerPid(); },
-                                 [this](const std::string& why) { return server_.EndHung(why); }}) {
+                                 [this](const std::string& why) { return server_.EndHung(why); }}),
+      autostart_(context_, services_, ExecutablePath()) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   // A backup point of a running server holds the world as the server has
   // just written it; what retention and the leftover sweep remove is logged.
@@ -90,6 +103,9 @@ void App::AfterFirstPaint() {
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
   (void)backups_.store().RemoveLeftovers();
+  // Auto_Start_Server, or a server that the last panel or the PC ended
+  // under: started now, and never beside one just taken back.
+  autostart_.StartServerIfDue(server_.Running(), [this] { server_.StartAutomatic(); });
 }
 
 bool App::StopFor(StopReason reason) {
@@ -166,6 +182,7 @@ ServerHooks App::MakeServerHooks() {
                                                     std::to_string(kDefaultStopExitWaitSeconds)));
   };
   hooks.log = &log_;
+  hooks.serverWanted = [this](bool wanted) { autostart_.NoteServerWanted(wanted); };
   // Crashes in a row: the status line turns red until a person starts.
   hooks.crashLoopChanged = [this](bool stopped) {
     ui::RecolourControl(GetDlgItem(context_.mainWindow, ids::kServerStatusLabel),
@@ -208,6 +225,8 @@ void App::Run(Command command) {
     case Command::kToggleMinimizeToTray: tray_.ToggleMinimizeToTray(); break;
     case Command::kOpenActivityLog: activityLog_.OpenViewer(); break;
     case Command::kOpenSchedule: schedule_.OpenWindow(); break;
+    case Command::kToggleStartWithWindows: autostart_.ToggleStartWithWindows(); break;
+    case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/address_feature_win.h"
+#include "app/autostart_feature_win.h"
 #include "app/backups_feature_win.h"
 #include "app/context_win.h"
 #include "app/hang_watch_feature_win.h"
@@ -73,6 +74,7 @@ class App : public MainWindowEvents {
   TrayFeature tray_;
   ScheduleFeature schedule_;
   HangWatchFeature hangWatch_;
+  AutostartFeature autostart_;
 };
 
 }  // namespace korvane

@@ -14,6 +14,7 @@
 #include "platform/shell_win.h"
 #include "platform/win_util.h"
 #include "ui/window_win.h"
+#include "watchdog/autostart.h"
 
 namespace {
 
@@ -60,7 +61,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   paths.runDir = runDir;
   App app(AppContext{instance, window.handle(), paths, window, shell, clock, http});
   window.SetEvents(&app);
-  window.Show(showCommand);
+  // Started by Windows at sign-in: minimised into the notification area,
+  // where the tray icon brings it back.
+  if (HasAutostartSwitch(Narrow(GetCommandLineW()))) {
+    window.Show(SW_SHOWMINNOACTIVE);
+    ShowWindow(window.handle(), SW_HIDE);
+  } else {
+    window.Show(showCommand);
+  }
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) ui::DispatchOne(msg);

@@ -62,6 +62,7 @@ const char* NotificationPrefix(const std::string& kind) {
   if (kind == log_kind::kBackupFailed) return "存档备份失败: ";
   if (kind == log_kind::kCrashLoop) return "服务端反复崩溃: ";
   if (kind == log_kind::kHang) return "服务端无响应: ";
+  if (kind == log_kind::kAutoStart) return "Korvane: ";
   return nullptr;
 }
 

@@ -50,6 +50,8 @@ constexpr char kCrashLog[] = "crash-log";
 constexpr char kCrashLoop[] = "crash-loop";
 // A server whose process lived while its API stayed silent, ended by force.
 constexpr char kHang[] = "hang";
+// Starting with Windows, and the server started after the panel's start-up.
+constexpr char kAutoStart[] = "auto-start";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

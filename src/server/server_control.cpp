@@ -131,6 +131,7 @@ void ServerControl::StartServer(StartOrigin origin) {
 
 void ServerControl::EnterRunningState(uint32_t pid) {
   gameSeen_ = false;
+  if (hooks_.serverWanted) hooks_.serverWanted(true);
   view_.SetText(ids::kStartStopButton, kCaptionStop);
   serverPid_ = pid;
   statusTicks_ = 0;
@@ -198,6 +199,9 @@ StopResult ServerControl::StopServer(StopReason reason) {
   consoleSearchUntil_ = 0;
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
+  // Stopped on purpose (a person, an update, a restore): not to be started
+  // again by the next panel on its own.
+  if (hooks_.serverWanted) hooks_.serverWanted(false);
   return closing ? StopResult::kClosing : StopResult::kStopped;
 }
 
@@ -235,10 +239,9 @@ void ServerControl::OnStatusTick() {
     // from here, so what is left of the tree is ended too.
     processes_.EndProcessTree(serverPid_);
     // A closing program starts nothing: the window and its settings are gone.
-    if (view_.Checked(ids::kCrashRestartCheckbox) && !crashGuard_.Stopped() &&
-        processes_.ResponsiveWait(2)) {
-      StartStopAction(StartOrigin::kAutomatic);
-    }
+    const bool restart = view_.Checked(ids::kCrashRestartCheckbox) && !crashGuard_.Stopped();
+    if (!restart && hooks_.serverWanted) hooks_.serverWanted(false);
+    if (restart && processes_.ResponsiveWait(2)) StartStopAction(StartOrigin::kAutomatic);
     return;
   }
   // The game process is looked for until seen once: from then on its exit

@@ -104,6 +104,11 @@ struct ServerHooks {
   // Told when crashes in a row stop the automatic restarts (true) and when
   // a person's start lifts that (false): the window colours its status line.
   std::function<void(bool)> crashLoopChanged;
+  // Told true when a server runs (started or taken back) and false when it
+  // ends for good with nobody wanting it back: a person's stop, or a crash
+  // that is not restarted. What was last told is kept in the settings file,
+  // so a panel or PC that ends under a running server starts it next time.
+  std::function<void(bool)> serverWanted;
 };
 
 // A start refused because a server runs in this folder already.

@@ -171,7 +171,9 @@ TEST(Unattended, ThreeQuickCrashesStopTheRestartsWithTheirCauseInTheLog) {
   for (size_t crash = 1; crash <= 3; ++crash) {
     ASSERT_EQ(Starts(run).size(), crash);
     run.Write(std::string(kServerRel) + "PalServer.crash", "0");
-    if (crash < 3) ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == crash + 1; }, 25000));
+    if (crash < 3) {
+      ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == crash + 1; }, 25000));
+    }
   }
   ASSERT_TRUE(LogHas(run, "[crash-loop]", 25000)) << ActivityLogText(run);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
@@ -211,6 +213,110 @@ TEST(Unattended, AHungServerIsEndedAndStartedAgain) {
   EXPECT_TRUE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }));
   EXPECT_EQ(CountProcessesNamed(kServerExe), 1);
   EXPECT_TRUE(panel.Close());
+}
+
+}  // namespace
+}  // namespace korvane::e2e
+
+namespace korvane::e2e {
+namespace {
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The Run entries of the user whose name begins with "Korvane ", by name.
+std::vector<std::pair<std::string, std::string>> KorvaneRunEntries() {
+  std::vector<std::pair<std::string, std::string>> found;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return found;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[512];
+    DWORD nameSize = 512;
+    wchar_t data[2048];
+    DWORD dataSize = sizeof data;
+    DWORD type = 0;
+    if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                      &dataSize) != ERROR_SUCCESS) {
+      break;
+    }
+    const std::string n = Utf8(name);
+    if (type == REG_SZ && n.rfind("Korvane ", 0) == 0) found.push_back({n, Utf8(data)});
+  }
+  RegCloseKey(key);
+  return found;
+}
+
+void MenuCommand(HWND window, int id) {
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+TEST(Unattended, StartWithWindowsWritesTheQuotedRunEntryAndTheSwitchOpensInTheTray) {
+  RunDir run;
+  const size_t before = KorvaneRunEntries().size();
+  {
+    Panel panel(run);
+    // (A menu's ticks cannot be read from another process under Wine.)
+    MenuCommand(panel.main(), ids::kMenuStartWithWindows);
+    ASSERT_TRUE(WaitUntil([&] { return KorvaneRunEntries().size() == before + 1; }));
+    const std::string tail = "Korvane.exe\" --autostart";
+    bool ours = false;
+    for (const auto& [name, command] : KorvaneRunEntries()) {
+      // The quoted program path of this folder, then the switch.
+      ours = ours || (command.front() == '"' && command.size() > tail.size() &&
+                      command.compare(command.size() - tail.size(), tail.size(), tail) == 0 &&
+                      command.find(run.path().filename().string()) != std::string::npos);
+    }
+    EXPECT_TRUE(ours);
+    // Unticked: the entry is gone.
+    MenuCommand(panel.main(), ids::kMenuStartWithWindows);
+    EXPECT_TRUE(WaitUntil([&] { return KorvaneRunEntries().size() == before; }));
+    EXPECT_TRUE(panel.Close());
+  }
+
+  // Started as Windows would: minimised into the notification area.
+  Panel started(run, false, {}, L"--autostart");
+  HWND main = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    auto windows = TopWindows(started.pid(), L"KorvaneMainWindow");
+    main = windows.empty() ? nullptr : windows.front();
+    return main != nullptr;
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return ReadText(run.UiLog()).find("tray-add|ok") != std::string::npos; }));
+  EXPECT_FALSE(WaitUntil([&] { return IsWindowVisible(main) != 0; }, 1500));
+}
+
+TEST(Unattended, AServerThePanelEndedUnderIsStartedAgainAndThePcKeptAwake) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
+  {
+    Panel panel(run);
+    ASSERT_TRUE(StartServer(panel));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ReadText(run.UiLog()).find("keep-awake|on") != std::string::npos; }));
+    // The panel is ended by force, and the server with the PC (a power cut).
+    TerminateProcess(panel.process(), 1);
+    WaitForSingleObject(panel.process(), 10000);
+    KillProcessesNamed(kLauncherExe);
+    KillProcessesNamed(kServerExe);
+  }
+  ASSERT_EQ(Starts(run).size(), 1u);
+  Panel again(run);
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return again.Text(ids::kStartStopButton) == "停止运行"; }));
+  EXPECT_TRUE(LogHas(run, "[auto-start] 上次服务端运行中面板或电脑意外结束"));
+
+  // A person's stop lets the PC sleep again, and the next panel starts nothing.
+  again.Click(ids::kStartStopButton);
+  auto box = WaitForMessageBox(again.pid(), 10000, " Kill");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitUntil([&] { return again.Text(ids::kStartStopButton) == "启动服务端"; }, 60000));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadText(run.UiLog()).find("keep-awake|off") != std::string::npos; }));
+  ASSERT_TRUE(again.Close());
+  Panel third(run);
+  EXPECT_FALSE(WaitUntil([&] { return Starts(run).size() > 2; }, 4000));
+  EXPECT_EQ(third.Text(ids::kStartStopButton), "启动服务端");
 }
 
 }  // namespace

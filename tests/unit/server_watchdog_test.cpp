@@ -3,6 +3,8 @@
 // crashes in a row stop the automatic restarts until a person starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/control_ids.h"
 #include "server/server_control.h"
 #include "server_control_fixture.h"
@@ -161,6 +163,43 @@ TEST_F(ServerWatchdogTest, AHungServerIsEndedAndGoesTheCrashWay) {
   processes.duringWait = [this] { EXPECT_FALSE(control.EndHungServer("x")); };
   EXPECT_EQ(control.StopServer(), StopResult::kStopped);
   EXPECT_FALSE(control.EndHungServer("x"));  // nor with no server
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// What the next panel learns: a server runs that nobody stopped, until a
+// person stops it or a crash is not restarted.
+TEST_F(ServerWatchdogTest, WhetherAServerShouldBeRunningFollowsWhoEndedIt) {
+  processes.running.clear();
+  processes.table.clear();
+  control.StartStopAction();
+  EXPECT_EQ(wantedChanges, (std::vector<bool>{true}));
+  Crash();  // restarted: still wanted
+  EXPECT_EQ(wantedChanges, (std::vector<bool>{true, true}));
+  // A periodic restart keeps it wanted too.
+  ASSERT_TRUE(control.RestartGracefully(StopReason::kPeriodicRestart, "test"));
+  for (int i = 0; i < 60 && Runs() < 3; ++i) Tick();
+  ASSERT_EQ(Runs(), 3);
+  EXPECT_EQ(std::count(wantedChanges.begin(), wantedChanges.end(), false), 0);
+  // A person's stop: not wanted.
+  EXPECT_EQ(control.StopServer(StopReason::kUser), StopResult::kStopped);
+  EXPECT_EQ(wantedChanges.back(), false);
+
+  // A crash that is not restarted: not wanted either.
+  control.StartStopAction();
+  EXPECT_EQ(wantedChanges.back(), true);
+  view.checks[ids::kCrashRestartCheckbox] = false;
+  Crash();
+  EXPECT_EQ(wantedChanges.back(), false);
+}
+
+TEST_F(ServerWatchdogTest, ATakenBackServerIsWanted) {
+  ASSERT_TRUE(control.AdoptLeftServer());
+  EXPECT_EQ(wantedChanges, (std::vector<bool>{true}));
 }
 
 }  // namespace

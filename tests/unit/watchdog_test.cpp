@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "watchdog/autostart.h"
 #include "watchdog/crash_guard.h"
 #include "watchdog/hang_watch.h"
+#include "watchdog/keep_awake.h"
 #include "watchdog/left_server.h"
 #include "watchdog/single_instance.h"
 
@@ -170,6 +172,54 @@ TEST(WatchdogHang, SettingsAreBounded) {
     EXPECT_EQ(ParseHangChecks(c.text), c.checks) << c.text;
     EXPECT_EQ(ParseHangCheckSeconds(c.text), c.seconds) << c.text;
   }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(WatchdogKeepAwake, HeldWhileAServerRunsAndTheSettingIsOnAskedOnlyOnChange) {
+  std::vector<bool> requests;
+  {
+    KeepAwake awake([&](bool on) { requests.push_back(on); });
+    awake.Update(false, true);
+    awake.Update(true, true);
+    awake.Update(true, true);   // a tick: nothing new asked
+    awake.Update(false, true);  // the server stopped
+    awake.Update(true, false);  // Keep_Awake off
+    awake.Update(true, true);
+    EXPECT_TRUE(awake.held());
+  }  // the panel closes: let go
+  EXPECT_EQ(requests, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(WatchdogAutostart, TheRunEntryAndTheSwitch) {
+  EXPECT_EQ(AutostartCommand("C:\\Game Server\\Korvane.exe"),
+            "\"C:\\Game Server\\Korvane.exe\" --autostart");
+  // One entry per folder, whatever the spelling of its path.
+  EXPECT_EQ(AutostartValueName("C:\\PANEL"), AutostartValueName("c:/panel/"));
+  EXPECT_NE(AutostartValueName("C:\\PANEL"), AutostartValueName("C:\\PANEL2"));
+  EXPECT_EQ(AutostartValueName("C:\\PANEL").rfind("Korvane ", 0), 0u);
+  struct Case {
+    const char* line;
+    bool has;
+  } cases[] = {{"\"C:\\p\\Korvane.exe\" --autostart", true},
+               {"--autostart", true},
+               {"Korvane.exe --autostart --x", true},
+               {"Korvane.exe --autostarted", false},
+               {"\"C:\\--autostart\\Korvane.exe\"", false},
+               {"Korvane.exe", false}};
+  for (const Case& c : cases) EXPECT_EQ(HasAutostartSwitch(c.line), c.has) << c.line;
+}
+
+TEST(WatchdogAutostart, TheServerIsStartedAtLaunchWhenAskedOrAfterAnUnexpectedEnd) {
+  EXPECT_FALSE(StartServerAtLaunch(false, false, false));
+  EXPECT_TRUE(StartServerAtLaunch(false, true, false));
+  EXPECT_TRUE(StartServerAtLaunch(false, false, true));
+  // Never beside one running (taken back at start-up).
+  EXPECT_FALSE(StartServerAtLaunch(true, true, true));
 }
 
 }  // namespace
