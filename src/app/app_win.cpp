@@ -81,7 +81,10 @@ App::App(const AppContext& context)
                  HangWatchServer{[this] { return server_.Running(); },
                                  [this] { return server_.OperationInProgress(); },
                                  [this] { return server_.ServerPid(); },
-                                 [this](const std::string& why) { return server_.EndHung(why); }}),
+                                 [this](const std::string& why) { return server_.EndHung(why); },
+                                 [this](const std::string& why) {
+                                   return server_.RestartGracefully(StopReason::kSchedule, why);
+                                 }}),
       autostart_(context_, services_, ExecutablePath()) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   // A backup point of a running server holds the world as the server has

@@ -63,6 +63,7 @@ const char* NotificationPrefix(const std::string& kind) {
   if (kind == log_kind::kCrashLoop) return "服务端反复崩溃: ";
   if (kind == log_kind::kHang) return "服务端无响应: ";
   if (kind == log_kind::kAutoStart) return "Korvane: ";
+  if (kind == log_kind::kSaveStale) return "存档停止写入: ";
   return nullptr;
 }
 

@@ -33,6 +33,7 @@ const BalloonKind kBalloons[] = {
     {log_kind::kUpdateRun, "服务端已更新", false},
     {log_kind::kCrashLoop, "服务端反复崩溃, 已停止自动重启", true},
     {log_kind::kHang, "服务端无响应", true},
+    {log_kind::kSaveStale, "存档停止写入", true},
 };
 
 struct MenuItem {

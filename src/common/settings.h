@@ -75,6 +75,8 @@ constexpr Setting kAutoStartServer{kSectionRunControl, "Auto_Start_Server"};
 // "1" while a server runs that no person stopped: when the panel or the PC
 // ended under it, the next panel starts it again.
 constexpr Setting kServerWasRunning{kSectionRunControl, "Server_Was_Running"};
+// Restart gracefully when the world stays unsaved after a save request ("1"/"0", default off).
+constexpr Setting kRestartOnStaleSave{kSectionRunControl, "Restart_On_Stale_Save"};
 
 }  // namespace settings
 

@@ -52,6 +52,8 @@ constexpr char kCrashLoop[] = "crash-loop";
 constexpr char kHang[] = "hang";
 // Starting with Windows, and the server started after the panel's start-up.
 constexpr char kAutoStart[] = "auto-start";
+// Level.sav stayed unwritten after a save request while players were online.
+constexpr char kSaveStale[] = "save-stale";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

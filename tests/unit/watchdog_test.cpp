@@ -9,6 +9,7 @@
 #include "watchdog/hang_watch.h"
 #include "watchdog/keep_awake.h"
 #include "watchdog/left_server.h"
+#include "watchdog/save_watch.h"
 #include "watchdog/single_instance.h"
 
 namespace korvane {
@@ -220,6 +221,46 @@ TEST(WatchdogAutostart, TheServerIsStartedAtLaunchWhenAskedOrAfterAnUnexpectedEn
   EXPECT_TRUE(StartServerAtLaunch(false, false, true));
   // Never beside one running (taken back at start-up).
   EXPECT_FALSE(StartServerAtLaunch(true, true, true));
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST(WatchdogSave, TheLimitComesFromAutoSaveSpanAndIsAtLeastTenMinutes) {
+  EXPECT_EQ(AutoSaveSpanSeconds("[/Script/Pal.PalGameWorldSettings]\r\n"
+                                "OptionSettings=(Difficulty=None,AutoSaveSpan=300.000000,bIsPvP=False)\r\n"),
+            300.0);
+  EXPECT_EQ(AutoSaveSpanSeconds(""), 30.0);
+  EXPECT_EQ(AutoSaveSpanSeconds("OptionSettings=(AutoSaveSpan=abc)"), 30.0);
+  EXPECT_EQ(StaleSaveLimitSeconds(30), 600);
+  EXPECT_EQ(StaleSaveLimitSeconds(300), 900);
+}
+
+TEST(WatchdogSave, AStaleFileLeadsToASaveRequestThenOneWarning) {
+  using Action = SaveWatch::Action;
+  SaveWatch watch;
+  const int64_t limit = 600, written = 1000;
+  // Young enough, or nobody online, or no server: nothing.
+  EXPECT_EQ(watch.OnLook(true, true, written + 600, written, limit), Action::kNone);
+  EXPECT_EQ(watch.OnLook(true, false, written + 5000, written, limit), Action::kNone);
+  EXPECT_EQ(watch.OnLook(false, true, written + 5000, written, limit), Action::kNone);
+  // Too old: ask for a save, then wait a minute for the file.
+  int64_t now = written + 601;
+  EXPECT_EQ(watch.OnLook(true, true, now, written, limit), Action::kAskSave);
+  EXPECT_EQ(watch.OnLook(true, true, now + 30, written, limit), Action::kNone);
+  EXPECT_EQ(watch.OnLook(true, true, now + 60, written, limit), Action::kStale);
+  // Told once for a file that stays as it is.
+  EXPECT_EQ(watch.OnLook(true, true, now + 600, written, limit), Action::kNone);
+  // Written again later, then stale again: asked again.
+  const int64_t rewritten = now + 700;
+  EXPECT_EQ(watch.OnLook(true, true, rewritten + 10, rewritten, limit), Action::kNone);
+  EXPECT_EQ(watch.OnLook(true, true, rewritten + 700, rewritten, limit), Action::kAskSave);
+  // The save works: no warning.
+  EXPECT_EQ(watch.OnLook(true, true, rewritten + 720, rewritten + 715, limit), Action::kNone);
+  EXPECT_EQ(watch.OnLook(true, true, rewritten + 800, rewritten + 715, limit), Action::kNone);
 }
 
 }  // namespace
