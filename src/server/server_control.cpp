@@ -107,8 +107,11 @@ void ServerControl::StartServer(StartOrigin origin) {
   // ended while it ran) would be joined by a second one on the same world.
   if (const LeftServer left = FindLeftServerHere()) {
     TakeBack(left, "启动被拒绝: 服务端已在运行");
-    view_.ShowMessage(LeftServerRunningText(left.serverPid), kLeftServerRunningCaption,
-                      kMbIconInformation);
+    // Nobody waits at an automatic start: the log says it.
+    if (origin == StartOrigin::kUser) {
+      view_.ShowMessage(LeftServerRunningText(left.serverPid), kLeftServerRunningCaption,
+                        kMbIconInformation);
+    }
     return;
   }
   SetOperation(ServerOperation::kStarting);

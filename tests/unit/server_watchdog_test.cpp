@@ -204,3 +204,16 @@ TEST_F(ServerWatchdogTest, ATakenBackServerIsWanted) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+TEST_F(ServerWatchdogTest, AnAutomaticStartBesideALeftServerTakesItBackWithoutABox) {
+  control.StartStopAction(StartOrigin::kAutomatic);
+  EXPECT_EQ(Runs(), 0);
+  EXPECT_TRUE(view.messages.empty());
+  EXPECT_EQ(control.serverPid(), 40u);
+}
+
+}  // namespace
+}  // namespace korvane
