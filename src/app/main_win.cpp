@@ -61,11 +61,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   paths.runDir = runDir;
   App app(AppContext{instance, window.handle(), paths, window, shell, clock, http});
   window.SetEvents(&app);
-  // Started by Windows at sign-in: minimised into the notification area,
-  // where the tray icon brings it back.
+  // Started by Windows at sign-in: kept in the notification area, where
+  // the tray icon brings the window back.
+  // (Never shown at all: a minimised window shown and then hidden would
+  // flash on the taskbar.)
   if (HasAutostartSwitch(Narrow(GetCommandLineW()))) {
-    window.Show(SW_SHOWMINNOACTIVE);
-    ShowWindow(window.handle(), SW_HIDE);
+    ui::CentreWindow(window.handle());
   } else {
     window.Show(showCommand);
   }
