@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tool_settings.h"
+#include "ui/controls_win.h"
 
 namespace korvane {
 namespace {
@@ -20,6 +21,18 @@ std::string SettingsNotSavedText(const std::string& file) {
 
 // The run location is checked and the directories made before any feature
 // looks at them.
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return Narrow(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 AppContext Prepare(const AppContext& given) {
   AppContext context = given;
   CheckRunLocation(context.paths.runDir, context.view);
@@ -63,7 +76,16 @@ App::App(const AppContext& context)
                                  return server_.RestartGracefully(StopReason::kSchedule, why);
                                },
                                [this] { return server_.GameProcessId(); },
-                               [this] { update_.UpdateAtNextStart(); }}) {
+                               [this] { update_.UpdateAtNextStart(); }}),
+      hangWatch_(context_, services_,
+                 HangWatchServer{[this] { return server_.Running(); },
+                                 [this] { return server_.OperationInProgress(); },
+                                 [this] { return server_.ServerPid(); },
+                                 [this](const std::string& why) { return server_.EndHung(why); },
+                                 [this](const std::string& why) {
+                                   return server_.RestartGracefully(StopReason::kSchedule, why);
+                                 }}),
+      autostart_(context_, services_, ExecutablePath()) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   // A backup point of a running server holds the world as the server has
   // just written it; what retention and the leftover sweep remove is logged.
@@ -71,9 +93,22 @@ App::App(const AppContext& context)
   store.SetBeforeCopy([this](const std::atomic<bool>* cancel) {
     (void)server_.SaveWorldBeforeBackup(cancel);
   });
+  // The window shows first; what start-up still has to do waits for its
+  // first paint (a timer's message comes after the paint).
+  context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 1);
+}
+
+void App::AfterFirstPaint() {
+  context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 0);
+  // A server this folder's panel left running (closed, or ended while it
+  // ran) is watched again, before anything could start a second one.
+  server_.AdoptLeftServer();
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
-  (void)store.RemoveLeftovers();
+  (void)backups_.store().RemoveLeftovers();
+  // Auto_Start_Server, or a server that the last panel or the PC ended
+  // under: started now, and never beside one just taken back.
+  autostart_.StartServerIfDue(server_.Running(), [this] { server_.StartAutomatic(); });
 }
 
 bool App::StopFor(StopReason reason) {
@@ -154,6 +189,12 @@ ServerHooks App::MakeServerHooks() {
                                                     std::to_string(kDefaultStopExitWaitSeconds)));
   };
   hooks.log = &log_;
+  hooks.serverWanted = [this](bool wanted) { autostart_.NoteServerWanted(wanted); };
+  // Crashes in a row: the status line turns red until a person starts.
+  hooks.crashLoopChanged = [this](bool stopped) {
+    ui::RecolourControl(GetDlgItem(context_.mainWindow, ids::kServerStatusLabel),
+                        stopped ? ui::kRed : ui::kTeal, ui::kWhite);
+  };
   return hooks;
 }
 
@@ -203,6 +244,8 @@ void App::Run(Command command) {
     case Command::kToggleMinimizeToTray: tray_.ToggleMinimizeToTray(); break;
     case Command::kOpenActivityLog: activityLog_.OpenViewer(); break;
     case Command::kOpenSchedule: schedule_.OpenWindow(); break;
+    case Command::kToggleStartWithWindows: autostart_.ToggleStartWithWindows(); break;
+    case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
   }
 }
 
@@ -212,6 +255,7 @@ void App::OnTimer(int timerId) {
     case ids::kBackupTimer: backups_.OnTick(); break;
     case ids::kScheduleTimer: schedule_.OnTick(); break;
     case ids::kBackupWorkTimer: backups_.OnWorkTick(); break;
+    case ids::kStartupWorkTimer: AfterFirstPaint(); break;
   }
 }
 

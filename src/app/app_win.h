@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/address_feature_win.h"
+#include "app/autostart_feature_win.h"
 #include "app/backups_feature_win.h"
 #include "app/context_win.h"
+#include "app/hang_watch_feature_win.h"
 #include "app/help_feature_win.h"
 #include "app/log_viewer_win.h"
 #include "app/main_window_win.h"
@@ -49,6 +51,9 @@ class App : public MainWindowEvents {
   void OnOperationChanged(ServerOperation operation);
   // True (after telling the user) while a start or stop runs.
   bool RefusedDuringOperation();
+  // What start-up does once the window has painted: taking back a server
+  // left running, the sweep of a crashed copy's leftovers.
+  void AfterFirstPaint();
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;
@@ -68,6 +73,8 @@ class App : public MainWindowEvents {
   ActivityLogFeature activityLog_;
   TrayFeature tray_;
   ScheduleFeature schedule_;
+  HangWatchFeature hangWatch_;
+  AutostartFeature autostart_;
 };
 
 }  // namespace korvane

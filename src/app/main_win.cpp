@@ -7,12 +7,14 @@
 
 #include "app/app_win.h"
 #include "app/main_window_win.h"
+#include "app/single_instance_win.h"
 #include "common/tool_settings.h"
 #include "platform/clock_win.h"
 #include "platform/http_win.h"
 #include "platform/shell_win.h"
 #include "platform/win_util.h"
 #include "ui/window_win.h"
+#include "watchdog/autostart.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   ui::InitDpi();
 
   const std::string runDir = ExecutableDirectory();
+  // One panel per folder: a second one hands over to the first and ends.
+  PanelInstance panelInstance;
+  if (!panelInstance.Claim(runDir)) return 0;
   // Scripts and other children started without a directory of their own
   // run here; a drive root needs its backslash to mean the root.
   std::string current = runDir;
@@ -56,7 +61,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   paths.runDir = runDir;
   App app(AppContext{instance, window.handle(), paths, window, shell, clock, http});
   window.SetEvents(&app);
-  window.Show(showCommand);
+  // Started by Windows at sign-in: kept in the notification area, where
+  // the tray icon brings the window back.
+  // (Never shown at all: a minimised window shown and then hidden would
+  // flash on the taskbar.)
+  if (HasAutostartSwitch(Narrow(GetCommandLineW()))) {
+    ui::CentreWindow(window.handle());
+  } else {
+    window.Show(showCommand);
+  }
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) ui::DispatchOne(msg);

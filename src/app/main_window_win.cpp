@@ -137,6 +137,8 @@ const ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kItem, L"配置开服设置(&W)", ids::kMenuWorldSettings},
     {ui::MenuLevel::kItem, L"最小化到托盘(&T)", ids::kMenuMinimizeToTray},
     {ui::MenuLevel::kItem, L"计划任务(&T)", ids::kMenuSchedule},
+    {ui::MenuLevel::kItem, L"开机时启动 Korvane(&B)", ids::kMenuStartWithWindows},
+    {ui::MenuLevel::kItem, L"打开程序后自动启动服务端(&A)", ids::kMenuAutoStartServer},
     {ui::MenuLevel::kMenu, L"帮助(&H)"},
     {ui::MenuLevel::kItem, L"使用说明(&G)", ids::kMenuGuide},
     {ui::MenuLevel::kItem, L"关于 Korvane(&A)", ids::kMenuAbout},

@@ -29,6 +29,8 @@ enum class Command : int {
   kToggleMinimizeToTray = ids::kMenuMinimizeToTray,
   kOpenActivityLog = ids::kMenuActivityLog,
   kOpenSchedule = ids::kMenuSchedule,
+  kToggleStartWithWindows = ids::kMenuStartWithWindows,
+  kToggleAutoStartServer = ids::kMenuAutoStartServer,
 };
 
 class MainWindowEvents {

@@ -60,6 +60,10 @@ const char* NotificationPrefix(const std::string& kind) {
   if (kind == log_kind::kRestart) return "服务端重启: ";
   if (kind == kKindUpdateInstalled) return "服务端已更新: ";
   if (kind == log_kind::kBackupFailed) return "存档备份失败: ";
+  if (kind == log_kind::kCrashLoop) return "服务端反复崩溃: ";
+  if (kind == log_kind::kHang) return "服务端无响应: ";
+  if (kind == log_kind::kAutoStart) return "Korvane: ";
+  if (kind == log_kind::kSaveStale) return "存档停止写入: ";
   return nullptr;
 }
 

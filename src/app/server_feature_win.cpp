@@ -6,7 +6,10 @@
 #include <system_error>
 
 #include "common/control_ids.h"
+#include "app/ui_events_win.h"
 #include "common/file_util.h"
+#include "common/settings.h"
+#include "common/tool_settings.h"
 #include "platform/message_pump_win.h"
 
 namespace korvane {
@@ -15,7 +18,15 @@ ServerFeature::ServerFeature(const AppContext& context, ServerHooks hooks)
     : context_(context),
       control_(context.view, processes_, context.clock, context.paths.serverDir,
                std::move(hooks)),
-      windowThread_(GetCurrentThreadId()) {
+      windowThread_(GetCurrentThreadId()),
+      keepAwake_([](bool awake) {
+        // A request of this (the window's) thread: it lasts until let go or
+        // until the panel ends. The display may still turn off.
+        SetThreadExecutionState(awake ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+        RecordUiEvent(std::string("keep-awake|") + (awake ? "on" : "off"));
+      }),
+      keepAwakeSetting_(ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)),
+                                 settings::kKeepAwake, true)) {
   // The waits of a stop (the server's own exit, the end of the tree) go
   // through the window's one pump, with its dialog keys, so the panel and
   // its other windows answer all the while.
@@ -50,6 +61,7 @@ int64_t NewestLevelSavWriteTime(const std::string& saveGamesDir) {
 
 void ServerFeature::NoteStateForCopies() {
   const bool running = Running();
+  keepAwake_.Update(running, keepAwakeSetting_);
   std::string password = context_.view.Text(ids::kAdminPasswordBox);
   std::lock_guard<std::mutex> lock(forCopiesMutex_);
   runningForCopies_ = running;

@@ -9,6 +9,7 @@
 #include "app/context_win.h"
 #include "platform/process_win.h"
 #include "server/server_control.h"
+#include "watchdog/keep_awake.h"
 
 namespace korvane {
 
@@ -27,7 +28,17 @@ class ServerFeature {
   }
   // The graceful stop for another feature's action (an update, a restore):
   // that action goes on only on kStopped.
-  [[nodiscard]] StopResult Stop(StopReason reason) { return control_.StopServer(reason); }
+  [[nodiscard]] StopResult Stop(StopReason reason) {
+    const StopResult result = control_.StopServer(reason);
+    NoteStateForCopies();
+    return result;
+  }
+  // A start nobody clicked (after the panel's start-up): nothing on its way
+  // waits for a click.
+  void StartAutomatic() {
+    control_.StartStopAction(StartOrigin::kAutomatic);
+    NoteStateForCopies();
+  }
   bool Running() const;
   bool OperationInProgress() const { return control_.OperationInProgress(); }
   // Before a backup copy of the running server: a save, then the wait for
@@ -43,6 +54,21 @@ class ServerFeature {
   uint32_t GameProcessId() {
     return control_.serverPid() ? processes_.FindServerProcess(control_.serverPid()) : 0;
   }
+  // A server left running in this folder by an earlier run is taken back.
+  bool AdoptLeftServer() {
+    const bool adopted = control_.AdoptLeftServer();
+    NoteStateForCopies();
+    return adopted;
+  }
+  // Crashes in a row have stopped the automatic restarts.
+  bool CrashLoopStopped() const { return control_.CrashLoopStopped(); }
+  // The hang watchdog's forced end of a silent server, then the crash's way.
+  bool EndHung(const std::string& why) {
+    const bool ended = control_.EndHungServer(why);
+    NoteStateForCopies();
+    return ended;
+  }
+  uint32_t ServerPid() const { return control_.serverPid(); }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 
@@ -60,6 +86,10 @@ class ServerFeature {
   // must not read the controls itself: a cross-thread WM_GETTEXT waits for
   // the window's thread, and at exit that thread is waiting for the worker.
   void NoteStateForCopies();
+  // Keep_Awake: the system stays awake while a server runs (updated with
+  // the state noted above).
+  KeepAwake keepAwake_;
+  bool keepAwakeSetting_ = true;
   std::mutex forCopiesMutex_;
   bool runningForCopies_ = false;
   std::string adminPasswordForCopies_;

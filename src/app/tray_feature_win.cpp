@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "app/resource.h"
+#include "app/single_instance_win.h"
 #include "app/ui_events_win.h"
 #include "common/control_ids.h"
 #include "common/settings.h"
@@ -30,6 +31,9 @@ const BalloonKind kBalloons[] = {
     {log_kind::kRestart, "服务端重启", false},
     {log_kind::kBackupFailed, "存档备份失败", true},
     {log_kind::kUpdateRun, "服务端已更新", false},
+    {log_kind::kCrashLoop, "服务端反复崩溃, 已停止自动重启", true},
+    {log_kind::kHang, "服务端无响应", true},
+    {log_kind::kSaveStale, "存档停止写入", true},
 };
 
 struct MenuItem {
@@ -191,6 +195,8 @@ LRESULT CALLBACK TrayFeature::MainWindowProc(HWND window, UINT message, WPARAM w
   if (message == WM_SIZE && wParam == SIZE_MINIMIZED) {
     reinterpret_cast<TrayFeature*>(self)->OnMainMinimized();
   }
+  // A second panel started in this folder asks this one to the front.
+  if (message == BringToFrontMessage()) reinterpret_cast<TrayFeature*>(self)->ShowMainWindow();
   return result;
 }
 

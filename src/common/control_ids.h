@@ -178,4 +178,11 @@ constexpr int kWhitelistCheckbox = 5612;
 constexpr int kWhitelistCountLine = 5613;
 constexpr int kWhitelistAuthNote = 5614;  // ids can be spoofed while bUseAuth is off
 
+// Unattended running: 5500..5549.
+// A timer of the main window: the start-up work that waits for the first paint.
+constexpr int kStartupWorkTimer = 5500;
+// 设置 → 开机时启动 Korvane and 打开程序后自动启动服务端 (ticked when on).
+constexpr int kMenuStartWithWindows = 4012;
+constexpr int kMenuAutoStartServer = 4013;
+
 }  // namespace korvane::ids

@@ -18,6 +18,12 @@ std::string PathToUtf8(const std::filesystem::path& path);
 bool ReadWholeFile(const std::string& path, std::string* bytes,
                    size_t maxBytes = 64 * 1024 * 1024);
 
+// Reads at most the last `maxBytes` of a file that another program may be
+// writing (opened sharing read, write and delete, as a log held open by a
+// running server needs on Windows). `*partial` tells whether the start of
+// the file was left out. False when it cannot be opened or read.
+bool ReadFileTail(const std::string& path, size_t maxBytes, std::string* bytes, bool* partial);
+
 // Renames `from` over `to`, replacing an existing file.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 

@@ -18,4 +18,29 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool ReadFileTail(const std::string& path, size_t maxBytes, std::string* bytes, bool* partial) {
+  HANDLE file = CreateFileW(PathFromUtf8(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(file, &size) != FALSE;
+  const uint64_t total = ok ? static_cast<uint64_t>(size.QuadPart) : 0;
+  const uint64_t from = total > maxBytes ? total - maxBytes : 0;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(from);
+  ok = ok && SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+  bytes->clear();
+  char buffer[65536];
+  DWORD got = 0;
+  while (ok && bytes->size() < maxBytes &&
+         (ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0) {
+    bytes->append(buffer, got);
+  }
+  CloseHandle(file);
+  if (bytes->size() > maxBytes) bytes->resize(maxBytes);
+  *partial = from > 0;
+  return ok;
+}
+
 }  // namespace korvane

@@ -72,6 +72,20 @@ constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 // player who is not on it is kicked with.
 constexpr Setting kWhitelistEnabled{kSectionPlayers, "Whitelist_Enabled"};
 constexpr Setting kWhitelistMessage{kSectionPlayers, "Whitelist_Message"};
+// Unattended running (only the file holds these; read at start-up).
+// Failed API looks in a row that make a server hung (default 6), and the
+// seconds between two looks (default 10).
+constexpr Setting kHangChecks{kSectionRunControl, "Hang_Checks"};
+constexpr Setting kHangCheckSeconds{kSectionRunControl, "Hang_Check_Seconds"};
+// Keep the PC awake while the server runs ("1"/"0", default on).
+constexpr Setting kKeepAwake{kSectionRunControl, "Keep_Awake"};
+// Start the server after the panel's start-up ("1"/"0", default off).
+constexpr Setting kAutoStartServer{kSectionRunControl, "Auto_Start_Server"};
+// "1" while a server runs that no person stopped: when the panel or the PC
+// ended under it, the next panel starts it again.
+constexpr Setting kServerWasRunning{kSectionRunControl, "Server_Was_Running"};
+// Restart gracefully when the world stays unsaved after a save request ("1"/"0", default off).
+constexpr Setting kRestartOnStaleSave{kSectionRunControl, "Restart_On_Stale_Save"};
 
 }  // namespace settings
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,23 @@ class ProcessControl {
   // Returns false when the program is closing (its message loop was told
   // to quit during the wait): the caller must then stop what it is doing.
   virtual bool ResponsiveWait(int seconds) = 0;
+
+  // A server left running by an earlier run of the panel, and the cause of
+  // a server's end. (Defaults for process tables that know none of it.)
+  // The system's process table, with creation times.
+  virtual std::vector<ProcessEntry> ListProcesses() { return {}; }
+  // The full path of a process's executable (UTF-8); empty when unknown.
+  virtual std::string ImagePath(uint32_t /*pid*/) { return {}; }
+  // Keeps a running process this program did not start, so that it is
+  // watched, asked to stop and ended like one RunProcess started (its id
+  // then answers IsProcessAlive, SendCtrlC, EndProcessTree). When it is a
+  // server process itself, FindServerProcess(pid) names it. False when it
+  // cannot be opened.
+  virtual bool AdoptProcess(uint32_t /*pid*/) { return false; }
+  // How the game server under the kept process `pid` ended: the server
+  // process's exit code when it was seen and has ended, else the kept
+  // process's own; none while both run or when unknown.
+  virtual std::optional<uint32_t> ExitCodeOf(uint32_t /*pid*/) { return std::nullopt; }
 };
 
 }  // namespace korvane

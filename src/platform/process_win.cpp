@@ -224,6 +224,7 @@ uint32_t WinProcessControl::FindServerProcess(uint32_t parentPid) {
   auto it = started_.find(parentPid);
   // A forgotten id (its tree has ended) may name someone else's process now.
   if (it == started_.end()) return 0;
+  if (it->second.serverItself) return parentPid;
   const uint64_t parentCreatedAt = it->second.createdAt;
   std::vector<ProcessEntry> table = SnapshotProcesses(false);
   // Creation times only for the few candidates: each needs the process opened.
@@ -232,7 +233,58 @@ uint32_t WinProcessControl::FindServerProcess(uint32_t parentPid) {
     UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.pid));
     if (p) e.createdAt = CreationTime(p.get());
   }
-  return FindServerProcessIn(table, parentPid, parentCreatedAt);
+  const uint32_t found = FindServerProcessIn(table, parentPid, parentCreatedAt);
+  // The server's handle is kept from the first time it is seen: once it
+  // has ended, its exit code names the cause.
+  if (found != 0 && found != it->second.gamePid) {
+    it->second.game.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, found));
+    it->second.gamePid = it->second.game ? found : 0;
+  }
+  return found;
+}
+
+std::vector<ProcessEntry> WinProcessControl::ListProcesses() { return SnapshotProcesses(true); }
+
+std::string WinProcessControl::ImagePath(uint32_t pid) {
+  UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!p) return {};
+  std::wstring path(32768, L'\0');
+  DWORD size = static_cast<DWORD>(path.size());
+  if (!QueryFullProcessImageNameW(p.get(), 0, path.data(), &size)) return {};
+  path.resize(size);
+  return Narrow(path);
+}
+
+bool WinProcessControl::AdoptProcess(uint32_t pid) {
+  if (pid == 0) return false;
+  if (started_.count(pid)) return true;
+  Started s;
+  s.process.reset(OpenProcess(
+      PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+  if (!s.process || WaitForSingleObject(s.process.get(), 0) != WAIT_TIMEOUT) return false;
+  s.createdAt = CreationTime(s.process.get());
+  const std::string path = ImagePath(pid);
+  const size_t slash = path.find_last_of("\\/");
+  s.serverItself = IsServerImageName(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (s.serverItself) {
+    s.game.reset(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+    s.gamePid = pid;
+  }
+  // No job: a process already running may not be placed in one of ours on
+  // older systems; its tree is found through parent ids instead.
+  started_[pid] = std::move(s);
+  return true;
+}
+
+std::optional<uint32_t> WinProcessControl::ExitCodeOf(uint32_t pid) {
+  auto it = started_.find(pid);
+  if (it == started_.end()) return std::nullopt;
+  DWORD code = 0;
+  if (it->second.game && GetExitCodeProcess(it->second.game.get(), &code) && code != STILL_ACTIVE) {
+    return code;
+  }
+  if (GetExitCodeProcess(it->second.process.get(), &code) && code != STILL_ACTIVE) return code;
+  return std::nullopt;
 }
 
 namespace {

@@ -30,6 +30,10 @@ class WinProcessControl : public ProcessControl {
   void ShowWindowAsync(uintptr_t window, bool hide) override;
   std::string ReadFileVersion(const std::string& path) override;
   bool ResponsiveWait(int seconds) override;
+  std::vector<ProcessEntry> ListProcesses() override;
+  std::string ImagePath(uint32_t pid) override;
+  bool AdoptProcess(uint32_t pid) override;
+  std::optional<uint32_t> ExitCodeOf(uint32_t pid) override;
 
   // What handles the window's pending messages during ResponsiveWait and
   // the waits of EndProcessTree (the window's one pump, with its dialog and
@@ -56,6 +60,11 @@ class WinProcessControl : public ProcessControl {
     UniqueHandle thread;
     UniqueHandle job;
     uint64_t createdAt = 0;
+    // The game server process once seen (its exit code tells a crash's
+    // cause); for a kept server process itself, `serverItself` is set.
+    UniqueHandle game;
+    uint32_t gamePid = 0;
+    bool serverItself = false;
   };
   std::map<uint32_t, Started> started_;
   // Trees being ended: their entries stay while messages are handled.

@@ -45,6 +45,18 @@ constexpr char kBroadcast[] = "broadcast";
 // The players roster: a damaged or unwritable roster file; a kick by the whitelist.
 constexpr char kRoster[] = "roster";
 constexpr char kWhitelistKick[] = "whitelist-kick";
+// A server found running at start-up and taken back; a start refused for it.
+constexpr char kAdopted[] = "adopted";
+// The end of the server's own log after a crash, one line each.
+constexpr char kCrashLog[] = "crash-log";
+// Automatic restarts stopped after crashes in a row.
+constexpr char kCrashLoop[] = "crash-loop";
+// A server whose process lived while its API stayed silent, ended by force.
+constexpr char kHang[] = "hang";
+// Starting with Windows, and the server started after the panel's start-up.
+constexpr char kAutoStart[] = "auto-start";
+// Level.sav stayed unwritten after a save request while players were online.
+constexpr char kSaveStale[] = "save-stale";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

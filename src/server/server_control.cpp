@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/control_ids.h"
+#include "common/file_util.h"
 #include "server/activity_log.h"
 #include "server/launch_command.h"
 
@@ -15,6 +16,11 @@ std::string RunningStatusText(const std::string& version, const LocalTime& start
 std::string StopQuestionText(bool apiEnabled) {
   if (apiEnabled) return kStopQuestion;
   return std::string(kStopQuestion) + "\n\n " + kApiOffHint + " ";
+}
+
+std::string LeftServerRunningText(uint32_t pid) {
+  return " 游戏服务端已在运行 (进程 " + std::to_string(pid) +
+         "), 可能是上次打开的 Korvane 启动的. 已接管该服务端, 不会再启动第二个; 如需重新启动请先停止 ";
 }
 
 int ParseRestartWarnMinutes(const std::string& text) {
@@ -73,6 +79,11 @@ void ServerControl::StartStopAction(StartOrigin origin) {
   if (OperationInProgress()) return;
   if (hooks_.saveSettings) hooks_.saveSettings(origin);
   if (!Running()) {
+    // A person's start lifts the stop after crashes in a row.
+    if (origin == StartOrigin::kUser && crashGuard_.Stopped()) {
+      crashGuard_.Clear();
+      if (hooks_.crashLoopChanged) hooks_.crashLoopChanged(false);
+    }
     StartServer(origin);
     return;
   }
@@ -92,6 +103,17 @@ void ServerControl::StartServer(StartOrigin origin) {
     view_.ShowMessage(command.refusal, kStartErrorCaption, kMbIconError);
     return;
   }
+  // A server of this folder that runs unwatched (the panel was closed or
+  // ended while it ran) would be joined by a second one on the same world.
+  if (const LeftServer left = FindLeftServerHere()) {
+    TakeBack(left, "启动被拒绝: 服务端已在运行");
+    // Nobody waits at an automatic start: the log says it.
+    if (origin == StartOrigin::kUser) {
+      view_.ShowMessage(LeftServerRunningText(left.serverPid), kLeftServerRunningCaption,
+                        kMbIconInformation);
+    }
+    return;
+  }
   SetOperation(ServerOperation::kStarting);
   if (hooks_.updateBeforeStart) {
     hooks_.updateBeforeStart(origin);
@@ -107,6 +129,12 @@ void ServerControl::StartServer(StartOrigin origin) {
   }
   Log(log_kind::kStart, "pid " + std::to_string(pid) +
                             (origin == StartOrigin::kAutomatic ? " (自动)" : ""));
+  EnterRunningState(pid);
+}
+
+void ServerControl::EnterRunningState(uint32_t pid) {
+  gameSeen_ = false;
+  if (hooks_.serverWanted) hooks_.serverWanted(true);
   view_.SetText(ids::kStartStopButton, kCaptionStop);
   serverPid_ = pid;
   statusTicks_ = 0;
@@ -174,6 +202,9 @@ StopResult ServerControl::StopServer(StopReason reason) {
   consoleSearchUntil_ = 0;
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
+  // Stopped on purpose (a person, an update, a restore): not to be started
+  // again by the next panel on its own.
+  if (hooks_.serverWanted) hooks_.serverWanted(false);
   return closing ? StopResult::kClosing : StopResult::kStopped;
 }
 
@@ -204,18 +235,21 @@ void ServerControl::OnStatusTick() {
   if (!processes_.IsProcessAlive(serverPid_)) {
     EnterStoppedState();
     consoleSearchUntil_ = 0;
-    Log(log_kind::kCrash, "服务端进程 " + std::to_string(serverPid_) + " 已意外结束");
+    LogCrash();
     // The launcher may have gone while the server it started lives on (the
     // launcher alone was ended or crashed). Left running, that server would
     // hold the ports against the restart and could no longer be stopped
     // from here, so what is left of the tree is ended too.
     processes_.EndProcessTree(serverPid_);
     // A closing program starts nothing: the window and its settings are gone.
-    if (view_.Checked(ids::kCrashRestartCheckbox) && processes_.ResponsiveWait(2)) {
-      StartStopAction(StartOrigin::kAutomatic);
-    }
+    const bool restart = view_.Checked(ids::kCrashRestartCheckbox) && !crashGuard_.Stopped();
+    if (!restart && hooks_.serverWanted) hooks_.serverWanted(false);
+    if (restart && processes_.ResponsiveWait(2)) StartStopAction(StartOrigin::kAutomatic);
     return;
   }
+  // The game process is looked for until seen once: from then on its exit
+  // code is kept for the crash's cause.
+  if (!gameSeen_) gameSeen_ = processes_.FindServerProcess(serverPid_) != 0;
   if (consoleSearchUntil_ != 0) {
     if (!view_.Checked(ids::kHideConsoleCheckbox) || processes_.MonotonicMs() > consoleSearchUntil_ ||
         ApplyConsoleVisibility(true)) {
@@ -265,6 +299,66 @@ void ServerControl::ShowRunningStatus() {
   view_.SetText(ids::kServerStatusLabel,
                 RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName),
                                   clock_.Now()));
+}
+
+LeftServer ServerControl::FindLeftServerHere() {
+  return FindLeftServer(
+      processes_.ListProcesses(), [this](uint32_t pid) { return processes_.ImagePath(pid); },
+      serverDir_);
+}
+
+bool ServerControl::TakeBack(const LeftServer& left, const std::string& why) {
+  if (!processes_.AdoptProcess(left.root())) {
+    Log(log_kind::kAdopted, why + ": 无法打开进程 " + std::to_string(left.root()));
+    return false;
+  }
+  Log(log_kind::kAdopted, why + ": 已接管服务端进程 " + std::to_string(left.serverPid) +
+                              (left.launcherPid ? " (启动器 " + std::to_string(left.launcherPid) + ")"
+                                                : " (启动器已不在)"));
+  EnterRunningState(left.root());
+  return true;
+}
+
+bool ServerControl::AdoptLeftServer() {
+  if (Running() || OperationInProgress()) return false;
+  const LeftServer left = FindLeftServerHere();
+  return left && TakeBack(left, "启动时发现服务端仍在运行");
+}
+
+bool ServerControl::EndHungServer(const std::string& why) {
+  if (!Running() || OperationInProgress() || stop_) return false;
+  Log(log_kind::kHang, why);
+  processes_.EndProcessTree(serverPid_);
+  // The crash's way at once: the next tick would find it ended all the same.
+  OnStatusTick();
+  return true;
+}
+
+std::string ServerControl::ServerLogTail() {
+  if (hooks_.serverLogTail) return hooks_.serverLogTail();
+  std::string bytes;
+  bool partial = false;
+  if (!ReadFileTail(serverDir_ + kServerLogRelPath, 64 * 1024, &bytes, &partial)) return {};
+  return LastLines(bytes, kCrashLogLines, partial);
+}
+
+void ServerControl::LogCrash() {
+  Log(log_kind::kCrash, "服务端进程 " + std::to_string(serverPid_) + " 已意外结束, 退出代码 " +
+                            ExitCodeText(processes_.ExitCodeOf(serverPid_)));
+  const std::string tail = ServerLogTail();
+  size_t start = 0;
+  while (start < tail.size()) {
+    size_t end = tail.find('\n', start);
+    if (end == std::string::npos) end = tail.size();
+    Log(log_kind::kCrashLog, "PalServer.log: " + tail.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!crashGuard_.RecordCrash(processes_.MonotonicMs())) return;
+  // Crashing again and again: restarting once more only loses more, and
+  // the host must look at the cause first.
+  Log(log_kind::kCrashLoop, kCrashLoopStatus);
+  view_.SetText(ids::kServerStatusLabel, kCrashLoopStatus);
+  if (hooks_.crashLoopChanged) hooks_.crashLoopChanged(true);
 }
 
 bool ServerControl::ApplyConsoleVisibility(bool hide) {

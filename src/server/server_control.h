@@ -18,6 +18,8 @@
 #include "server/graceful_stop.h"
 #include "server/save_before_copy.h"
 #include "server/server_api_access.h"
+#include "watchdog/crash_guard.h"
+#include "watchdog/left_server.h"
 
 namespace korvane {
 
@@ -96,7 +98,22 @@ struct ServerHooks {
   // save and exit before it is ended by force; StopPlan's when not supplied.
   std::function<int()> exitGraceSeconds;
   ActivityLog* log = nullptr;  // the activity log, or none
+  // The end of the server's own log after a crash (kCrashLogLines of
+  // kServerLogRelPath); read from the disk when not supplied.
+  std::function<std::string()> serverLogTail;
+  // Told when crashes in a row stop the automatic restarts (true) and when
+  // a person's start lifts that (false): the window colours its status line.
+  std::function<void(bool)> crashLoopChanged;
+  // Told true when a server runs (started or taken back) and false when it
+  // ends for good with nobody wanting it back: a person's stop, or a crash
+  // that is not restarted. What was last told is kept in the settings file,
+  // so a panel or PC that ends under a running server starts it next time.
+  std::function<void(bool)> serverWanted;
 };
+
+// A start refused because a server runs in this folder already.
+std::string LeftServerRunningText(uint32_t pid);
+constexpr char kLeftServerRunningCaption[] = " Info";
 
 class ServerControl {
  public:
@@ -151,11 +168,31 @@ class ServerControl {
   ServerOperation Operation() const { return operation_; }
   bool OperationInProgress() const { return operation_ != ServerOperation::kNone; }
 
+  // A server that an earlier run of the panel left running below the
+  // server folder is taken back: shown running, watched (crash, periodic
+  // and set-time restarts) and stopped gracefully like one started here.
+  // True when one was found; logged.
+  bool AdoptLeftServer();
+  // Crashes in a row have stopped the automatic restarts; the next start by
+  // a person lifts it. (What may still start the server on its own asks.)
+  bool CrashLoopStopped() const { return crashGuard_.Stopped(); }
+  // The hang watchdog found the running server silent: logs `why`, ends
+  // its tree by force and goes the crash's way (cause, guard, restart).
+  // False (nothing done) while no server runs or a start or stop is under way.
+  bool EndHungServer(const std::string& why);
+
   uint32_t serverPid() const { return serverPid_; }
   int64_t statusTicks() const { return statusTicks_; }
 
  private:
   void StartServer(StartOrigin origin);
+  // The running look and the timers for the server whose root is `pid`.
+  void EnterRunningState(uint32_t pid);
+  LeftServer FindLeftServerHere();
+  bool TakeBack(const LeftServer& left, const std::string& why);
+  // A server that ended by itself: its cause is logged, the crash counted.
+  void LogCrash();
+  std::string ServerLogTail();
   void ShowRunningStatus();
   // Status timer off and the start caption.
   void EnterStoppedState();
@@ -181,6 +218,9 @@ class ServerControl {
   // Until when (monotonic ms) the status tick looks for the console to
   // hide; 0 when it does not.
   int64_t consoleSearchUntil_ = 0;
+  CrashLoopGuard crashGuard_;
+  // The game process under the root was seen (so its exit code is kept).
+  bool gameSeen_ = false;
 };
 
 }  // namespace korvane

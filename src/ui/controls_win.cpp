@@ -188,6 +188,11 @@ HBRUSH ControlColours(HDC dc, HWND control) {
   return Brush(static_cast<COLORREF>(bg - 1));
 }
 
+void RecolourControl(HWND control, COLORREF fg, COLORREF bg) {
+  SetColours(control, fg, bg);
+  InvalidateRect(control, nullptr, TRUE);
+}
+
 HMENU CreateMenuBar(const MenuSpec* specs, size_t count) {
   HMENU bar = CreateMenu();
   HMENU menu = nullptr;

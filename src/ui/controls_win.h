@@ -88,6 +88,8 @@ HWND CreateControls(HWND parent, const ControlSpec (&specs)[N], int originX = 0,
 // WM_CTLCOLOREDIT / WM_CTLCOLORBTN. Returns the brush, or nullptr when the
 // control has no colours of ours.
 HBRUSH ControlColours(HDC dc, HWND control);
+// Gives a control other colours (a warning in the status line) and repaints it.
+void RecolourControl(HWND control, COLORREF fg, COLORREF bg);
 
 // Which typed characters an edit box accepts; control characters (Backspace
 // and the like) always pass.

@@ -268,11 +268,13 @@ void Answer(const MessageBoxInfo& box, int buttonId) {
   WaitUntil([&] { return !IsWindow(box.window); }, 10000);
 }
 
-Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::path& exePath) {
+Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::path& exePath,
+             const std::wstring& arguments) {
   SetEnvironmentVariableW(L"KORVANE_SHELL_LOG", run.ShellLog().wstring().c_str());
   SetEnvironmentVariableW(L"KORVANE_UI_LOG", run.UiLog().wstring().c_str());
   const std::wstring exe = (exePath.empty() ? run.exe() : exePath).wstring();
   std::wstring cmd = L"\"" + exe + L"\"";
+  if (!arguments.empty()) cmd += L" " + arguments;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

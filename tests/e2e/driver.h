@@ -93,8 +93,9 @@ class Panel {
  public:
   // Starts Korvane.exe of the run directory (or `exe`, a path to the same
   // file by another name such as a mapped drive) and waits for its main window.
+  // `arguments` follow the program's name on its command line.
   explicit Panel(const RunDir& run, bool waitForMainWindow = true,
-                 const std::filesystem::path& exe = {});
+                 const std::filesystem::path& exe = {}, const std::wstring& arguments = L"");
   ~Panel();  // ends the process if it still runs
   Panel(const Panel&) = delete;
   Panel& operator=(const Panel&) = delete;

@@ -48,6 +48,9 @@ class ServerControlFixture : public ::testing::Test {
   std::function<void(ServerOperation)> onOperation;
 
   std::vector<std::string> events;
+  std::string serverLogTail;            // what the server's log ends with
+  std::vector<bool> crashLoopChanges;   // told to the window
+  std::vector<bool> wantedChanges;      // whether a server should be running
   ServerApiSettings apiSettings;  // RESTAPIEnabled off
   int warnMinutes = 5;
   FakeMainView view;
@@ -76,6 +79,9 @@ class ServerControlFixture : public ::testing::Test {
     };
     hooks.restartWarnMinutes = [this] { return warnMinutes; };
     hooks.log = &activity;
+    hooks.serverLogTail = [this] { return serverLogTail; };
+    hooks.crashLoopChanged = [this](bool stopped) { crashLoopChanges.push_back(stopped); };
+    hooks.serverWanted = [this](bool wanted) { wantedChanges.push_back(wanted); };
     return hooks;
   }
 };

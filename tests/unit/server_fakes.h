@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,6 +87,27 @@ class FakeProcesses : public ProcessControl {
     }
     return !closing;
   }
+
+  // A server left running, and how a server ended.
+  std::vector<ProcessEntry> ListProcesses() override { return table; }
+  std::string ImagePath(uint32_t pid) override {
+    auto it = imagePaths.find(pid);
+    return it == imagePaths.end() ? std::string() : it->second;
+  }
+  bool AdoptProcess(uint32_t pid) override {
+    events_.push_back("adopt " + std::to_string(pid));
+    if (!running.count(pid)) return false;
+    alive.insert(pid);
+    return true;
+  }
+  std::optional<uint32_t> ExitCodeOf(uint32_t pid) override {
+    auto it = exitCodes.find(pid);
+    if (it == exitCodes.end()) return std::nullopt;
+    return it->second;
+  }
+  std::map<uint32_t, std::string> imagePaths;
+  std::set<uint32_t> running;  // processes not started here that AdoptProcess can open
+  std::map<uint32_t, uint32_t> exitCodes;
 
   // The server exits `exitDelayMs` after it was asked to (by Ctrl+C, or by
   // the API through ExitLater).

@@ -1,0 +1,160 @@
+#include "app/hang_watch_feature_win.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "app/server_api_access_win.h"
+#include "common/file_util.h"
+#include "common/control_ids.h"
+#include "common/settings.h"
+#include "common/tool_settings.h"
+#include "ui/window_win.h"
+
+namespace korvane {
+namespace {
+
+constexpr UINT_PTR kLookTimer = 1;
+
+int ReadSetting(const AppContext& context, Setting setting, int (*parse)(const std::string&)) {
+  // Read, not written when missing: the file's first-run layout stays.
+  return parse(ReadText(IniDocument::Load(ToolSettingsPath(context.paths)), setting, ""));
+}
+
+// Seconds of the file system's clock: now, and the newest write of any
+// Level.sav under the save folder (0 when there is none).
+int64_t FileClockSeconds(std::filesystem::file_time_type time) {
+  return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+}
+
+int64_t NewestLevelSav(const std::string& saveGames) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int64_t newest = 0;
+  for (fs::recursive_directory_iterator it(PathFromUtf8(saveGames), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename() != L"Level.sav") continue;
+    std::error_code timeError;
+    const auto written = fs::last_write_time(it->path(), timeError);
+    if (!timeError && FileClockSeconds(written) > newest) newest = FileClockSeconds(written);
+  }
+  return newest;
+}
+
+}  // namespace
+
+// The looks run on a timer of a message-only window of their own, whatever
+// windows are open.
+class HangWatchFeature::LookTimer : public ui::Window {
+ public:
+  LookTimer(HINSTANCE instance, int periodMs, std::function<void()> tick) : tick_(std::move(tick)) {
+    static constexpr ui::Frame kFrame{L"KorvaneHangWatch", "", WS_OVERLAPPED, {0, 0, 0, 0}};
+    if (CreateFrame(instance, HWND_MESSAGE, kFrame)) {
+      SetTimer(handle(), kLookTimer, static_cast<UINT>(periodMs), nullptr);
+    }
+  }
+
+ private:
+  void OnTimer(UINT_PTR timerId) override {
+    if (timerId == kLookTimer) tick_();
+  }
+  void OnDestroy() override { KillTimer(handle(), kLookTimer); }
+
+  std::function<void()> tick_;
+};
+
+HangWatchFeature::HangWatchFeature(const AppContext& context, const AppServices& services,
+                                   HangWatchServer server)
+    : context_(context),
+      services_(services),
+      server_(std::move(server)),
+      watch_(ReadSetting(context, settings::kHangChecks, ParseHangChecks)),
+      worker_(std::make_unique<ApiWorker>(context.instance)) {
+  restartOnStaleSave_ = ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)),
+                                 settings::kRestartOnStaleSave, false);
+  const int seconds = ReadSetting(context, settings::kHangCheckSeconds, ParseHangCheckSeconds);
+  timer_ = std::make_unique<LookTimer>(context.instance, seconds * 1000, [this] { Look(); });
+}
+
+HangWatchFeature::~HangWatchFeature() {
+  timer_.reset();
+  worker_.reset();  // waits for a look in hand
+}
+
+void HangWatchFeature::Look() {
+  // One look at a time: a silent server holds each for the client's time limit.
+  if (lookPending_) return;
+  const bool watching = server_.running() && !server_.operationInProgress();
+  const ServerApiSettings settings = services_.api.Settings();
+  if (!watching || !settings.enabled) {
+    JudgeSave(false, false);
+    return Judge(false, 0, false);
+  }
+  const uint32_t server = server_.serverPid();
+  lookPending_ = true;
+  worker_->Post(settings, context_.view.Text(ids::kAdminPasswordBox),
+                [this, server](ApiSession& session) -> ApiWorker::Continuation {
+                  ServerInfo info;
+                  // Any answer counts as alive: a refused password is no hang.
+                  const ApiResult result =
+                      session.Call("info", [&](ServerApi& api) { return api.Info(info); });
+                  const bool answered = result.ok() || result.status != 0;
+                  std::vector<PlayerInfo> players;
+                  const bool online =
+                      result.ok() &&
+                      session.Call("players", [&](ServerApi& api) { return api.Players(players); })
+                          .ok() &&
+                      !players.empty();
+                  return [this, server, answered, online] {
+                    lookPending_ = false;
+                    // The server may have been stopped or restarted meanwhile.
+                    const bool still = server_.running() && !server_.operationInProgress() &&
+                                       server_.serverPid() == server;
+                    Judge(still, server, answered);
+                    JudgeSave(still, online);
+                  };
+                });
+}
+
+void HangWatchFeature::Judge(bool watching, uint32_t server, bool answered) {
+  if (watch_.OnLook(watching, server, answered, context_.clock.Now())) {
+    server_.endHung(watch_.HungText());
+  }
+}
+
+}  // namespace korvane
+
+namespace korvane {
+
+void HangWatchFeature::JudgeSave(bool watching, bool playersOnline) {
+  const std::string saveGames = context_.paths.serverDir + "Pal\\Saved\\SaveGames";
+  const int64_t now = FileClockSeconds(std::filesystem::file_time_type::clock::now());
+  const int64_t written = watching && playersOnline ? NewestLevelSav(saveGames) : 0;
+  std::string worldText;
+  (void)ReadWholeFile(context_.paths.serverDir + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",
+                      &worldText);
+  const int64_t limit = StaleSaveLimitSeconds(AutoSaveSpanSeconds(worldText));
+  switch (saveWatch_.OnLook(watching, playersOnline, now, written, limit)) {
+    case SaveWatch::Action::kNone: return;
+    case SaveWatch::Action::kAskSave: {
+      services_.log.Write(log_kind::kSaved, "Level.sav 已 " + std::to_string((now - written) / 60) +
+                                                " 分钟未更新 (玩家在线), 请求服务端保存");
+      worker_->Post(services_.api.Settings(), context_.view.Text(ids::kAdminPasswordBox),
+                    [](ApiSession& session) -> ApiWorker::Continuation {
+                      session.Call("save", [](ServerApi& api) { return api.Save(); });
+                      return [] {};
+                    });
+      return;
+    }
+    case SaveWatch::Action::kStale: {
+      const std::string text = "玩家在线时 Level.sav 已 " + std::to_string((now - written) / 60) +
+                               " 分钟未更新, 请求保存后 1 分钟内仍未写入" +
+                               (restartOnStaleSave_ ? ", 平稳重启服务端" : "");
+      services_.log.Write(log_kind::kSaveStale, text);
+      if (restartOnStaleSave_) server_.restart("存档停止写入: 平稳重启");
+      return;
+    }
+  }
+}
+
+}  // namespace korvane

@@ -1,0 +1,31 @@
+#include "watchdog/single_instance.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/text.h"
+
+namespace korvane {
+
+std::string FoldedFolderKey(const std::string& foldedPath) {
+  std::string key;
+  key.reserve(foldedPath.size());
+  for (char c : foldedPath) key += c == '/' ? '\\' : LowerAscii(c);
+  while (key.size() > 1 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+std::string InstanceMutexName(const std::string& foldedRunDir) {
+  // FNV-1a, 64 bits: the path itself may be longer than an object name may
+  // be, and may hold backslashes, which a name may not.
+  uint64_t hash = 1469598103934665603ULL;
+  for (unsigned char c : FoldedFolderKey(foldedRunDir)) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("Local\\Korvane.Panel.") + hex;
+}
+
+}  // namespace korvane
