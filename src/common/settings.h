@@ -72,6 +72,7 @@ constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 // player who is not on it is kicked with.
 constexpr Setting kWhitelistEnabled{kSectionPlayers, "Whitelist_Enabled"};
 constexpr Setting kWhitelistMessage{kSectionPlayers, "Whitelist_Message"};
+
 // Unattended running (only the file holds these; read at start-up).
 // Failed API looks in a row that make a server hung (default 6), and the
 // seconds between two looks (default 10).
