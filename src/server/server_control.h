@@ -96,6 +96,9 @@ struct ServerHooks {
   // save and exit before it is ended by force; StopPlan's when not supplied.
   std::function<int()> exitGraceSeconds;
   ActivityLog* log = nullptr;  // the activity log, or none
+  // Asked first by every start, a user's or an automatic one: false refuses
+  // it (the hook has told the user or the log why). Empty: always allowed.
+  std::function<bool(StartOrigin)> mayStart;
 };
 
 class ServerControl {

@@ -46,6 +46,7 @@ class ServerControlFixture : public ::testing::Test {
   std::function<void(StartOrigin)> onUpdate;
   std::function<void(StartOrigin)> onSaveSettings;
   std::function<void(ServerOperation)> onOperation;
+  std::function<bool(StartOrigin)> mayStart;  // empty: every start allowed
 
   std::vector<std::string> events;
   ServerApiSettings apiSettings;  // RESTAPIEnabled off
@@ -76,6 +77,7 @@ class ServerControlFixture : public ::testing::Test {
     };
     hooks.restartWarnMinutes = [this] { return warnMinutes; };
     hooks.log = &activity;
+    hooks.mayStart = [this](StartOrigin origin) { return !mayStart || mayStart(origin); };
     return hooks;
   }
 };
