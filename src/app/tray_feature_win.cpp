@@ -30,6 +30,7 @@ const BalloonKind kBalloons[] = {
     {log_kind::kRestart, "服务端重启", false},
     {log_kind::kBackupFailed, "存档备份失败", true},
     {log_kind::kUpdateRun, "服务端已更新", false},
+    {log_kind::kUpdateFailed, "服务端更新失败", true},
 };
 
 struct MenuItem {

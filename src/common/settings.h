@@ -63,6 +63,10 @@ constexpr Setting kMinimizeToTray{kSectionProgram, "Minimize_To_Tray"};
 // Seconds between two looks at the players for joins and leaves (default 30).
 constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 
+// Minutes the automatic update script may run before it is ended and the
+// server started as it is (default 30; fractions allowed).
+constexpr Setting kUpdateTimeoutMinutes{"计划任务", "Update_Timeout_Minutes"};
+
 }  // namespace settings
 
 // The names the features have used for the service keys.
