@@ -31,6 +31,17 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, size_t maxBytes)
   return !in.bad();
 }
 
+FileRead ReadFileIfThere(const std::string& path, std::string* bytes, size_t maxBytes) {
+  if (ReadWholeFile(path, bytes, maxBytes)) return FileRead::kRead;
+  bytes->clear();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), ec);
+  // Not found is told without an error; any other failure to even look at
+  // the path (no rights on it) counts as a file we cannot read.
+  return status.type() == std::filesystem::file_type::not_found ? FileRead::kMissing
+                                                                : FileRead::kUnreadable;
+}
+
 int RetryWhileBusy(const std::function<bool()>& attempt, const ReplacePolicy& policy,
                    bool* succeeded) {
   const int attempts = policy.attempts < 1 ? 1 : policy.attempts;

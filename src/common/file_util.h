@@ -18,6 +18,13 @@ std::string PathToUtf8(const std::filesystem::path& path);
 bool ReadWholeFile(const std::string& path, std::string* bytes,
                    size_t maxBytes = 64 * 1024 * 1024);
 
+// What a read found: the file's bytes, no file, or a file that is there but
+// could not be read (held by a program without read sharing, no rights, a
+// folder of that name). Only a missing file may be taken for "no settings".
+enum class FileRead { kRead, kMissing, kUnreadable };
+FileRead ReadFileIfThere(const std::string& path, std::string* bytes,
+                         size_t maxBytes = 64 * 1024 * 1024);
+
 // Renames `from` over `to`, replacing an existing file.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 
