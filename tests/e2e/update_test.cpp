@@ -428,6 +428,7 @@ TEST(Update, AStalledUpdateIsEndedAtItsBoundAndTheServerStartsAnyway) {
   ProcessesGuard guard;  // ends before the run directory goes
   run.Write("PaLWorld_Data\\PaLWorld_Tools.ini",
             Utf8ToGbk("[计划任务]\r\nUpdate_Timeout_Minutes=0.05\r\n"));
+  InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});  // the build it has
   PlaceSteamCmd(run);
   run.Write("PaLWorld_Data\\steamcmd-control.txt", "app_update_hang=1\r\n");
   Panel panel(run);
