@@ -98,7 +98,7 @@ TEST(WorldSettingsEditor, FirstUseWritesTheDefaultFileAndShowsRowOne) {
   EXPECT_FALSE(Visible(editor, ids::kSettingChoiceCheckbox));
   EXPECT_EQ(WindowText(Child(editor, ids::kSaveSettingsButton)), "保存全部设置");
   EXPECT_EQ(WindowText(Child(editor, ids::kSettingsGroup)), "游戏设置项目");
-  SaveScreenshot("world-settings-editor");
+  SaveScreenshot("world-settings-editor", editor);
 
   // Decimal mode: letters do nothing, digits, "-" and "." go in.
   Type(editor, ids::kSettingValueBox, "abcXYZ ,+");
@@ -276,7 +276,7 @@ TEST(WorldSettingsEditor, DpiScalesTheEditorWindow) {
   EXPECT_GE(aside.top, button.bottom);
   EXPECT_LE(aside.bottom, window.bottom);
   EXPECT_EQ(aside.right - aside.left, MulDiv(170, dpi, 96));
-  SaveScreenshot("world-settings-editor-" + std::to_string(dpi) + "dpi");
+  SaveScreenshot("world-settings-editor-" + std::to_string(dpi) + "dpi", editor);
   EXPECT_TRUE(panel.Close());
 }
 
