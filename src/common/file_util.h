@@ -19,8 +19,9 @@ bool ReadWholeFile(const std::string& path, std::string* bytes,
                    size_t maxBytes = 64 * 1024 * 1024);
 
 // What a read found: the file's bytes, no file, or a file that is there but
-// could not be read (held by a program without read sharing, no rights, a
-// folder of that name). Only a missing file may be taken for "no settings".
+// could not be read (held by a program without read sharing, no rights). Only
+// a missing file (or a folder of that name, which holds no settings and
+// which no save can replace) may be taken for "no settings".
 enum class FileRead { kRead, kMissing, kUnreadable };
 FileRead ReadFileIfThere(const std::string& path, std::string* bytes,
                          size_t maxBytes = 64 * 1024 * 1024);

@@ -182,9 +182,14 @@ TEST(WorldSettingsEditor, AFailedSaveKeepsTheEditorOpenAndSaysSo) {
   Type(editor, ids::kSettingValueBox, "3");
 
   // A directory now stands where the file was: the save cannot replace it.
+  // The file changed behind the editor, which asks first; 否 overwrites.
   std::filesystem::remove(run.At(kSettingsFile));
   std::filesystem::create_directory(run.At(kSettingsFile));
   Click(editor, ids::kSaveSettingsButton);
+  auto changed = WaitForMessageBox(panel.pid(), 10000, " Save");
+  ASSERT_TRUE(changed);
+  EXPECT_NE(changed->text.find("已被修改"), std::string::npos) << changed->text;
+  Answer(*changed, IDNO);
   auto box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Error");
