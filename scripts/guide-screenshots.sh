@@ -19,10 +19,7 @@ timeout 1200 xvfb-run -a -s "-screen 0 1280x1024x24" \
 mkdir -p docs/images
 for shot in "${shots[@]}"; do
   if [ -e "$work/shots/$shot.bmp" ]; then
-    # A shot saved with its window's place (<name>.rect) is cropped to it.
-    crop=()
-    if [ -e "$work/shots/$shot.rect" ]; then crop=(-crop "$(cat "$work/shots/$shot.rect")" +repage); fi
-    convert "$work/shots/$shot.bmp" "${crop[@]}" "docs/images/$shot.png"
+    convert "$work/shots/$shot.bmp" "docs/images/$shot.png"
     echo "docs/images/$shot.png"
   else
     echo "missing: $shot (its test did not run or failed)" >&2

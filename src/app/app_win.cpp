@@ -87,6 +87,15 @@ App::App(const AppContext& context)
                                  }}),
       autostart_(context_, services_, ExecutablePath()) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
+  // Settings that are there but cannot be read are not taken for "none":
+  // the window shows defaults, which must neither overwrite the file nor
+  // start a server (without its join password).
+  if (!ToolSettingsReadable(context_.paths)) {
+    settingsUnreadable_ = true;
+    log_.Write(log_kind::kSettingsSaveFailed, ToolSettingsUnreadableText(context_.paths));
+    context_.view.ShowMessage(ToolSettingsUnreadableText(context_.paths), kSettingsNotSavedCaption,
+                              kMbOk | kMbIconError | kMbSetForeground, /*owned=*/false);
+  }
   // A backup point of a running server holds the world as the server has
   // just written it; what retention and the leftover sweep remove is logged.
   BackupStore& store = backups_.store();
@@ -176,7 +185,10 @@ bool App::RefusedDuringOperation() {
 ServerHooks App::MakeServerHooks() {
   ServerHooks hooks;
   hooks.saveSettings = [this](StartOrigin origin) { SaveSettings(origin == StartOrigin::kUser); };
-  hooks.updateBeforeStart = [this](StartOrigin origin) { update_.AutoUpdateBeforeStart(origin); };
+  hooks.updateBeforeStart = [this](StartOrigin origin) {
+    if (origin == StartOrigin::kUser) schedule_.PersonActed();
+    update_.AutoUpdateBeforeStart(origin);
+  };
   hooks.operationChanged = [this](ServerOperation operation) { OnOperationChanged(operation); };
   hooks.apiSettings = [this] { return api_.Settings(); };
   hooks.makeApi = api_.Factory();
@@ -195,12 +207,34 @@ ServerHooks App::MakeServerHooks() {
     ui::RecolourControl(GetDlgItem(context_.mainWindow, ids::kServerStatusLabel),
                         stopped ? ui::kRed : ui::kTeal, ui::kWhite);
   };
+  // SaveSettings, just before, has looked at the file again.
+  hooks.mayStart = [this](StartOrigin) { return !settingsUnreadable_; };
   return hooks;
 }
 
 void App::SaveSettings(bool userWaits) {
+  if (settingsUnreadable_) {
+    if (!ToolSettingsReadable(context_.paths)) {
+      const std::string text = ToolSettingsUnreadableText(context_.paths);
+      log_.Write(log_kind::kSettingsSaveFailed, text);
+      if (userWaits) context_.view.ShowMessage(text, kSettingsNotSavedCaption, kMbIconError);
+      return;
+    }
+    // Readable again: the window takes the file's values (not the defaults
+    // it showed meanwhile) before anything is saved or started.
+    settingsUnreadable_ = false;
+    windowTitle_ = LoadToolSettings(context_.paths, context_.view);
+    log_.Write(log_kind::kSettingsReloaded,
+               "设置文件已可以读取, 主界面已重新载入其中的设置: " + ToolSettingsPath(context_.paths));
+  }
   const FileWriteResult result = SaveToolSettings(context_.paths, context_.view, windowTitle_);
   if (result) return;
+  if (result.code == ErrorCode::kCannotEncode) {
+    const std::string text = SettingNotFittingText(result.detail);
+    log_.Write(log_kind::kSettingsSaveFailed, text);
+    if (userWaits) context_.view.ShowMessage(text, kSettingsNotSavedCaption, kMbIconError);
+    return;
+  }
   // The file was held by another program past the retries (or could not be
   // written at all): the old one is kept, and the user must know the
   // settings on screen are not on the disk.
@@ -227,7 +261,10 @@ void App::Run(Command command) {
     case Command::kConsoleCheckbox: server_.OnConsoleCheckbox(); break;
     case Command::kShowServerDirectory: server_.ShowDirectory(); break;
     case Command::kUpdateServer:
-      if (!RefusedDuringOperation()) update_.ManualUpdate();
+      if (!RefusedDuringOperation()) {
+        schedule_.PersonActed();
+        update_.ManualUpdate();
+      }
       break;
     case Command::kOpenWorldSettings:
       if (!RefusedDuringOperation()) worldSettings_.OpenEditor();

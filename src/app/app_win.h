@@ -61,6 +61,9 @@ class App : public MainWindowEvents {
   ServerApiAccess api_;
   AppServices services_;
   std::string windowTitle_;
+  // PaLWorld_Tools.ini is there but could not be read: nothing writes it
+  // and no server starts until it can be read.
+  bool settingsUnreadable_ = false;
   ServerFeature server_;
   UpdateFeature update_;
   WorldSettingsFeature worldSettings_;

@@ -9,8 +9,12 @@
 namespace korvane {
 
 std::string AboutText() {
-  return std::string("Korvane 版本 " KORVANE_VERSION_TEXT "\n\n") + kLicenceLine +
-         "\n项目地址: " KORVANE_HOMEPAGE;
+  return std::string("Korvane 版本 " KORVANE_VERSION_TEXT "\n\n") + kLicenceLine;
+}
+
+std::string GuideMissingText(const std::string& guidePath) {
+  return " 找不到使用说明: " + guidePath + " \n 请把发布包中的 " + kGuideFile +
+         " 放回程序所在的文件夹 ";
 }
 
 void HelpFeature::ShowGuide() {
@@ -18,7 +22,7 @@ void HelpFeature::ShowGuide() {
   if (GetFileAttributesW(Wide(guide).c_str()) != INVALID_FILE_ATTRIBUTES) {
     context_.shell.Open(guide, "", context_.paths.runDir, ShowMode::kNormal);
   } else {
-    context_.shell.Open(KORVANE_HOMEPAGE, "", "", ShowMode::kShow);
+    context_.view.ShowMessage(GuideMissingText(guide), kGuideMissingCaption, kMbIconError);
   }
 }
 

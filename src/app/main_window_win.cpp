@@ -1,6 +1,9 @@
 #include "app/main_window_win.h"
 
+#include <iterator>
+
 #include "app/resource.h"
+#include "common/access_keys.h"
 #include "common/tool_settings.h"
 #include "common/wide_win.h"
 #include "server/launch_command.h"
@@ -124,7 +127,7 @@ const ControlSpec kGroup3[] = {
 
 // The menu bar. Later windows add their items here; an item's id is its
 // Command.
-const ui::MenuSpec kMenu[] = {
+constexpr ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kMenu, L"服务端(&S)"},
     {ui::MenuLevel::kItem, L"启动/停止(&R)", ids::kMenuStartStop},
     {ui::MenuLevel::kItem, L"更新游戏官方服务端(&U)", ids::kMenuUpdateServer},
@@ -136,7 +139,7 @@ const ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kMenu, L"设置(&O)"},
     {ui::MenuLevel::kItem, L"配置开服设置(&W)", ids::kMenuWorldSettings},
     {ui::MenuLevel::kItem, L"最小化到托盘(&T)", ids::kMenuMinimizeToTray},
-    {ui::MenuLevel::kItem, L"计划任务(&T)", ids::kMenuSchedule},
+    {ui::MenuLevel::kItem, L"计划任务(&K)", ids::kMenuSchedule},
     {ui::MenuLevel::kItem, L"开机时启动 Korvane(&B)", ids::kMenuStartWithWindows},
     {ui::MenuLevel::kItem, L"打开程序后自动启动服务端(&A)", ids::kMenuAutoStartServer},
     {ui::MenuLevel::kMenu, L"帮助(&H)"},
@@ -144,6 +147,17 @@ const ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kItem, L"关于 Korvane(&A)", ids::kMenuAbout},
     {ui::MenuLevel::kItem, L"运行日志(&L)", ids::kMenuActivityLog},
 };
+
+// Every item (and every menu of the bar) keeps a letter of its own.
+static_assert(FirstAccessKeyFault(
+                  kMenu, std::size(kMenu),
+                  [](const ui::MenuSpec& row) {
+                    return row.level == ui::MenuLevel::kMenu   ? AccessKeyRole::kMenu
+                           : row.level == ui::MenuLevel::kItem ? AccessKeyRole::kItem
+                                                               : AccessKeyRole::kNone;
+                  },
+                  [](const ui::MenuSpec& row) { return row.text; }) == std::size(kMenu),
+              "a menu entry has no access letter or shares one with another entry");
 
 // What the buttons and action labels stand for.
 enum class Via { kClick, kLeftPress, kRightPress };

@@ -64,6 +64,7 @@ const char* NotificationPrefix(const std::string& kind) {
   if (kind == log_kind::kHang) return "服务端无响应: ";
   if (kind == log_kind::kAutoStart) return "Korvane: ";
   if (kind == log_kind::kSaveStale) return "存档停止写入: ";
+  if (kind == log_kind::kUpdateFailed) return "服务端更新失败: ";
   return nullptr;
 }
 
@@ -199,7 +200,7 @@ void ScheduleFeature::OnTick() {
   // Read after the answer: a newer build may just have begun its restart,
   // and the installed build is only confirmed once that restart is over.
   const bool busy = server_.busy();
-  if (const std::optional<int> due = times_.Check(context_.clock.Now(), running, busy)) {
+  if (const std::optional<int> due = times_.Check(context_.clock.Now(), NowMs(), running, busy)) {
     if (running && !busy) server_.restart("计划重启: " + FormatTimeOfDay(*due));
     return;
   }
@@ -270,20 +271,30 @@ void ScheduleFeature::TakeUpdateAnswer() {
     return;
   }
   if (*installed == *steam.buildId || !server_.running() || server_.busy()) return;
+  // A build whose update restart did not take is not tried again (it was
+  // reported then): the panel waits for a newer build or a person.
+  if (!updateRestarts_.ShouldRestart(*steam.buildId, *installed)) return;
   Log(kKindUpdateFound, "Steam 上有新的服务端版本 build " + *steam.buildId + " (已安装 build " +
                             *installed + "): 倒计时后停止服务端, 更新并重新启动");
   expectedBuild_ = steam.buildId;
+  updateRestarts_.RestartBegan(*steam.buildId);
   // Should the restart not begin, the next start still updates.
   server_.updateAtNextStart();
   if (!server_.restart("更新重启: build " + *installed + " → " + *steam.buildId)) {
     expectedBuild_.reset();
+    updateRestarts_.RestartNotBegun();
   }
 }
 
 void ScheduleFeature::ConfirmInstalledBuild() {
   if (!expectedBuild_) return;
   const std::optional<std::string> installed = InstalledBuildId(context_.paths.dataDir);
-  if (installed == expectedBuild_) {
+  if (updateRestarts_.Confirm(installed) == UpdateRestartPolicy::Outcome::kFailed) {
+    Log(log_kind::kUpdateFailed,
+        "更新重启后已安装的服务端仍为 build " + installed.value_or("(未知)") + ", Steam 上为 build " +
+            *expectedBuild_ +
+            ": 不再为此版本自动重启. 请检查 SteamCMD (例如磁盘空间) 后手动更新, 或等待新的版本");
+  } else if (installed == expectedBuild_) {
     Log(kKindUpdateInstalled, "游戏服务端已更新到 build " + *installed);
   } else {
     Log(log_kind::kUpdateRun, "更新后已安装的版本为 build " + installed.value_or("(未知)") +

@@ -16,6 +16,7 @@
 #include "automation/restart_times.h"
 #include "automation/schedule_settings.h"
 #include "update/build_id.h"
+#include "update/update_restart.h"
 
 namespace korvane {
 
@@ -47,6 +48,9 @@ class ScheduleFeature {
   // For ServerUpdater::SetBuildCheck: installed build against Steam's, asked
   // off the window's thread while the window keeps handling messages, and logged.
   UpdateDecision CheckBuildBeforeStart();
+  // A person started the server or updated it by hand: a build whose update
+  // restart failed may be tried again by the update check.
+  void PersonActed() { updateRestarts_.PersonActed(); }
 
   // The timer's period; memory is read at each tick.
   static constexpr int kTickMs = 5000;
@@ -75,6 +79,8 @@ class ScheduleFeature {
   int64_t lastUpdateCheckMs_ = 0;
   // The Steam build a started update should have installed.
   std::optional<std::string> expectedBuild_;
+  // One update restart per Steam build.
+  UpdateRestartPolicy updateRestarts_;
   struct UpdateQuery;
   std::shared_ptr<UpdateQuery> query_;  // the check in flight, if any
 };

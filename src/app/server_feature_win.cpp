@@ -33,9 +33,7 @@ ServerFeature::ServerFeature(const AppContext& context, ServerHooks hooks)
   processes_.SetMessagePump([] { return PumpPending(); });
 }
 
-bool ServerFeature::Running() const {
-  return context_.view.Text(ids::kStartStopButton) != kCaptionStart;
-}
+bool ServerFeature::Running() const { return control_.Running(); }
 
 namespace {
 

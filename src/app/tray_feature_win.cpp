@@ -34,6 +34,7 @@ const BalloonKind kBalloons[] = {
     {log_kind::kCrashLoop, "服务端反复崩溃, 已停止自动重启", true},
     {log_kind::kHang, "服务端无响应", true},
     {log_kind::kSaveStale, "存档停止写入", true},
+    {log_kind::kUpdateFailed, "服务端更新失败", true},
 };
 
 struct MenuItem {

@@ -11,6 +11,8 @@ UpdateFeature::UpdateFeature(const AppContext& context, ActivityLog& log,
       updater_(context.paths, context.view, context.shell, [this] { return ObtainSteamCmd(); },
                std::move(stopServer)) {
   updater_.SetLog([&log](const std::string& line) { log.Write(log_kind::kUpdateRun, line); });
+  updater_.SetFailureLog(
+      [&log](const std::string& line) { log.Write(log_kind::kUpdateFailed, line); });
 }
 
 void UpdateFeature::AutoUpdateBeforeStart(StartOrigin origin) {

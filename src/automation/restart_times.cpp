@@ -88,15 +88,40 @@ std::optional<int> RestartSchedule::Check(const LocalTime& now, bool serverRunni
   if (!previous || !serverRunning) return std::nullopt;
   // A clock set back, or a long silence: whatever fell in between is let go.
   if (nowStamp < *previous || nowStamp - *previous > maxGapSeconds_) return std::nullopt;
+  return Due(*previous, nowStamp, restartInProgress);
+}
 
+std::optional<int> RestartSchedule::Check(const LocalTime& now, int64_t elapsedMs,
+                                          bool serverRunning, bool restartInProgress) {
+  const int64_t nowStamp = LocalStamp(now);
+  const std::optional<int64_t> previous = lastLook_;
+  const std::optional<int64_t> previousElapsed = lastElapsedMs_;
+  lastLook_ = nowStamp;
+  lastElapsedMs_ = elapsedMs;
+  if (!previous || !previousElapsed || !serverRunning) return std::nullopt;
+  const int64_t silence = (elapsedMs - *previousElapsed) / 1000;
+  if (silence < 0 || silence > maxGapSeconds_) return std::nullopt;
+  // A clock set back: whatever fell in between is let go. One set forward by
+  // more than daylight saving moves it: let go too.
+  constexpr int64_t kDaylightShiftSeconds = 3600;
+  constexpr int64_t kRoundingSeconds = 2;  // whole seconds on one side, milliseconds on the other
+  if (nowStamp < *previous ||
+      nowStamp - *previous > silence + kDaylightShiftSeconds + kRoundingSeconds) {
+    return std::nullopt;
+  }
+  return Due(*previous, nowStamp, restartInProgress);
+}
+
+std::optional<int> RestartSchedule::Due(int64_t previous, int64_t nowStamp,
+                                        bool restartInProgress) {
   std::optional<int> due;
   // The interval (previous, now] spans at most two calendar days.
-  const int64_t firstDay = DayOf(*previous + 1);
+  const int64_t firstDay = DayOf(previous + 1);
   const int64_t lastDay = DayOf(nowStamp);
   for (int64_t day = firstDay; day <= lastDay; ++day) {
     for (int minute : times_) {
       const int64_t at = day * kSecondsPerDay + minute * 60;
-      if (at <= *previous || at > nowStamp) continue;
+      if (at <= previous || at > nowStamp) continue;
       auto fired = firedOnDay_.find(minute);
       if (fired != firedOnDay_.end() && fired->second == day) continue;
       firedOnDay_[minute] = day;

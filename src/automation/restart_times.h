@@ -48,13 +48,26 @@ class RestartSchedule {
   void SetTimes(std::vector<int> minutesOfDay);
   const std::vector<int>& Times() const { return times_; }
 
-  // The set time (minute of day) to restart for now, if any.
+  // The set time (minute of day) to restart for now, if any. The silence
+  // since the last look is measured on the wall clock.
   std::optional<int> Check(const LocalTime& now, bool serverRunning, bool restartInProgress);
+  // The same, the silence measured by `elapsedMs`, a clock that daylight
+  // saving does not move (milliseconds since any fixed moment). When the
+  // wall clock moved further than that, by no more than daylight saving
+  // does (an hour), the times it skipped fire at this look: a restart set at
+  // 02:30 on the night the clocks go from 02:00 to 03:00 is made at 03:00.
+  // A wall clock set forward by more is let go, as a long silence is.
+  std::optional<int> Check(const LocalTime& now, int64_t elapsedMs, bool serverRunning,
+                           bool restartInProgress);
 
  private:
+  // The set time to fire for the local interval (previous, now], if any.
+  std::optional<int> Due(int64_t previous, int64_t nowStamp, bool restartInProgress);
+
   int64_t maxGapSeconds_;
   std::vector<int> times_;
   std::optional<int64_t> lastLook_;
+  std::optional<int64_t> lastElapsedMs_;
   std::map<int, int64_t> firedOnDay_;  // minute of day -> day number
 };
 

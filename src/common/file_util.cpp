@@ -31,6 +31,21 @@ bool ReadWholeFile(const std::string& path, std::string* bytes, size_t maxBytes)
   return !in.bad();
 }
 
+FileRead ReadFileIfThere(const std::string& path, std::string* bytes, size_t maxBytes) {
+  if (ReadWholeFile(path, bytes, maxBytes)) return FileRead::kRead;
+  bytes->clear();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), ec);
+  // Not found is told without an error; any other failure to even look at
+  // the path (no rights on it) counts as a file we cannot read. A folder of
+  // that name holds no settings to lose (and no save can replace it).
+  const std::filesystem::file_type type = status.type();
+  return type == std::filesystem::file_type::not_found ||
+                 type == std::filesystem::file_type::directory
+             ? FileRead::kMissing
+             : FileRead::kUnreadable;
+}
+
 int RetryWhileBusy(const std::function<bool()>& attempt, const ReplacePolicy& policy,
                    bool* succeeded) {
   const int attempts = policy.attempts < 1 ? 1 : policy.attempts;

@@ -24,6 +24,14 @@ bool ReadWholeFile(const std::string& path, std::string* bytes,
 // the file was left out. False when it cannot be opened or read.
 bool ReadFileTail(const std::string& path, size_t maxBytes, std::string* bytes, bool* partial);
 
+// What a read found: the file's bytes, no file, or a file that is there but
+// could not be read (held by a program without read sharing, no rights). Only
+// a missing file (or a folder of that name, which holds no settings and
+// which no save can replace) may be taken for "no settings".
+enum class FileRead { kRead, kMissing, kUnreadable };
+FileRead ReadFileIfThere(const std::string& path, std::string* bytes,
+                         size_t maxBytes = 64 * 1024 * 1024);
+
 // Renames `from` over `to`, replacing an existing file.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 

@@ -39,8 +39,12 @@ std::string Utf8ToGbk(const std::string& utf8) {
 
 bool FitsGbk(const std::string& utf8) {
   BOOL usedDefault = FALSE;
-  FromWideTo(kGbk, Wide(utf8), &usedDefault);
-  return !usedDefault;
+  const std::wstring wide = Wide(utf8);
+  const std::string gbk = FromWideTo(kGbk, wide, &usedDefault);
+  // The code page's best-fit mapping stores some characters as a look-alike
+  // without using the default character: only a text that reads back the
+  // same fits.
+  return !usedDefault && ToWideFrom(kGbk, gbk) == wide;
 }
 
 }  // namespace korvane

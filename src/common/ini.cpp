@@ -134,8 +134,14 @@ IniDocument IniDocument::FromBytes(const std::string& bytes) {
 
 IniDocument IniDocument::Load(const std::string& path) {
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes)) return IniDocument();
-  return FromBytes(bytes);
+  switch (ReadFileIfThere(path, &bytes)) {
+    case FileRead::kRead: return FromBytes(bytes);
+    case FileRead::kMissing: return IniDocument();
+    case FileRead::kUnreadable: break;
+  }
+  IniDocument doc;
+  doc.unreadable_ = true;
+  return doc;
 }
 
 size_t IniDocument::FindSection(const std::string& section) const {
@@ -178,8 +184,11 @@ std::string IniDocument::Get(const std::string& section, const std::string& key,
 
 void IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
   Line keyLine;
-  const bool readWouldStripQuotes = WithoutQuotePair(value) != value;
-  keyLine.text = key + "=" + (readWouldStripQuotes ? "\"" + value + "\"" : value);
+  // A read trims blanks around a value and drops one pair of quotes around
+  // it; a value it would change (a password that begins or ends with a
+  // blank, one in quotes of its own) is stored inside one more pair.
+  const bool readWouldChange = WithoutQuotePair(value) != value || TrimBlanks(value) != value;
+  keyLine.text = key + "=" + (readWouldChange ? "\"" + value + "\"" : value);
   size_t s = FindSection(section);
   if (s == std::string::npos) {
     Line head;
@@ -211,7 +220,19 @@ std::string IniDocument::ToBytes() const {
   return Utf8ToGbk(text);
 }
 
+std::string IniDocument::FirstLineNotFittingGbk() const {
+  for (const Line& line : lines_) {
+    if (FitsGbk(line.text)) continue;
+    std::string key;
+    return ParseKey(line.text, &key, nullptr) ? key : line.text;
+  }
+  return std::string();
+}
+
 FileWriteResult IniDocument::Save(const std::string& path, const ReplacePolicy& policy) const {
+  if (unreadable_) return Failed<FileWriteResult>(ErrorCode::kCannotRead, path);
+  const std::string notFitting = FirstLineNotFittingGbk();
+  if (!notFitting.empty()) return Failed<FileWriteResult>(ErrorCode::kCannotEncode, notFitting);
   return WriteFileReplacing(path, ToBytes(), policy);
 }
 

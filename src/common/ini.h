@@ -24,7 +24,11 @@ class IniDocument {
   // what is not a section or key line is kept as it stands.
   static IniDocument FromBytes(const std::string& bytes);
   // Reads the file; a missing or unreadable file gives an empty document.
+  // One that is there but could not be read is remembered as such
+  // (unreadable()): Save then refuses to replace it, so settings nobody
+  // could read are never overwritten with defaults.
   static IniDocument Load(const std::string& path);
+  bool unreadable() const { return unreadable_; }
 
   // The value of `key` in `section` with blanks around it removed, then one
   // pair of matching quotes (' or ") around the whole value removed, as
@@ -42,9 +46,15 @@ class IniDocument {
 
   // The stored form: GBK, CR LF line ends, no byte-order mark.
   std::string ToBytes() const;
+  // The first line GBK cannot hold exactly (its key, or the line itself),
+  // empty when every line fits.
+  std::string FirstLineNotFittingGbk() const;
   // Writes ToBytes() through a temporary file and a rename retried as
   // `policy` says; on failure the old file is left as it was and the result
-  // says which step failed.
+  // says which step failed. Refused without touching the file: a document
+  // loaded from a file that could not be read (kCannotRead), and one with a
+  // text GBK cannot hold, which would be stored as '?' (kCannotEncode, the
+  // detail names the key).
   FileWriteResult Save(const std::string& path, const ReplacePolicy& policy = ReplacePolicy()) const;
 
  private:
@@ -60,6 +70,7 @@ class IniDocument {
   size_t SectionEnd(size_t sectionLine) const;
 
   std::vector<Line> lines_;
+  bool unreadable_ = false;
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 namespace korvane {
 
 constexpr unsigned kMbOk = 0x0;
+constexpr unsigned kMbYesNoCancel = 0x3;
 constexpr unsigned kMbYesNo = 0x4;
 constexpr unsigned kMbIconError = 0x10;
 constexpr unsigned kMbIconQuestion = 0x20;
@@ -15,6 +16,7 @@ constexpr unsigned kMbTaskModal = 0x2000;
 constexpr unsigned kMbSetForeground = 0x10000;
 
 constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
 

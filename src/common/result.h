@@ -22,6 +22,8 @@ enum class ErrorCode {
   kCannotWrite,    // a file could not be created or written
   kCannotReplace,  // the old file stayed held by another program
   kSystem,         // the system refused what the operation needed (a handle)
+  kCannotRead,     // the file is there but could not be read (held, no rights)
+  kCannotEncode,   // a text has characters the file's encoding cannot hold
 };
 
 // Operations with more to say (an HTTP status, the attempts made) return a

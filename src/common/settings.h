@@ -88,6 +88,10 @@ constexpr Setting kServerWasRunning{kSectionRunControl, "Server_Was_Running"};
 // Restart gracefully when the world stays unsaved after a save request ("1"/"0", default off).
 constexpr Setting kRestartOnStaleSave{kSectionRunControl, "Restart_On_Stale_Save"};
 
+// Minutes the automatic update script may run before it is ended and the
+// server started as it is (default 30; fractions allowed).
+constexpr Setting kUpdateTimeoutMinutes{"计划任务", "Update_Timeout_Minutes"};
+
 }  // namespace settings
 
 // The names the features have used for the service keys.

@@ -46,7 +46,39 @@ const Row kRows[] = {
     {settings::kPublicIp, Kind::kText, "", ids::kPublicIpBox},
 };
 
+// The caption beside each edit box, to name it in a refused save.
+const char* BoxName(int control) {
+  switch (control) {
+    case ids::kTimedRestartMinutesBox: return "自动间隔重启分钟数";
+    case ids::kTimedBackupMinutesBox: return "自动备份间隔分钟数";
+    case ids::kGamePortBox: return "开服游戏端口";
+    case ids::kQueryPortBox: return "列表查询端口";
+    case ids::kMaxPlayersBox: return "最大游戏人数";
+    case ids::kAdminPasswordBox: return "管理员密码";
+    case ids::kServerNameBox: return "服务器名字";
+    case ids::kJoinPasswordBox: return "服务器进服密码";
+  }
+  return "";
+}
+
 }  // namespace
+
+bool ToolSettingsReadable(const AppPaths& paths) {
+  std::string bytes;
+  return ReadFileIfThere(ToolSettingsPath(paths), &bytes) != FileRead::kUnreadable;
+}
+
+std::string ToolSettingsUnreadableText(const AppPaths& paths) {
+  return " 无法读取设置文件 " + ToolSettingsPath(paths) +
+         " (被其他程序占用或没有读取权限). 为免其中的设置被默认值覆盖, 程序不会写入该文件, "
+         "也不会启动服务端, 直到它可以读取 ";
+}
+
+std::string SettingNotFittingText(const std::string& box) {
+  return " 设置未能保存: “" + box +
+         "” 中有设置文件 (GBK 编码) 无法保存的字符 (例如表情符号或韩文), 保存后会变成 ? . "
+         "文件保持原样, 请改用其他字符 ";
+}
 
 std::string ToolSettingsPath(const AppPaths& paths) {
   return paths.dataDir + kToolSettingsFile;
@@ -82,6 +114,13 @@ FileWriteResult SaveToolSettings(const AppPaths& paths, MainView& view,
   name = ReplaceAll(name, "]", "】");
   view.SetText(ids::kServerNameBox, name);
 
+  // A text GBK cannot hold would be stored as '?': a password friends
+  // could no longer type. Refused, naming the box.
+  for (const Row& row : kRows) {
+    if (row.kind == Kind::kText && !FitsGbk(view.Text(row.control))) {
+      return Failed<FileWriteResult>(ErrorCode::kCannotEncode, BoxName(row.control));
+    }
+  }
   const std::string path = ToolSettingsPath(paths);
   IniDocument ini = IniDocument::Load(path);
   for (const Row& row : kRows) {

@@ -15,13 +15,24 @@ std::string ProgramTitle();
 
 std::string ToolSettingsPath(const AppPaths& paths);
 
+// False when the file is there but cannot be read (held by another program
+// without read sharing, no rights): what the window then shows are defaults,
+// and the file must not be written over with them.
+bool ToolSettingsReadable(const AppPaths& paths);
+std::string ToolSettingsUnreadableText(const AppPaths& paths);
+// A text of the window that GBK cannot hold: the save is refused, naming
+// the box (`detail` of a kCannotEncode result).
+std::string SettingNotFittingText(const std::string& box);
+
 // Fills the main window from the file (defaults where the file, a section or
 // a key is missing) and sets the title. Returns windowTitle.
 std::string LoadToolSettings(const AppPaths& paths, MainView& view);
 // Replaces [ and ] in the server name by 【 and 】 (shown in the box too),
 // then writes the fifteen control values and the title. A file that cannot
 // be written (or replaced, after the retries) is left as it was; the result
-// says so, for the caller to tell the user or the log.
+// says so, for the caller to tell the user or the log. Refused with the file
+// untouched: a file there but unreadable (kCannotRead), and a box whose
+// text GBK cannot hold exactly (kCannotEncode, `detail` names the box).
 FileWriteResult SaveToolSettings(const AppPaths& paths, MainView& view,
                                  const std::string& windowTitle);
 

@@ -14,9 +14,29 @@ enum class WaitMode {
   kExit,       // wait until the process has ended
 };
 
+// How a program waited for with a bound ended.
+struct WaitedRun {
+  bool started = false;
+  bool timedOut = false;  // still running at the bound: it and all it started were ended
+  bool closing = false;   // the program is closing: the wait was given up, the run left alone
+  int exitCode = -1;      // when it ended by itself
+};
+
 class Shell {
  public:
   virtual ~Shell() = default;
+  // Starts `commandLine` (as RunCommandLine) and waits for it while this
+  // thread's windows keep answering, at most `timeoutMs`; at the bound the
+  // process and everything it started (SteamCMD and its own restarts) are
+  // ended. The default waits without bound, for stand-ins that run nothing.
+  virtual WaitedRun RunAndWait(const std::string& commandLine, const std::string& workDir,
+                               ShowMode show, int64_t timeoutMs) {
+    (void)timeoutMs;
+    WaitedRun run;
+    run.started = RunCommandLine(commandLine, workDir, show, WaitMode::kExit);
+    if (run.started) run.exitCode = 0;
+    return run;
+  }
   // CreateProcess with no application name: `commandLine` as given, the
   // working directory `workDir` (empty: inherit ours). Returns whether the
   // process started.

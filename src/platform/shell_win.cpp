@@ -2,9 +2,11 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "platform/message_pump_win.h"
 #include "platform/win_util.h"
 
 namespace korvane {
@@ -67,6 +69,66 @@ bool WinShell::RunCommandLine(const std::string& commandLine, const std::string&
   if (wait == WaitMode::kInputIdle) WaitForInputIdle(pi.hProcess, 1000);
   if (wait == WaitMode::kExit) WaitForSingleObject(pi.hProcess, INFINITE);
   return true;
+}
+
+// The bounded wait for a script: the window's thread keeps handling its
+// messages while it waits, and a script still running at the bound is ended
+// together with every process it started.
+WaitedRun WinShell::RunAndWait(const std::string& commandLine, const std::string& workDir,
+                               ShowMode show, int64_t timeoutMs) {
+  WaitedRun run;
+  const std::wstring log = LogPath();
+  if (!log.empty()) Log(log, "run|" + workDir + "|" + commandLine);
+  // A job holds the script and whatever it starts (cmd.exe starts SteamCMD,
+  // which restarts itself after updating), so the bound ends all of them.
+  // Not killed when the job handle closes: a script left running when the
+  // program closes keeps its console and finishes on its own.
+  UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(ShowCommand(show));
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = Wide(commandLine);
+  std::vector<wchar_t> mutableCmd(cmd.begin(), cmd.end());
+  mutableCmd.push_back(L'\0');
+  const std::wstring dir = Wide(workDir);
+  if (!CreateProcessW(nullptr, mutableCmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                      nullptr, workDir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+    return run;
+  }
+  UniqueHandle process(pi.hProcess);
+  UniqueHandle thread(pi.hThread);
+  const bool inJob = job && AssignProcessToJobObject(job.get(), process.get());
+  ResumeThread(thread.get());
+  run.started = true;
+
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+  HANDLE waitOn = process.get();
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 1000));
+    const DWORD r = MsgWaitForMultipleObjects(1, &waitOn, FALSE, left, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      GetExitCodeProcess(process.get(), &code);
+      run.exitCode = static_cast<int>(code);
+      return run;
+    }
+    if (r == WAIT_OBJECT_0 + 1) {
+      if (!PumpPending()) {
+        run.closing = true;
+        return run;
+      }
+      continue;
+    }
+    if (GetTickCount64() >= deadline) break;
+  }
+  run.timedOut = true;
+  if (inJob) TerminateJobObject(job.get(), 1);
+  TerminateProcess(process.get(), 1);
+  WaitForSingleObject(process.get(), 5000);
+  return run;
 }
 
 bool WinShell::Open(const std::string& file, const std::string& parameters,

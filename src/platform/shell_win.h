@@ -17,6 +17,8 @@ class WinShell : public Shell {
                       WaitMode wait) override;
   bool Open(const std::string& file, const std::string& parameters, const std::string& directory,
             ShowMode show) override;
+  WaitedRun RunAndWait(const std::string& commandLine, const std::string& workDir, ShowMode show,
+                       int64_t timeoutMs) override;
 
  private:
   HWND owner_;

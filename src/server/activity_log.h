@@ -33,9 +33,13 @@ constexpr char kBackupMade[] = "backup-made";
 constexpr char kBackupFailed[] = "backup-failed";
 constexpr char kBackupRemoved[] = "backup-removed";  // retention, or a leftover of a crash
 constexpr char kUpdateRun[] = "update-run";
+// An update that did not take: the script ran past its bound, or the build
+// stayed behind Steam's after an update restart (a balloon and the webhook).
+constexpr char kUpdateFailed[] = "update-failed";
 constexpr char kApiError[] = "api-error";
 constexpr char kStartFailed[] = "start-failed";
 constexpr char kSettingsSaveFailed[] = "settings-save-failed";
+constexpr char kSettingsReloaded[] = "settings-reloaded";  // readable again after a refusal
 constexpr char kPlayerJoined[] = "player-join";
 constexpr char kPlayerLeft[] = "player-leave";
 constexpr char kKick[] = "kick";

@@ -57,7 +57,9 @@ ServerControl::ServerControl(MainView& view, ProcessControl& processes, const Cl
 
 ServerControl::~ServerControl() = default;
 
-bool ServerControl::Running() const { return view_.Text(ids::kStartStopButton) != kCaptionStart; }
+// Only the stop caption means running: once the main window is gone its
+// button reads as empty, and nothing is running for a window that is gone.
+bool ServerControl::Running() const { return view_.Text(ids::kStartStopButton) == kCaptionStop; }
 
 void ServerControl::Log(const char* kind, const std::string& text) {
   if (hooks_.log) hooks_.log->Write(kind, text);
@@ -95,6 +97,7 @@ void ServerControl::StartStopAction(StartOrigin origin) {
 }
 
 void ServerControl::StartServer(StartOrigin origin) {
+  if (hooks_.mayStart && !hooks_.mayStart(origin)) return;
   // The line is checked before the update runs: a refused setting should not
   // cost the user a whole update first. The controls do not change while the
   // update blocks.

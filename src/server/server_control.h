@@ -109,6 +109,9 @@ struct ServerHooks {
   // that is not restarted. What was last told is kept in the settings file,
   // so a panel or PC that ends under a running server starts it next time.
   std::function<void(bool)> serverWanted;
+  // Asked first by every start, a user's or an automatic one: false refuses
+  // it (the hook has told the user or the log why). Empty: always allowed.
+  std::function<bool(StartOrigin)> mayStart;
 };
 
 // A start refused because a server runs in this folder already.

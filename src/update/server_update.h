@@ -16,6 +16,11 @@ namespace korvane {
 
 constexpr char kManualUpdateQuestion[] = " 现在开始更新游戏服务端.会终止现在的运行? ";
 
+// Update_Timeout_Minutes: a positive number of minutes (fractions allowed,
+// at most a day); anything else gives the default of 30. In milliseconds.
+constexpr int kDefaultUpdateTimeoutMinutes = 30;
+int64_t ParseUpdateTimeoutMs(const std::string& text);
+
 class ServerUpdater {
  public:
   // Makes sure Steamcmd.exe is in the data directory (EnsureSteamCmd with
@@ -39,6 +44,9 @@ class ServerUpdater {
   void SetBuildCheck(BuildCheckFn check) { buildCheck_ = std::move(check); }
   // Where an unattended update tells why it could not run.
   void SetLog(LogFn log) { log_ = std::move(log); }
+  // Where an update that did not take is reported for the host's attention
+  // (a balloon and the webhook besides the log).
+  void SetFailureLog(LogFn log) { failureLog_ = std::move(log); }
 
   // Who is waiting for the start the update comes before: a user, who is
   // told with a box when SteamCMD cannot be had, or nobody (a crash or
@@ -71,6 +79,7 @@ class ServerUpdater {
   StopFn stopServer_;
   BuildCheckFn buildCheck_;
   LogFn log_;
+  LogFn failureLog_;
 };
 
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/file_util.h"
 #include "common/text.h"
 #include "worldsettings/setting_value.h"
 #include "worldsettings/settings_more_keys.h"
@@ -39,11 +40,31 @@ void SettingsEditor::SetValue(int row, const std::string& value) {
 }
 
 void SettingsEditor::OnCreated() {
+  Load();
+  view_.SelectRow(1);
+}
+
+namespace {
+
+std::optional<std::string> FileBytes(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+void SettingsEditor::Load() {
+  settings_ = WorldSettings{};
   load_ = LoadWorldSettings(serverDir_, &settings_);
+  onDisk_ = FileBytes(WorldSettingsPath(serverDir_));
   for (size_t i = 0; i < settings_.rows.size(); ++i) {
     view_.ShowValue(static_cast<int>(i), settings_.rows[i].value);
   }
-  view_.SelectRow(1);
+}
+
+bool SettingsEditor::ChangedOnDisk() const {
+  return FileBytes(WorldSettingsPath(serverDir_)) != onDisk_;
 }
 
 void SettingsEditor::ShowSettingDetails() {
@@ -126,6 +147,22 @@ int SettingsEditor::UnsafeRow(std::string* message) const {
 }
 
 bool SettingsEditor::Save() {
+  if (ChangedOnDisk()) {
+    const int answer = view_.ShowMessage(kChangedBehindQuestion, kChangedBehindCaption,
+                                         kMbYesNoCancel | kMbIconExclamation);
+    if (answer == kIdYes) {
+      // The file's values replace the editor's; the window stays open for
+      // the host to look at them (and edit again).
+      Load();
+      const int shown = shownRow_;
+      view_.SelectRow(shown >= 0 ? shown : 1);
+      ShowSettingDetails();
+      return false;
+    }
+    if (answer != kIdNo) return false;
+    // Overwriting was chosen: what is there now is what the host saw.
+    onDisk_ = FileBytes(WorldSettingsPath(serverDir_));
+  }
   if (!load_.complete) {
     const std::string question = std::string(kIncompleteLoadQuestion) + "\n原因：" + load_.detail +
                                  "。\n原文件会另存一份（PalWorldSettings.ini.bak）。是否仍要保存？ ";
@@ -167,6 +204,7 @@ bool SettingsEditor::Write() {
   // What is on disk now was written from these values: a further save of
   // them needs no question.
   load_ = WorldSettingsLoad{};
+  onDisk_ = FileBytes(WorldSettingsPath(serverDir_));
   if (restartAvailable_ && restart_ && restartAvailable_()) {
     const bool now = view_.ShowMessage(std::string(kSavedMessage) + kRestartNowQuestion, kSavedCaption,
                                        kMbYesNo | kMbIconQuestion) == kIdYes;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,15 @@ constexpr char kIncompleteLoadNote[] = "注意：PalWorldSettings.ini 未能完�
 constexpr char kIncompleteLoadCaption[] = " Save";
 constexpr char kKeepCopyFailedMessage[] =
     " 无法在原文件旁保留一份副本，未保存。请检查文件是否被占用后再试 ";
+// The file changed on disk after the editor loaded it (a restore, a hand
+// edit): 是 reloads it, 否 overwrites it with the editor's values, 取消 keeps
+// both as they are.
+constexpr char kChangedBehindQuestion[] =
+    " PalWorldSettings.ini 在编辑器打开后已被修改（例如还原了存档或手动编辑了文件）。\n\n"
+    "是：重新载入文件（放弃编辑器中未保存的修改）\n"
+    "否：用编辑器中的值覆盖文件\n"
+    "取消：暂不保存 ";
+constexpr char kChangedBehindCaption[] = " Save";
 // A row whose value cannot be written into the one-line list.
 constexpr char kUnsafeValueCaption[] = " Error";
 
@@ -112,6 +122,8 @@ class SettingsEditor {
   void StorePlatformValue(int index);
   // The save button: writes the file; on success confirms and closes the
   // window, on failure tells the user and keeps the window and its edits.
+  // A file changed on disk since it was loaded is not overwritten unasked:
+  // the host chooses to reload it, overwrite it or keep both.
   // A value that cannot be written is refused naming its row. Over a file
   // that was not read completely the host is asked first (Yes/No).
   bool Save();
@@ -134,6 +146,10 @@ class SettingsEditor {
   bool ValidRow(int row) const;
 
   bool Write();
+  // Loads the file into the working list and shows it.
+  void Load();
+  // Whether the file on disk differs from what was loaded (or last saved).
+  bool ChangedOnDisk() const;
   // Tells the user of the first value that cannot be written; true when
   // there is one.
   bool RefusesUnsafeValue();
@@ -144,6 +160,8 @@ class SettingsEditor {
   std::string serverDir_;
   WorldSettings settings_;
   WorldSettingsLoad load_;
+  // The file as loaded or last saved (nullopt: there was none to read).
+  std::optional<std::string> onDisk_;
   std::string keptCopy_;
   int shownRow_ = -1;
   std::function<bool()> restartAvailable_;

@@ -127,7 +127,7 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
     EXPECT_EQ(box->text, " 已复制到剪辑版 【" + c.expected + "】 ");
     EXPECT_EQ(ClipboardText(CF_UNICODETEXT), c.expected);
     EXPECT_EQ(ClipboardText(CF_TEXT), c.expected);
-    if (&c == &cases[0]) SaveScreenshot("join-address");
+    if (&c == &cases[0]) SaveScreenshot("join-address", box->window);
     Answer(*box, IDOK);
 
     const std::vector<ReceivedRequest> makerSeen = maker.Requests();

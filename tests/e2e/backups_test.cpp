@@ -215,7 +215,7 @@ TEST(Backups, ManagerListsNewestFirstAndMakesAPointNow) {
   EXPECT_EQ(manager.Selection(), 0);
   RECT outer{};
   GetWindowRect(manager.window, &outer);
-  SaveScreenshot("backup-manager");
+  SaveScreenshot("backup-manager", manager.window);
 
   manager.Click(ids::kBackupNowButton);
   auto box = Box(panel, " BackUp");
@@ -464,7 +464,7 @@ TEST(Backups, ManagerWindowDpiScalesLikeTheMainWindow) {
   // Owned by the main window, which stays usable.
   EXPECT_EQ(GetWindow(manager.window, GW_OWNER), panel.main());
   EXPECT_TRUE(IsWindowEnabled(panel.main()));
-  SaveScreenshot("backup-manager-" + std::to_string(dpi) + "dpi");
+  SaveScreenshot("backup-manager-" + std::to_string(dpi) + "dpi", manager.window);
   panel.Close();
 }
 

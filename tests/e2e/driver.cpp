@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -404,21 +405,36 @@ bool HasPendingPaint(HWND window) {
 }  // namespace
 
 void SaveScreenshot(const std::string& name, HWND window) {
+  // The picture: the window alone (its frame included), in front of the
+  // others; without a window, the whole screen.
+  const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+  RECT area{0, 0, screenW, screenH};
   if (window) {
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetForegroundWindow(window);
     // Repaint everything and let the program's thread work through its
     // paint messages (each WM_NULL is handled by one pass of its loop).
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     WaitUntil([&] {
       DWORD_PTR result = 0;
       SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result);
       return !HasPendingPaint(window);
     }, 3000);
+    RECT outer{};
+    if (GetWindowRect(window, &outer)) {
+      area.left = std::max<LONG>(outer.left, 0);
+      area.top = std::max<LONG>(outer.top, 0);
+      area.right = std::min<LONG>(outer.right, screenW);
+      area.bottom = std::min<LONG>(outer.bottom, screenH);
+    }
   }
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  if (w <= 0 || h <= 0) return;
   const std::filesystem::path dir = EnvOr(L"KORVANE_SHOTS", Wide(KORVANE_SHOT_PATH).c_str());
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const ScreenDc screen;
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   const MemoryDc memory(screen.get());
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -431,7 +447,7 @@ void SaveScreenshot(const std::string& name, HWND window) {
   if (!memory.get() || !bitmap.get() || !bits) return;
   {
     const Selection selected(memory.get(), bitmap.get());
-    BitBlt(memory.get(), 0, 0, w, h, screen.get(), 0, 0, SRCCOPY);
+    BitBlt(memory.get(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY);
     GdiFlush();
   }
   const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) & ~3u);
@@ -443,15 +459,6 @@ void SaveScreenshot(const std::string& name, HWND window) {
   out.write(reinterpret_cast<const char*>(&file), sizeof file);
   out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
   out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(stride) * h);
-}
-
-void SaveWindowScreenshot(const std::string& name, HWND window) {
-  SaveScreenshot(name, window);
-  RECT r{};
-  if (!GetWindowRect(window, &r)) return;
-  const std::filesystem::path dir = EnvOr(L"KORVANE_SHOTS", Wide(KORVANE_SHOT_PATH).c_str());
-  std::ofstream(dir / std::filesystem::u8path(name + ".rect"), std::ios::binary)
-      << r.right - r.left << "x" << r.bottom - r.top << "+" << r.left << "+" << r.top << "\n";
 }
 
 }  // namespace korvane::e2e

@@ -127,12 +127,10 @@ class Panel {
 // "pause", explorer.exe) and waits until they are gone.
 void KillProcessesNamed(const std::wstring& imageName);
 
-// Saves a screenshot of the whole screen for people to look at, as
-// <build>/screenshots/<name>.bmp (the test script turns them into PNG).
-// When `window` is given, waits until it and its controls have painted.
+// Saves a screenshot for people to look at, as <build>/screenshots/<name>.bmp
+// (the test script turns them into PNG): of `window` alone, brought to the
+// front and cropped to its frame once it and its controls have painted; of
+// the whole screen without one. The guide's pictures all name their window.
 void SaveScreenshot(const std::string& name, HWND window = nullptr);
-// The same, with the window's place beside it (<name>.rect, "WxH+X+Y"), so
-// the guide's picture is cropped to the window.
-void SaveWindowScreenshot(const std::string& name, HWND window);
 
 }  // namespace korvane::e2e

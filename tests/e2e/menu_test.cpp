@@ -73,13 +73,19 @@ TEST(Menu, ItemsOpenWhatTheirControlsOpen) {
   panel.Close();
 }
 
-TEST(Menu, TheGuideOpensBesideTheProgramOrOnTheProjectPage) {
+// The project has no public page yet: a missing guide is reported with the
+// place it was looked for, and nothing is opened in its stead.
+TEST(Menu, TheGuideOpensBesideTheProgramOrSaysWhereItIsMissing) {
   RunDir run;
   Panel panel(run);
   ChooseMenuItem(panel.main(), ids::kMenuGuide);
-  const std::string page = "open||" KORVANE_HOMEPAGE "|";
-  ASSERT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(page) != std::string::npos; }))
-      << ShellLogOf(run);
+  auto missing = WaitForMessageBox(panel.pid(), 10000, " Error");
+  ASSERT_TRUE(missing);
+  EXPECT_NE(missing->text.find("找不到使用说明"), std::string::npos) << missing->text;
+  EXPECT_NE(missing->text.find(Utf8(run.path().wstring()) + "\\使用说明.md"), std::string::npos)
+      << missing->text;
+  Answer(*missing, IDOK);
+  EXPECT_EQ(ShellLogOf(run).find("open|"), std::string::npos) << ShellLogOf(run);
 
   run.Write("使用说明.md", "# 使用说明\n");
   ChooseMenuItem(panel.main(), ids::kMenuGuide);
@@ -90,16 +96,19 @@ TEST(Menu, TheGuideOpensBesideTheProgramOrOnTheProjectPage) {
   panel.Close();
 }
 
-TEST(Menu, AboutShowsTheVersionTheLicenceAndTheProjectAddress) {
+TEST(Menu, AboutShowsTheVersionAndTheLicenceAndNoAddress) {
   RunDir run;
   Panel panel(run);
   ChooseMenuItem(panel.main(), ids::kMenuAbout);
   auto box = WaitForMessageBox(panel.pid(), 10000, "关于 Korvane");
   ASSERT_TRUE(box);
   EXPECT_NE(box->text.find("Korvane 版本 " KORVANE_VERSION_TEXT), std::string::npos) << box->text;
-  EXPECT_NE(box->text.find("许可"), std::string::npos) << box->text;
-  EXPECT_NE(box->text.find(KORVANE_HOMEPAGE), std::string::npos) << box->text;
-  SaveScreenshot("about");
+  EXPECT_NE(box->text.find("MIT License"), std::string::npos) << box->text;
+  // No public address yet: no placeholder stands in for one.
+  for (const char* address : {"http", "www.", "项目地址"}) {
+    EXPECT_EQ(box->text.find(address), std::string::npos) << address << "\n" << box->text;
+  }
+  SaveScreenshot("about", box->window);
   Answer(*box, IDOK);
   panel.Close();
 }
@@ -170,7 +179,8 @@ TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
         << c.line << "\n" << ShellLogOf(run);
   }
 
-  // 存档 (B) → 管理存档备份 (M); 设置 (O) → 配置开服设置 (W); 帮助 (H) → 关于 (A).
+  // 存档 (B) → 管理存档备份 (M); 设置 (O) → 配置开服设置 (W), 计划任务 (K);
+  // 帮助 (H) → 关于 (A).
   struct WindowCase {
     char menu, item;
     const char* title;
@@ -178,6 +188,8 @@ TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
   } windowCases[] = {
       {'B', 'M', "数据存档管理", L"KorvaneBackupManager"},
       {'O', 'W', "世界属性设置 <更改后保存重启服务端生效>", L"KorvaneWorldSettingsWindow"},
+      // K: T stays with 最小化到托盘.
+      {'O', 'K', "计划任务", L"KorvaneSchedule"},
   };
   for (const WindowCase& c : windowCases) {
     ASSERT_TRUE(ChooseByKeys(panel, c.menu, c.item)) << c.title;

@@ -148,7 +148,7 @@ TEST(Roster, ScriptedSessionThenBanAndUnbanOfAPlayerWhoLeft) {
   EXPECT_EQ(ListCell(panel.pid(), roster, 0, kUserIdColumn), "steam_2");
   SetText(window, ids::kRosterFilterBox, "");
   ASSERT_TRUE(WaitUntil([&] { return ListCount(roster) == 2; }));
-  SaveWindowScreenshot("players-roster", window);
+  SaveScreenshot("players-roster", window);
 
   // Ban Anna, who has left: the API's ban with the whole id.
   SelectListRow(panel.pid(), roster, RowOf(panel.pid(), roster, "steam_1"));

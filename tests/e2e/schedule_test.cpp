@@ -321,6 +321,37 @@ TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
   EXPECT_TRUE(panel.Close());
 }
 
+// A build that will not install (SteamCMD fails) gets one update restart:
+// the failure is reported, and the checks that follow (every 5 s here) do
+// not restart the server again for the same build.
+TEST(Schedule, ABuildThatWillNotInstallRestartsTheServerOnlyOnce) {
+  RunDir run;
+  Leftovers leftovers;
+  InstallServer(run, FreePort());
+  PlaceSteamCmd(run, "16000000", "16000000");
+  WriteToolSettings(run, {{"服务端运行控制", {{"Restart_Warn_Minutes", "1"}}}});
+  SetEnvironmentVariableW(L"KORVANE_UPDATE_CHECK_SECONDS", L"5");
+  Panel panel(run);
+  SetCheck(panel, ids::kAutoUpdateCheckbox, true);
+  SetCheck(panel, ids::kTimedRestartCheckbox, false);
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
+
+  run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=16000002\r\napp_update_fails=1\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 180000)) << ActivityLogText(run);
+  ASSERT_TRUE(WaitUntil([&] {
+    return Count(ActivityLogText(run), "[update-failed] 更新重启后已安装的服务端仍为 build 16000000") == 1;
+  }, 30000)) << ActivityLogText(run);
+  // Five more checks find the same build behind: no second restart.
+  Sleep(25000);
+  const std::string log = ActivityLogText(run);
+  EXPECT_EQ(Count(log, "[update-found]"), 1u) << log;
+  EXPECT_EQ(Count(log, "[restart]"), 1u) << log;
+  EXPECT_EQ(Starts(run).size(), 2u);
+  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update 2394010"), 1u);
+  EXPECT_TRUE(panel.Close());
+}
+
 TEST(Schedule, ACrashAndTheTestButtonPostOneMessageEachAndADeadWebhookOnlyLogs) {
   RunDir run;
   Leftovers leftovers;

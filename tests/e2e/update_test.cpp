@@ -19,6 +19,7 @@
 #include "common/text.h"
 #include "driver.h"
 #include "http_server.h"
+#include "standins.h"
 #include "update/sha256.h"
 #include "../unit/zip_builder.h"
 #include "update/update_scripts.h"
@@ -158,7 +159,7 @@ TEST(Update, ManualUpdateWithoutSteamCmdTellsHowToPlaceItAndRunsNothing) {
   ASSERT_TRUE(error);
   EXPECT_NE(error->text.find("Steamcmd.exe"), std::string::npos) << error->text;
   EXPECT_NE(error->text.find(DataDirText(run)), std::string::npos) << error->text;
-  SaveScreenshot("update-steamcmd-missing");
+  SaveScreenshot("update-steamcmd-missing", error->window);
   Answer(*error, IDOK);
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
   EXPECT_EQ(ReadFile(run.ShellLog()), "");
@@ -271,7 +272,7 @@ TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServ
   EXPECT_FALSE(IsWindowEnabled(panel.main()));
   DWORD_PTR ignored = 0;
   EXPECT_NE(SendMessageTimeoutW(panel.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored), 0);
-  SaveScreenshot("update-steamcmd-download");
+  SaveScreenshot("update-steamcmd-download", progress);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
   EXPECT_FALSE(IsWindow(progress));
   EXPECT_TRUE(IsWindowEnabled(panel.main()));
@@ -410,6 +411,43 @@ TEST(Update, ARunDirectoryHeldByAWaitingScriptConsoleIsGivenUpInTime) {
     std::filesystem::remove_all(root, ec);
     return !std::filesystem::exists(root, ec);
   }));
+}
+
+}  // namespace
+}  // namespace korvane::e2e
+
+namespace korvane::e2e {
+namespace {
+
+// A SteamCMD that stalls in its download (the network lost) holds neither
+// the panel nor the server: the window answers throughout, and at the bound
+// (Update_Timeout_Minutes, 0.05 = 3 s here) the script and SteamCMD are
+// ended, the failure is logged for the host and the server starts anyway.
+TEST(Update, AStalledUpdateIsEndedAtItsBoundAndTheServerStartsAnyway) {
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  run.Write("PaLWorld_Data\\PaLWorld_Tools.ini",
+            Utf8ToGbk("[计划任务]\r\nUpdate_Timeout_Minutes=0.05\r\n"));
+  InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});  // the build it has
+  PlaceSteamCmd(run);
+  run.Write("PaLWorld_Data\\steamcmd-control.txt", "app_update_hang=1\r\n");
+  Panel panel(run);
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitUntil([&] {
+    return run.Read("PaLWorld_Data\\steamcmd-calls.txt").find(kCommandArgs) != std::string::npos;
+  }, 30000));
+  // SteamCMD hangs now; the window still handles what it is sent.
+  for (int i = 0; i < 3; ++i) {
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(panel.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result))
+        << i;
+    Sleep(300);
+  }
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000)) << ActivityLogText(run);
+  EXPECT_NE(ActivityLogText(run).find("[update-failed] 自动更新超过 0.05 分钟"), std::string::npos)
+      << ActivityLogText(run);
+  EXPECT_TRUE(WaitUntil([] { return CountProcessesNamed(L"Steamcmd.exe") == 0; }, 10000));
+  EXPECT_TRUE(panel.Close());
 }
 
 }  // namespace

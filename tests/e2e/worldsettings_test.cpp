@@ -98,7 +98,7 @@ TEST(WorldSettingsEditor, FirstUseWritesTheDefaultFileAndShowsRowOne) {
   EXPECT_FALSE(Visible(editor, ids::kSettingChoiceCheckbox));
   EXPECT_EQ(WindowText(Child(editor, ids::kSaveSettingsButton)), "保存全部设置");
   EXPECT_EQ(WindowText(Child(editor, ids::kSettingsGroup)), "游戏设置项目");
-  SaveScreenshot("world-settings-editor");
+  SaveScreenshot("world-settings-editor", editor);
 
   // Decimal mode: letters do nothing, digits, "-" and "." go in.
   Type(editor, ids::kSettingValueBox, "abcXYZ ,+");
@@ -182,9 +182,14 @@ TEST(WorldSettingsEditor, AFailedSaveKeepsTheEditorOpenAndSaysSo) {
   Type(editor, ids::kSettingValueBox, "3");
 
   // A directory now stands where the file was: the save cannot replace it.
+  // The file changed behind the editor, which asks first; 否 overwrites.
   std::filesystem::remove(run.At(kSettingsFile));
   std::filesystem::create_directory(run.At(kSettingsFile));
   Click(editor, ids::kSaveSettingsButton);
+  auto changed = WaitForMessageBox(panel.pid(), 10000, " Save");
+  ASSERT_TRUE(changed);
+  EXPECT_NE(changed->text.find("已被修改"), std::string::npos) << changed->text;
+  Answer(*changed, IDNO);
   auto box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Error");
@@ -276,7 +281,7 @@ TEST(WorldSettingsEditor, DpiScalesTheEditorWindow) {
   EXPECT_GE(aside.top, button.bottom);
   EXPECT_LE(aside.bottom, window.bottom);
   EXPECT_EQ(aside.right - aside.left, MulDiv(170, dpi, 96));
-  SaveScreenshot("world-settings-editor-" + std::to_string(dpi) + "dpi");
+  SaveScreenshot("world-settings-editor-" + std::to_string(dpi) + "dpi", editor);
   EXPECT_TRUE(panel.Close());
 }
 

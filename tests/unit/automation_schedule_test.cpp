@@ -133,6 +133,56 @@ TEST(RestartSchedule, MissedTimesDoNotFireLate) {
        {At(1, 4, 0, 4)}});   // same day: already done
 }
 
+// The status ticks as the clocks go forward for daylight saving (a time
+// zone seam: the wall clock and a clock that does not jump, side by side).
+TEST(RestartSchedule, ATimeDaylightSavingSkipsFiresAtTheFirstLookAfterTheJump) {
+  struct Look {
+    LocalTime wall;
+    int64_t elapsedMs;
+    std::optional<int> fires;
+  };
+  const struct {
+    const char* name;
+    const char* times;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"02:30 on the night 02:00 becomes 03:00", "02:30",
+       {{At(31, 1, 59, 57, 3, 2024), 0, std::nullopt},
+        {At(31, 3, 0, 2, 3, 2024), 5000, 150},
+        {At(31, 3, 0, 7, 3, 2024), 10000, std::nullopt},
+        {At(31, 3, 30, 0, 3, 2024), 10000 + 1793000, std::nullopt}}},
+      {"02:00 itself, never shown that night", "02:00",
+       {{At(31, 1, 59, 58, 3, 2024), 0, std::nullopt},
+        {At(31, 3, 0, 3, 3, 2024), 5000, 120}}},
+      {"03:00 and 02:30: one restart", "02:30,03:00",
+       {{At(31, 1, 59, 58, 3, 2024), 0, std::nullopt},
+        {At(31, 3, 0, 1, 3, 2024), 3000, 150},
+        {At(31, 3, 0, 6, 3, 2024), 8000, std::nullopt}}},
+      {"an ordinary night", "04:00",
+       {{At(1, 3, 59, 58), 0, std::nullopt}, {At(1, 4, 0, 3), 5000, 240}}},
+      {"the clock set forward by hand, hours: let go", "04:00",
+       {{At(1, 1, 0, 0), 0, std::nullopt}, {At(1, 5, 0, 0), 5000, std::nullopt}}},
+      {"asleep past the time, the wall clock agreeing: let go", "04:00",
+       {{At(1, 3, 50, 0), 0, std::nullopt}, {At(1, 6, 30, 0), 9600000, std::nullopt}}},
+      {"clocks going back: the repeated hour fires once", "02:30",
+       {{At(27, 2, 29, 58, 10, 2024), 0, std::nullopt},
+        {At(27, 2, 30, 3, 10, 2024), 5000, 150},
+        {At(27, 2, 59, 58, 10, 2024), 1800000, std::nullopt},
+        {At(27, 2, 0, 3, 10, 2024), 1805000, std::nullopt},  // back an hour
+        {At(27, 2, 29, 58, 10, 2024), 3600000, std::nullopt},
+        {At(27, 2, 30, 3, 10, 2024), 3605000, std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    RestartSchedule schedule;
+    schedule.SetTimes(ParseRestartTimes(c.times).minutesOfDay);
+    for (size_t i = 0; i < c.looks.size(); ++i) {
+      const Look& look = c.looks[i];
+      EXPECT_EQ(schedule.Check(look.wall, look.elapsedMs, true, false), look.fires)
+          << c.name << ", look " << i;
+    }
+  }
+}
+
 TEST(RestartSchedule, TimesCloseTogetherAndARestartUnderWay) {
   RunTicks("one minute apart, checked in between: both",
       "04:00,04:01",

@@ -46,6 +46,7 @@ class ServerControlFixture : public ::testing::Test {
   std::function<void(StartOrigin)> onUpdate;
   std::function<void(StartOrigin)> onSaveSettings;
   std::function<void(ServerOperation)> onOperation;
+  std::function<bool(StartOrigin)> mayStart;  // empty: every start allowed
 
   std::vector<std::string> events;
   std::string serverLogTail;            // what the server's log ends with
@@ -82,6 +83,7 @@ class ServerControlFixture : public ::testing::Test {
     hooks.serverLogTail = [this] { return serverLogTail; };
     hooks.crashLoopChanged = [this](bool stopped) { crashLoopChanges.push_back(stopped); };
     hooks.serverWanted = [this](bool wanted) { wantedChanges.push_back(wanted); };
+    hooks.mayStart = [this](StartOrigin origin) { return !mayStart || mayStart(origin); };
     return hooks;
   }
 };

@@ -96,6 +96,34 @@ TEST_F(ServerControlTest, AStartSavesUpdatesLaunchesAndEntersTheRunningState) {
   EXPECT_TRUE(view.messages.empty());
 }
 
+// Settings that could not be read leave defaults in the window: neither a
+// user's start nor a crash restart may launch a server with them.
+TEST_F(ServerControlTest, ARefusedStartRunsNothing) {
+  std::vector<StartOrigin> asked;
+  mayStart = [&](StartOrigin origin) {
+    asked.push_back(origin);
+    return false;
+  };
+  control.StartStopAction();
+  EXPECT_EQ(events, (std::vector<std::string>{"save"}));
+  EXPECT_TRUE(processes.runs.empty());
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_FALSE(control.Running());
+
+  mayStart = nullptr;
+  Start();
+  mayStart = [&](StartOrigin origin) {
+    asked.push_back(origin);
+    return false;
+  };
+  processes.alive.clear();  // the server crashes; 崩溃自动重启 is ticked
+  view.checks[ids::kCrashRestartCheckbox] = true;
+  Tick();
+  EXPECT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_EQ(asked, (std::vector<StartOrigin>{StartOrigin::kUser, StartOrigin::kAutomatic}));
+}
+
 TEST_F(ServerControlTest, TheStatusLineSaysUnknownWithoutAVersion) {
   processes.version = "";
   Start();
@@ -662,17 +690,22 @@ TEST(ServerStopQuestion, TheHintAppearsOnlyWhileTheApiIsOff) {
             std::string(" 是否结束游戏服务端运行? \n\n ") + kApiOffHint + " ");
 }
 
-TEST(ServerRunningState, AnyCaptionButTheStartCaptionMeansRunning) {
+// Once the main window is gone its button reads as empty text: a server
+// feature asked then (a shut-down save, a timer left over) must not act as
+// if the server ran.
+TEST(ServerRunningState, OnlyTheStopCaptionMeansRunning) {
   FakeMainView view;
   std::vector<std::string> events;
   FakeProcesses processes(events);
   FakeClock clock;
   ServerControl control(view, processes, clock, kServerDir, ServerHooks{});
-  for (const char* caption : {"停止运行", "", "启动服务端 ", "x"}) {
+  view.texts[ids::kStartStopButton] = "停止运行";
+  EXPECT_TRUE(control.Running());
+  for (const char* caption : {"启动服务端", "", "启动服务端 ", "x"}) {
     view.texts[ids::kStartStopButton] = caption;
-    EXPECT_TRUE(control.Running()) << caption;
+    EXPECT_FALSE(control.Running()) << caption;
   }
-  view.texts[ids::kStartStopButton] = "启动服务端";
+  view.texts.erase(ids::kStartStopButton);  // the window is gone
   EXPECT_FALSE(control.Running());
 }
 

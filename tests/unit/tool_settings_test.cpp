@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "common/control_ids.h"
@@ -146,6 +148,79 @@ TEST_F(ToolSettingsTest, ASaveThatCannotWriteChangesNothing) {
   view.SetText(ids::kServerNameBox, "[x]");
   SaveToolSettings(missing, view, "t");
   EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(ToolSettingsPath(missing))));
+}
+
+// A file that is there but cannot be read (here a pipe: the tests run with
+// every right, so no permission keeps a regular file from them) is never
+// replaced by one written from the defaults the window showed instead.
+TEST_F(ToolSettingsTest, AFileThereButUnreadableIsNeverWritten) {
+  const std::string path = ToolSettingsPath(paths);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(ToolSettingsReadable(paths));
+  LoadToolSettings(paths, view);
+  EXPECT_TRUE(view.Checked(ids::kCommunityCheckbox));  // a default, not the host's choice
+
+  const FileWriteResult saved = SaveToolSettings(paths, view, "t");
+  EXPECT_EQ(saved.code, ErrorCode::kCannotRead);
+  EXPECT_EQ(ReadToolSetting(paths, "主程序设置", "Service", "default.example"), "default.example");
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the file was replaced";
+
+  // A missing file is no settings at all: written at the first save.
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_TRUE(ToolSettingsReadable(paths));
+  EXPECT_TRUE(SaveToolSettings(paths, view, "t").ok());
+}
+
+// The file stays GBK (other tools read it so). A text GBK cannot hold would
+// come back as '?': the save is refused, naming the box, and the file keeps
+// what it held.
+TEST_F(ToolSettingsTest, ATextGbkCannotHoldIsRefusedNamingItsBox) {
+  WriteFile("[服务器启动参数]\nConnect_Password=old\n");
+  LoadToolSettings(paths, view);
+  const std::string before = FileText();
+  const struct {
+    int box;
+    const char* text;
+    const char* named;
+  } refused[] = {
+      {ids::kServerNameBox, "帕鲁乐园 \xF0\x9F\x98\x80", "服务器名字"},  // an emoji
+      {ids::kJoinPasswordBox, "\xEB\xB9\x84\xEB\xB0\x80", "服务器进服密码"},  // Korean
+      {ids::kAdminPasswordBox, "pass\xE0\xB8\x81", "管理员密码"},  // Thai
+  };
+  for (const auto& c : refused) {
+    const std::string kept = view.Text(c.box);
+    view.SetText(c.box, c.text);
+    const FileWriteResult saved = SaveToolSettings(paths, view, "t");
+    EXPECT_EQ(saved.code, ErrorCode::kCannotEncode) << c.text;
+    EXPECT_EQ(saved.detail, c.named);
+    EXPECT_NE(SettingNotFittingText(saved.detail).find(c.named), std::string::npos);
+    EXPECT_EQ(FileText(), before) << c.text;
+    view.SetText(c.box, kept);
+  }
+  // Chinese, full-width signs and a '?' typed on purpose fit.
+  view.SetText(ids::kServerNameBox, "帕鲁乐园【PvE】？?");
+  ASSERT_TRUE(SaveToolSettings(paths, view, "t").ok());
+  testing::FakeMainView reread;
+  LoadToolSettings(paths, reread);
+  EXPECT_EQ(reread.Text(ids::kServerNameBox), "帕鲁乐园【PvE】？?");
+}
+
+// Blanks at either end of a password are part of it: stored inside quotes,
+// which the reader (and the system's profile functions) drop.
+TEST_F(ToolSettingsTest, BlanksAroundAValueSurviveASaveAndALoad) {
+  LoadToolSettings(paths, view);
+  for (const char* password : {" pw", "pw ", "\tpw\t", "  ", "\"q\"", " \"q\" "}) {
+    view.SetText(ids::kJoinPasswordBox, password);
+    ASSERT_TRUE(SaveToolSettings(paths, view, "t").ok());
+    testing::FakeMainView reread;
+    LoadToolSettings(paths, reread);
+    EXPECT_EQ(reread.Text(ids::kJoinPasswordBox), password) << FileText();
+  }
+  view.SetText(ids::kJoinPasswordBox, " pw ");
+  ASSERT_TRUE(SaveToolSettings(paths, view, "t").ok());
+  EXPECT_NE(FileText().find("Connect_Password=\" pw \"\r\n"), std::string::npos) << FileText();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "common/control_ids.h"
 #include "common/file_util.h"
+#include "common/text.h"
 #include "fake_main_view.h"
 #include "temp_dir.h"
 #include "update/server_update.h"
@@ -258,6 +259,55 @@ TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
   EXPECT_EQ(call.show, ShowMode::kNormal);
   EXPECT_EQ(call.scriptAtCall, ManualUpdateScript());
   EXPECT_EQ(view.messages.size(), 1u);  // only the question
+}
+
+TEST(UpdateTimeout, MinutesFromTheSettingWithTheDefaultForAnythingElse) {
+  const struct {
+    const char* text;
+    int64_t ms;
+  } cases[] = {{"30", 1800000}, {" 5 ", 300000}, {"0.05", 3000}, {"1440", 86400000},
+               {"", 1800000},   {"0", 1800000},   {"-1", 1800000}, {"abc", 1800000},
+               {"5min", 1800000}, {"1441", 1800000}, {"nan", 1800000}, {"inf", 1800000}};
+  for (const auto& c : cases) EXPECT_EQ(ParseUpdateTimeoutMs(c.text), c.ms) << c.text;
+}
+
+// The script's wait is bounded by Update_Timeout_Minutes; a run ended at the
+// bound is reported for the host, and the start it came before goes on.
+class BoundedShell : public RecordingShell {
+ public:
+  WaitedRun RunAndWait(const std::string& commandLine, const std::string& workDir, ShowMode show,
+                       int64_t timeoutMs) override {
+    bounds.push_back(timeoutMs);
+    RunCommandLine(commandLine, workDir, show, WaitMode::kExit);
+    WaitedRun run;
+    run.started = true;
+    run.timedOut = timedOut;
+    return run;
+  }
+  std::vector<int64_t> bounds;
+  bool timedOut = false;
+};
+
+TEST_F(UpdateFlow, TheScriptsWaitIsBoundedAndARunEndedAtTheBoundIsReported) {
+  view.checks[ids::kAutoUpdateCheckbox] = true;
+  BoundedShell bounded;
+  std::vector<std::string> failures;
+  for (const char* setting : {"", "0.05"}) {
+    if (*setting) {
+      ASSERT_TRUE(WriteFileAtomically(paths.dataDir + "PaLWorld_Tools.ini",
+                                      Utf8ToGbk(std::string("[计划任务]\r\nUpdate_Timeout_Minutes=") +
+                                                setting + "\r\n")));
+    }
+    bounded.timedOut = *setting != 0;
+    ServerUpdater updater(paths, view, bounded, [] { return SteamCmdFetchResult(); },
+                          [] { return true; });
+    updater.SetFailureLog([&](const std::string& line) { failures.push_back(line); });
+    updater.AutoUpdateBeforeStart(ServerUpdater::Attended::kUnattended);
+  }
+  EXPECT_EQ(bounded.bounds, (std::vector<int64_t>{1800000, 3000}));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("0.05 分钟"), std::string::npos) << failures[0];
+  EXPECT_TRUE(view.messages.empty());
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class FakeEditorView : public SettingsEditorView {
   void SetPlatformTicked(int index, bool t) override { platforms[static_cast<size_t>(index)] = t; }
   int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) override {
     messages.push_back({text, caption, flags});
-    return flags & kMbYesNo ? answer : kIdOk;
+    return (flags & 0xF) != kMbOk ? answer : kIdOk;  // Yes/No and Yes/No/Cancel
   }
   void Close() override { closed = true; }
 
@@ -280,6 +280,65 @@ TEST_F(WorldSettingsEditorTest, SaveWritesTheEditsConfirmsAndCloses) {
   EXPECT_NE(text.find(",bIsPvP=True,"), std::string::npos);
   EXPECT_NE(text.find(",ServerDescription=\"a,b\","), std::string::npos);
   EXPECT_NE(text.find(",PublicPort=8211,"), std::string::npos);
+}
+
+// A restore or a hand edit while the editor is open is not overwritten by its
+// save unasked: 是 reloads the file, 否 overwrites it, 取消 keeps both.
+TEST_F(WorldSettingsEditorTest, AFileChangedBehindTheEditorIsNotOverwrittenUnasked) {
+  const std::string loaded = ListFile("ExpRate=1.000000,ServerName=\"Old\"");
+  const std::string behind = ListFile("ExpRate=3.000000,ServerName=\"Restored\"");
+  const struct {
+    int answer;
+    bool saved;
+    const char* fileHolds;  // the ServerName in the file afterwards
+    const char* editorHolds;
+  } cases[] = {
+      {kIdCancel, false, "\"Restored\"", "\"Edited\""},
+      {kIdNo, true, "\"Edited\"", "\"Edited\""},
+      {kIdYes, false, "\"Restored\"", "\"Restored\""},
+  };
+  std::filesystem::create_directories(PathFromUtf8(WorldSettingsPath(server)).parent_path());
+  for (const auto& c : cases) {
+    FakeEditorView caseView;
+    SettingsEditor caseEditor(caseView, server);
+    caseView.editor = &caseEditor;
+    ASSERT_TRUE(WriteFileAtomically(WorldSettingsPath(server), loaded));
+    caseEditor.OnCreated();
+    caseView.SelectRow(FindRowByKey(caseEditor.settings().rows, "ServerName"));
+    caseView.Clear();
+    caseView.Type("\"Edited\"");
+    ASSERT_TRUE(WriteFileAtomically(WorldSettingsPath(server), behind));  // restored meanwhile
+    caseView.answer = c.answer;
+    EXPECT_EQ(caseEditor.Save(), c.saved) << c.answer;
+    ASSERT_FALSE(caseView.messages.empty());
+    EXPECT_EQ(caseView.messages[0].text, kChangedBehindQuestion);
+    EXPECT_EQ(caseView.messages[0].flags & 0xF, kMbYesNoCancel);
+    EXPECT_EQ(caseView.closed, c.saved);
+    EXPECT_NE(FileText().find(std::string("ServerName=") + c.fileHolds), std::string::npos)
+        << c.answer << "\n" << FileText();
+    const auto& rows = caseEditor.settings().rows;
+    EXPECT_EQ(rows[static_cast<size_t>(FindRowByKey(rows, "ServerName"))].value, c.editorHolds)
+        << c.answer;
+    if (c.answer == kIdYes) {
+      // Reloaded: the next save writes over what it now shows, unasked.
+      caseView.messages.clear();
+      EXPECT_TRUE(caseEditor.Save());
+      ASSERT_EQ(caseView.messages.size(), 1u);
+      EXPECT_EQ(caseView.messages[0].text, kSavedMessage);
+      EXPECT_NE(FileText().find("ExpRate=3.000000"), std::string::npos) << FileText();
+    }
+  }
+}
+
+// A file nobody touched is saved without the question.
+TEST_F(WorldSettingsEditorTest, AnUnchangedFileIsSavedWithoutAQuestion) {
+  Open(ListFile("ExpRate=1.000000"));
+  view.SelectRow(Row("ExpRate"));
+  view.Clear();
+  view.Type("2");
+  EXPECT_TRUE(editor.Save());
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, kSavedMessage);
 }
 
 // A name typed with a lone "(" is saved quoted: it must not hide the
