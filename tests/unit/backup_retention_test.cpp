@@ -112,7 +112,8 @@ TEST(BackupRetention, RunsAfterEachCompletePeriodicPointOnly) {
   EXPECT_EQ(points.back().kind, PointKind::kAuto);
   EXPECT_EQ(points[1].kind, PointKind::kByHand);
   EXPECT_EQ(ReadBytes(f.Point(name) / "BackUP_Info.Dat"),
-            Utf8ToGbk("[INFO]\r\nTime=" + FormatBackupTime(f.now) + "\r\nKind=Auto\r\n"));
+            Utf8ToGbk("[INFO]\r\nTime=" + FormatBackupTime(f.now) + "\r\nKind=Auto\r\n" +
+                      "Created_UTC=" + std::to_string(f.Utc()) + "\r\n"));
 }
 
 // A point is made on a worker thread; the window's thread meanwhile may
@@ -195,17 +196,20 @@ TEST(BackupSettingsFile, KeysDefaultsAndRefusedValues) {
        {144, 0, true}},
       {"[存档备份设置]\r\nkeep_auto_points = ３０ \r\nSKIP_GAME_BACKUPS=2\r\n", {30, 0, true}},
       {"[Other]\r\nKeep_Auto_Points=5\r\n", {144, 0, true}},
+      {"[存档备份设置]\r\nFull_Copy_Hours=6\r\n", {144, 0, true, 6}},
+      {"[存档备份设置]\r\nFull_Copy_Hours=0\r\n", {144, 0, true, 0}},
+      {"[存档备份设置]\r\nFull_Copy_Hours=-1\r\n", {144, 0, true, 24}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     EXPECT_EQ(LoadBackupSettings(IniDocument::FromBytes(Utf8ToGbk(c.ini))), c.expected);
   }
   IniDocument ini = IniDocument::FromBytes(Utf8ToGbk("[其他]\r\nA=1\r\n"));
-  StoreBackupSettings({12, 3, false}, &ini);
+  StoreBackupSettings({12, 3, false, 48}, &ini);
   EXPECT_EQ(GbkToUtf8(ini.ToBytes()),
             "[其他]\r\nA=1\r\n[存档备份设置]\r\nKeep_Auto_Points=12\r\nKeep_Days=3\r\n"
-            "Skip_Game_Backups=0\r\n");
-  EXPECT_EQ(LoadBackupSettings(ini), (BackupSettings{12, 3, false}));
+            "Skip_Game_Backups=0\r\nFull_Copy_Hours=48\r\n");
+  EXPECT_EQ(LoadBackupSettings(ini), (BackupSettings{12, 3, false, 48}));
 }
 
 // Windows refuses a folder rename while any file below it is open (a virus
