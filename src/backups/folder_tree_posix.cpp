@@ -120,6 +120,10 @@ CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
       outcome = CopyOutcome::kFailed;
     }
   }
+  // On the disk before anyone relies on the copy (a point's info file, a
+  // restore removing the save it replaces): after a power cut a file whose
+  // data stayed in the cache comes back as zeros with the right size.
+  if (outcome == CopyOutcome::kCopied && fsync(out.get()) != 0) outcome = CopyOutcome::kFailed;
   if (!out.Close() && outcome == CopyOutcome::kCopied) outcome = CopyOutcome::kFailed;
   if (outcome != CopyOutcome::kCopied) unlink(to.c_str());
   return outcome;

@@ -147,6 +147,13 @@ CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
                    &info.ftLastWriteTime)) {
     outcome = CopyOutcome::kFailed;
   }
+  // On the disk before anyone relies on the copy (a point's info file, a
+  // restore removing the save it replaces): after a power cut a file whose
+  // data stayed in the cache comes back zero-filled with the live file's
+  // size and time, and sharing by size and time would hand it on.
+  if (outcome == CopyOutcome::kCopied && !FlushFileBuffers(out.get())) {
+    outcome = CopyOutcome::kFailed;
+  }
   out.reset();
   if (outcome != CopyOutcome::kCopied) {
     DeleteFileW(target.c_str());
