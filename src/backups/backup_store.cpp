@@ -366,12 +366,13 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
     for (Plan::Entry& entry : plan.entries) entry.linkFrom.clear();
     plan.bytesToWrite = plan.bytesTotal;
     report->fullCopy = true;
-  } else if (fullDue && log_) {
-    log_("磁盘空间不足以完整复制全部存档文件, 本次备份仍与上一个备份点共用未变的文件");
   }
 
   // 3. Room for what will really be written, before anything is.
   if (!RoomFor(plan.bytesToWrite, report)) return CreateResult::kNoRoom;
+  if (fullDue && !report->fullCopy && log_) {
+    log_("磁盘空间不足以完整复制全部存档文件, 本次备份仍与上一个备份点共用未变的文件");
+  }
 
   // 4. The copy is made in a folder of its own that no listing takes for a
   //    point (it has no info file until the copy is complete), and moved
@@ -606,7 +607,6 @@ bool BackupStore::DeletePoint(const std::string& name) {
   const std::string pointDir = PointDir(name);
   if (folder_platform::KindOf(pointDir) == EntryKind::kDirectory) {
     const std::string info = JoinPath(pointDir, kBackupInfoFile);
-    std::error_code ec;
     switch (folder_platform::KindOf(info)) {
       case EntryKind::kMissing:
         break;
@@ -614,7 +614,7 @@ bool BackupStore::DeletePoint(const std::string& name) {
         if (!folder_platform::RemoveLink(info)) return false;
         break;
       default:
-        if (!fs::remove(PathFromUtf8(info), ec)) return false;
+        if (!folder_platform::RemoveEntry(info, false)) return false;
         break;
     }
   }

@@ -86,6 +86,11 @@ bool RemoveLink(const std::string& path) {
   return KindOf(path) == EntryKind::kLink && unlink(path.c_str()) == 0;
 }
 
+bool RemoveEntry(const std::string& path, bool folder) {
+  // The file's own mode does not keep it from being removed here.
+  return (folder ? rmdir(path.c_str()) : unlink(path.c_str())) == 0;
+}
+
 bool CopyFileOver(const std::string& from, const std::string& to) {
   // A link sitting where the copy goes is replaced, not written through.
   if (KindOf(to) == EntryKind::kLink) unlink(to.c_str());

@@ -67,6 +67,21 @@ bool RemoveLink(const std::string& path) {
   return DeleteFileW(wide.c_str()) != 0;
 }
 
+bool RemoveEntry(const std::string& path, bool folder) {
+  const std::wstring wide = Wide(path);
+  auto remove = [&] {
+    return (folder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) != 0;
+  };
+  if (remove()) return true;
+  // Windows refuses to delete a read-only file (and a read-only folder).
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (!SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  if (remove()) return true;
+  SetFileAttributesW(wide.c_str(), attributes);  // held open: leave it as it was
+  return false;
+}
+
 bool CopyFileOver(const std::string& from, const std::string& to) {
   // A link where the copy goes is replaced, not written through; one that
   // cannot be removed safely fails the copy.

@@ -340,5 +340,46 @@ TEST(BackupLeftovers, OnlyOurOwnInterruptedFoldersAreRemovedAndReported) {
   EXPECT_TRUE(f.store.RemoveLeftovers().empty());  // nothing more the second time
 }
 
+// A delete removes the info file first; a file held open then keeps the
+// rest of the folder. Such a folder is no longer listed, so only the sweep
+// at start can finish the removal.
+TEST(BackupLeftovers, APointLeftHalfDeletedIsRemovedAtStartAndNothingElse) {
+  PointsFixture f;
+  AddPoint(f, "1706162415", 'a', 0);
+  WriteBytes(f.Root() / "1706160000" / "Saved/SaveGames/0/ABC/Level.sav", "held");
+  WriteBytes(f.Root() / "1706160001-2" / "Saved/x.sav", "held");
+  fs::create_directories(f.Root() / "1706160002");                       // empty
+  WriteBytes(f.Root() / "1706160003" / "notes.txt", "the user's");       // not a point's content
+  WriteBytes(f.Root() / "1706160004" / "Saved/a.sav", "x");
+  WriteBytes(f.Root() / "1706160004" / "mine.txt", "the user's");
+  WriteBytes(f.Root() / "old worlds" / "Saved/a.sav", "the user's");    // no stamp name
+  std::vector<std::string> removed = f.store.RemoveLeftovers();
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{(f.Root() / "1706160000").string(),
+                                               (f.Root() / "1706160001-2").string(),
+                                               (f.Root() / "1706160002").string()}));
+  EXPECT_EQ(Entries(f.Root()), (std::vector<std::string>{"1706160003", "1706160004",
+                                                         "1706162415", "old worlds"}));
+  EXPECT_EQ(f.log.size(), 3u);
+}
+
+// Nobody waits for a periodic point: its failure is told to the failure
+// log (the activity log's errors, the balloon and the webhook), and only
+// there; what retention removes stays in the ordinary log.
+TEST(BackupLog, AFailedPeriodicPointIsToldAsAFailure) {
+  PointsFixture f;
+  std::vector<std::string> failures;
+  f.store.SetFailureLog([&](const std::string& line) { failures.push_back(line); });
+  EXPECT_EQ(f.MakePoint(PointKind::kAuto), CreateResult::kNoLiveSave);
+  f.MakeLiveSave();
+  f.files.freeBytes = 0;
+  EXPECT_EQ(f.MakePoint(PointKind::kAuto), CreateResult::kNoRoom);
+  EXPECT_EQ(f.MakePoint(PointKind::kByHand), CreateResult::kNoRoom);  // the box tells that one
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[0].find(backup_text::kNoLiveSave), std::string::npos) << failures[0];
+  EXPECT_NE(failures[1].find("磁盘空间不足"), std::string::npos) << failures[1];
+  EXPECT_TRUE(f.log.empty());
+}
+
 }  // namespace
 }  // namespace korvane::testing
