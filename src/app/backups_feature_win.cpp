@@ -17,6 +17,14 @@ BackupClock LocalClock(const Clock& clock) {
                        SYSTEMTIME st;
                        GetLocalTime(&st);
                        return static_cast<int>(st.wMilliseconds);
+                     },
+                     [] {
+                       // 100 ns steps since 1601-01-01 UTC.
+                       FILETIME ft;
+                       GetSystemTimeAsFileTime(&ft);
+                       const uint64_t ticks =
+                           (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+                       return static_cast<int64_t>(ticks / 10000000) - 11644473600LL;
                      }};
 }
 
@@ -39,7 +47,13 @@ BackupsFeature::BackupsFeature(const AppContext& context, const AppServices& ser
   store_.SetSettings(LoadBackupSettings(IniDocument::Load(ToolSettingsPath(context.paths))));
   store_.SetLog([this](const std::string& line) {
     std::lock_guard<std::mutex> lock(logMutex_);
-    pendingLog_.push_back(line);
+    pendingLog_.emplace_back(kBackupLogKind, line);
+  });
+  // A periodic point that failed is an error: the errors filter, the
+  // balloon and the webhook go by this kind.
+  store_.SetFailureLog([this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    pendingLog_.emplace_back(log_kind::kBackupFailed, line);
   });
   // A restore waits until a point that has ended is reported, so that the
   // worker is free to run it.
@@ -193,12 +207,12 @@ bool BackupsFeature::SaveSettings(const BackupSettings& settings) {
 }
 
 void BackupsFeature::FlushLog() {
-  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, std::string>> lines;
   {
     std::lock_guard<std::mutex> lock(logMutex_);
     lines.swap(pendingLog_);
   }
-  for (const std::string& line : lines) services_.log.Write(kBackupLogKind, line);
+  for (const auto& [kind, line] : lines) services_.log.Write(kind, line);
 }
 
 }  // namespace korvane

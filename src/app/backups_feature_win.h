@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/context_win.h"
@@ -51,7 +52,7 @@ class BackupsFeature {
   // The store tells its removals and failures on the thread of the
   // operation; they reach the activity log from the window's thread.
   std::mutex logMutex_;
-  std::vector<std::string> pendingLog_;
+  std::vector<std::pair<std::string, std::string>> pendingLog_;  // kind, line
   std::unique_ptr<BackupManagerWindow> window_;
   // Closed windows whose handlers may still be running further up the stack
   // (a fill handles events, and the window can be closed inside it); they

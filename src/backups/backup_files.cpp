@@ -25,6 +25,11 @@ bool BackupFiles::HardLink(const std::string& existing, const std::string& link)
   return folder_platform::MakeHardLink(existing, link);
 }
 
+uint32_t BackupFiles::LinkCount(const std::string& path) {
+  folder_platform::FileId id;
+  return folder_platform::IdOf(path, &id) ? id.links : 0;
+}
+
 bool BackupFiles::RenameFolder(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(PathFromUtf8(from), PathFromUtf8(to), ec);

@@ -21,6 +21,8 @@ class BackupFiles {
   virtual folder_platform::CopyOutcome CopyOneFile(const std::string& from, const std::string& to,
                                                 const std::function<bool(uint64_t)>& onChunk);
   virtual bool HardLink(const std::string& existing, const std::string& link);
+  // How many names the file has (0 when that cannot be told).
+  virtual uint32_t LinkCount(const std::string& path);
   // Renames a folder (the destination must not exist).
   virtual bool RenameFolder(const std::string& from, const std::string& to);
   // Bytes the current user may still write on the volume of `folder`; the

@@ -185,7 +185,9 @@ void BackupManagerWindow::SaveSettings() {
   const bool skip =
       SendMessageW(Item(ids::kSkipGameBackupsCheckbox), BM_GETCHECK, 0, 0) == BST_CHECKED;
   typed.Set(kBackupSettingsSection, kSkipGameBackupsKey, skip ? "1" : "0");
-  const BackupSettings settings = LoadBackupSettings(typed);
+  BackupSettings settings = LoadBackupSettings(typed);
+  // Kept only in the settings file: the window shows no box for it.
+  if (settings_.load) settings.fullCopyHours = settings_.load().fullCopyHours;
   if (!settings_.save || !settings_.save(settings)) {
     main_.ShowMessage(kSettingsNotSaved, backup_text::kBackUpCaption, kMbIconError);
     return;

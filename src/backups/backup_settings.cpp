@@ -40,6 +40,7 @@ BackupSettings LoadBackupSettings(const IniDocument& ini) {
   s.keepAutoPoints = ReadCount(ini, kKeepAutoPointsKey, s.keepAutoPoints);
   s.keepDays = ReadCount(ini, kKeepDaysKey, s.keepDays);
   s.skipGameBackups = ReadCount(ini, kSkipGameBackupsKey, 1) != 0;
+  s.fullCopyHours = ReadCount(ini, kFullCopyHoursKey, s.fullCopyHours);
   return s;
 }
 
@@ -47,6 +48,7 @@ void StoreBackupSettings(const BackupSettings& settings, IniDocument* ini) {
   ini->Set(kBackupSettingsSection, kKeepAutoPointsKey, std::to_string(settings.keepAutoPoints));
   ini->Set(kBackupSettingsSection, kKeepDaysKey, std::to_string(settings.keepDays));
   ini->Set(kBackupSettingsSection, kSkipGameBackupsKey, settings.skipGameBackups ? "1" : "0");
+  ini->Set(kBackupSettingsSection, kFullCopyHoursKey, std::to_string(settings.fullCopyHours));
 }
 
 }  // namespace korvane

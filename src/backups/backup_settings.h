@@ -10,6 +10,7 @@ constexpr char kBackupSettingsSection[] = "存档备份设置";
 constexpr char kKeepAutoPointsKey[] = "Keep_Auto_Points";
 constexpr char kKeepDaysKey[] = "Keep_Days";
 constexpr char kSkipGameBackupsKey[] = "Skip_Game_Backups";
+constexpr char kFullCopyHoursKey[] = "Full_Copy_Hours";
 
 struct BackupSettings {
   // Periodic points kept; the oldest beyond this many are removed after
@@ -20,9 +21,12 @@ struct BackupSettings {
   // Leave the game's own rolling backups (SaveGames\0\<world>\backup) out
   // of new points.
   bool skipGameBackups = true;
+  // At least this often (hours) a point copies every file instead of
+  // sharing the unchanged ones with the point before; 0 never forces it.
+  int fullCopyHours = 24;
   bool operator==(const BackupSettings& o) const {
     return keepAutoPoints == o.keepAutoPoints && keepDays == o.keepDays &&
-           skipGameBackups == o.skipGameBackups;
+           skipGameBackups == o.skipGameBackups && fullCopyHours == o.fullCopyHours;
   }
 };
 

@@ -38,6 +38,10 @@ bool IsDirectory(const std::string& path) {
   return fs::is_directory(PathFromUtf8(path), ec);
 }
 
+std::string NameOf(const std::string& path) {
+  return PathToUtf8(PathFromUtf8(path).filename());
+}
+
 bool IsDigits(const std::string& text, size_t from, size_t to) {
   if (from >= to) return false;
   for (size_t i = from; i < to; ++i) {
@@ -56,9 +60,26 @@ bool IsNameBeside(const std::string& name, const std::string& base, const std::s
          name[head.size() + 1] != '0' && IsDigits(name, head.size() + 1, name.size());
 }
 
-// A point name as MakeBackupStamp makes it: ten digits.
+// A point name as MakeBackupStamp makes it: ten digits, with "-<n>" (n from
+// 2) when the stamp was taken already.
 bool IsStampName(const std::string& name) {
-  return name.size() == 10 && IsDigits(name, 0, 10);
+  if (name.size() < 10 || !IsDigits(name, 0, 10)) return false;
+  return IsNameBeside(name, name.substr(0, 10), "");
+}
+
+// The wall clock's distance from UTC now, in seconds (UTC+8 gives 28800).
+int64_t ZoneOffset(const LocalTime& local, int64_t utc) {
+  return WallClockSeconds(local) - utc;
+}
+
+bool ReadInt64(const std::string& text, int64_t* value) {
+  if (text.empty()) return false;
+  size_t at = text[0] == '-' ? 1 : 0;
+  if (!IsDigits(text, at, text.size()) || text.size() - at > 18) return false;
+  int64_t n = 0;
+  for (; at < text.size(); ++at) n = n * 10 + (text[at] - '0');
+  *value = text[0] == '-' ? -n : n;
+  return true;
 }
 
 // The paths of the files below `folder`, links not followed.
@@ -88,6 +109,7 @@ struct BackupStore::Plan {
   };
   std::vector<Entry> entries;
   uint64_t filesTotal = 0, bytesTotal = 0, bytesToWrite = 0;
+  bool nearLinkLimit = false;  // a file to share has kLinkLimit names already
   // The point's cancel flag: the walk of a large save ends at the next entry.
   const std::atomic<bool>* cancel = nullptr;
   bool Cancelled() const { return cancel && cancel->load(); }
@@ -136,6 +158,11 @@ std::string BackupStore::MakeBackupStamp() const {
   return korvane::MakeBackupStamp(clock_.now(), clock_.milliseconds ? clock_.milliseconds() : 0);
 }
 
+int64_t BackupStore::UtcNow() const {
+  if (clock_.utcSeconds) return clock_.utcSeconds();
+  return WallClockSeconds(clock_.now()) - 8 * 3600;
+}
+
 bool BackupStore::IsPointName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
@@ -166,6 +193,46 @@ bool BackupStore::MoveAside(const std::string& path, std::string* aside) {
   return RenameWithRetry(path, *aside);
 }
 
+bool BackupStore::RoomFor(uint64_t bytes, PointReport* report) {
+  report->bytesToWrite = bytes;
+  report->margin = margin_;
+  report->bytesFree = files_->FreeBytes(paths_.backupRoot);
+  return report->bytesFree >= bytes && report->bytesFree - bytes >= margin_;
+}
+
+bool BackupStore::FullCopyDue(const std::vector<BackupPoint>& byCreation, int64_t nowUtc) const {
+  if (settings_.fullCopyHours <= 0) return false;
+  for (auto it = byCreation.rbegin(); it != byCreation.rend(); ++it) {
+    if (!it->fullCopy || !it->createdUtc) continue;
+    // A clock behind the last full copy cannot tell how long ago it was:
+    // one copy too many costs only room.
+    const int64_t age = nowUtc - *it->createdUtc;
+    return age < 0 || age >= int64_t{settings_.fullCopyHours} * 3600;
+  }
+  return true;
+}
+
+std::vector<BackupPoint> BackupStore::PointsByCreation() const {
+  return PointsByCreation(ZoneOffset(clock_.now(), UtcNow()));
+}
+
+std::vector<BackupPoint> BackupStore::PointsByCreation(int64_t zoneOffset) const {
+  std::vector<BackupPoint> points = ListBackupPoints();  // in name order
+  for (BackupPoint& p : points) {
+    LocalTime made;
+    if (!p.createdUtc && ParseBackupTime(p.time, &made)) {
+      p.createdUtc = WallClockSeconds(made) - zoneOffset;
+    }
+  }
+  // Stable: points of the same time stay in name order. A point whose time
+  // cannot be read at all counts as the oldest.
+  std::stable_sort(points.begin(), points.end(), [](const BackupPoint& a, const BackupPoint& b) {
+    const int64_t x = a.createdUtc.value_or(INT64_MIN), y = b.createdUtc.value_or(INT64_MIN);
+    return x < y;
+  });
+  return points;
+}
+
 bool BackupStore::Busy() const {
   return busy_.load();
 }
@@ -187,31 +254,44 @@ CreateResult BackupStore::CreateBackupPoint(const PointRequest& request, PointRe
   // Retention runs only once the new periodic point is complete, and
   // still under the guard: no copy runs while points are removed.
   if (result == CreateResult::kCreated && request.kind == PointKind::kAuto) {
-    report->removed = Prune();
+    report->removed = Prune(report->name);
   }
-  // A periodic point shows no box; its failure goes to the log.
-  if (result != CreateResult::kCreated && request.kind == PointKind::kAuto && log_) {
-    log_("定时备份:" + backup_text::CreateFailed(result, *report));
+  // A periodic point shows no box: its failure goes to the log, as one.
+  if (result != CreateResult::kCreated && request.kind == PointKind::kAuto) {
+    const std::string line = "定时备份:" + backup_text::CreateFailed(result, *report);
+    if (failureLog_) {
+      failureLog_(line);
+    } else if (log_) {
+      log_(line);
+    }
   }
   return result;
 }
 
 CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* report) {
   if (beforeCopy_) beforeCopy_(request.cancel);
-  const std::string name = MakeBackupStamp();
+  const LocalTime started = clock_.now();
+  const int64_t startedUtc = UtcNow();
+  const std::string stamp =
+      korvane::MakeBackupStamp(started, clock_.milliseconds ? clock_.milliseconds() : 0);
   const std::string live = paths_.liveSaveDir;
   if (!IsDirectory(live)) return CreateResult::kNoLiveSave;
   CreateDirectoryChain(paths_.backupRoot);
-  const std::string pointDir = PointDir(name);
+  // A name in use (a point made in the same second, or before the clock
+  // was set back, or a folder of the user's) is never taken over.
+  std::string pointDir = FreePathBeside(PointDir(stamp), "");
 
   // 1. What the point will hold, following links inside the save so the
   //    point holds real files. A pipe, a dangling link or a link loop
   //    cannot be part of a complete copy.
   Plan plan;
   std::string base;  // the newest complete point's copy, whose files can be shared
-  const std::vector<BackupPoint> points = ListBackupPoints();
-  if (!points.empty() && HasBackupCopy(points.back().name)) {
-    base = JoinPath(PointDir(points.back().name), kBackupCopyFolder);
+  const std::vector<BackupPoint> points =
+      PointsByCreation(ZoneOffset(started, startedUtc));
+  for (auto it = points.rbegin(); it != points.rend(); ++it) {
+    if (!HasBackupCopy(it->name)) continue;
+    base = JoinPath(PointDir(it->name), kBackupCopyFolder);
+    break;
   }
   struct Walk {
     static bool Run(BackupStore& store, const std::string& live, const std::string& base,
@@ -245,6 +325,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
           if (!entry.stamp.exists) continue;  // gone since it was listed
           if (!base.empty() && store.files_->Stamp(JoinPath(base, childRel)) == entry.stamp) {
             entry.linkFrom = JoinPath(base, childRel);
+            if (store.files_->LinkCount(entry.linkFrom) >= kLinkLimit) plan->nearLinkLimit = true;
           } else {
             plan->bytesToWrite += entry.stamp.size;
           }
@@ -263,16 +344,24 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
     return plan.Cancelled() ? CreateResult::kCancelled : CreateResult::kCopyFailed;
   }
 
-  // 2. Room for what will really be written, before anything is.
-  report->bytesToWrite = plan.bytesToWrite;
-  report->margin = margin_;
-  report->bytesFree = files_->FreeBytes(paths_.backupRoot);
-  if (report->bytesFree < plan.bytesToWrite ||
-      report->bytesFree - plan.bytesToWrite < margin_) {
-    return CreateResult::kNoRoom;
+  // 2. A point that shares nothing: a file spoilt on the disk after it was
+  //    copied (a power cut before the cache reached it, a bad sector) is
+  //    then no longer handed on by links from point to point for good, and
+  //    no file gets near the limit of names a file may have.
+  const bool fullDue = plan.nearLinkLimit || FullCopyDue(points, startedUtc);
+  if (fullDue && RoomFor(plan.bytesTotal, report)) {
+    for (Plan::Entry& entry : plan.entries) entry.linkFrom.clear();
+    plan.bytesToWrite = plan.bytesTotal;
+    report->fullCopy = true;
   }
 
-  // 3. The copy is made in a folder of its own that no listing takes for a
+  // 3. Room for what will really be written, before anything is.
+  if (!RoomFor(plan.bytesToWrite, report)) return CreateResult::kNoRoom;
+  if (fullDue && !report->fullCopy && log_) {
+    log_("磁盘空间不足以完整复制全部存档文件, 本次备份仍与上一个备份点共用未变的文件");
+  }
+
+  // 4. The copy is made in a folder of its own that no listing takes for a
   //    point (it has no info file until the copy is complete), and moved
   //    into place in one step.
   const std::string staging = FreePathBeside(pointDir, ".partial");
@@ -284,28 +373,27 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
     RemoveDirectoryTree(staging);
     return copied;
   }
+  // Every copied file is on the disk (the copy flushes each one) before
+  // the info file that makes the point count is written; the info file is
+  // flushed before it takes its name, and that before the folder's rename.
   IniDocument info;
   info.Set(kBackupInfoSection, kBackupInfoKey, FormatBackupTime(clock_.now()));
   if (request.kind == PointKind::kAuto) info.Set(kBackupInfoSection, kBackupKindKey, kBackupKindAuto);
+  info.Set(kBackupInfoSection, kBackupCreatedKey, std::to_string(UtcNow()));
+  if (report->filesLinked == 0) info.Set(kBackupInfoSection, kBackupFullCopyKey, "1");
   if (!info.Save(JoinPath(staging, kBackupInfoFile))) {
     RemoveDirectoryTree(staging);
     return CreateResult::kStoreFailed;
   }
 
-  // 4. A point made earlier in the same second has this name: the new,
-  //    complete copy takes its place.
-  std::string replaced;
-  if (!MoveAside(pointDir, &replaced)) {
-    RemoveDirectoryTree(staging);
-    return CreateResult::kStoreFailed;
-  }
+  // 5. Into place under a name nobody holds; another copy of the program
+  //    may have taken the one chosen at the start.
+  if (Exists(pointDir)) pointDir = FreePathBeside(PointDir(stamp), "");
   if (!RenameWithRetry(staging, pointDir)) {
-    if (!replaced.empty()) RenameWithRetry(replaced, pointDir);
     RemoveDirectoryTree(staging);
     return CreateResult::kStoreFailed;
   }
-  if (!replaced.empty()) RemoveDirectoryTree(replaced);
-  report->name = name;
+  report->name = NameOf(pointDir);
   return CreateResult::kCreated;
 }
 
@@ -321,6 +409,7 @@ CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& targe
     if (request.progress) request.progress(progress);
   };
   tell();
+  uint64_t plannedLeft = plan.bytesToWrite;  // planned copies not made yet
   for (const Plan::Entry& entry : plan.entries) {
     if (cancelled()) return CreateResult::kCancelled;
     const std::string from = JoinPath(paths_.liveSaveDir, entry.rel);
@@ -338,6 +427,14 @@ CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& targe
       progress.bytesDone += entry.stamp.size;
       tell();
       continue;
+    }
+    if (!entry.linkFrom.empty()) {
+      // The file was to be shared and must be copied after all (a disk
+      // without links, a file at its limit of names, a file changed since
+      // the plan): room for it was never counted.
+      if (!RoomFor(plannedLeft + entry.stamp.size, report)) return CreateResult::kNoRoom;
+    } else {
+      plannedLeft -= std::min(plannedLeft, entry.stamp.size);
     }
     // A copy; a file that changed while it was read is copied again.
     const uint64_t doneBefore = progress.bytesDone;
@@ -404,7 +501,13 @@ std::optional<BackupPoint> BackupStore::ReadPoint(const std::string& name) const
   if (time.empty()) return std::nullopt;
   const bool automatic =
       EqualsIgnoringAsciiCase(info.Get(kBackupInfoSection, kBackupKindKey, ""), kBackupKindAuto);
-  return BackupPoint{name, std::move(time), automatic ? PointKind::kAuto : PointKind::kByHand};
+  BackupPoint point{name, std::move(time), automatic ? PointKind::kAuto : PointKind::kByHand};
+  int64_t created = 0;
+  if (ReadInt64(TrimBlanks(info.Get(kBackupInfoSection, kBackupCreatedKey, "")), &created)) {
+    point.createdUtc = created;
+  }
+  point.fullCopy = TrimBlanks(info.Get(kBackupInfoSection, kBackupFullCopyKey, "")) == "1";
+  return point;
 }
 
 bool BackupStore::HasBackupCopy(const std::string& name) const {
@@ -422,7 +525,6 @@ bool BackupStore::DeletePoint(const std::string& name) {
   const std::string pointDir = PointDir(name);
   if (folder_platform::KindOf(pointDir) == EntryKind::kDirectory) {
     const std::string info = JoinPath(pointDir, kBackupInfoFile);
-    std::error_code ec;
     switch (folder_platform::KindOf(info)) {
       case EntryKind::kMissing:
         break;
@@ -430,39 +532,69 @@ bool BackupStore::DeletePoint(const std::string& name) {
         if (!folder_platform::RemoveLink(info)) return false;
         break;
       default:
-        if (!fs::remove(PathFromUtf8(info), ec)) return false;
+        if (!folder_platform::RemoveEntry(info, false)) return false;
         break;
     }
   }
   return RemoveDirectoryTree(pointDir);
 }
 
-std::vector<std::string> BackupStore::PruneAutoPoints() {
+std::vector<std::string> BackupStore::PruneAutoPoints(const std::string& justMade) {
   Guard guard(busy_);
   if (!guard.owns()) return {};
-  return Prune();
+  return Prune(justMade);
 }
 
-std::vector<std::string> BackupStore::Prune() {
-  const std::vector<BackupPoint> points = ListBackupPoints();
+std::vector<std::string> BackupStore::Prune(const std::string& justMade) {
+  const LocalTime local = clock_.now();
+  const int64_t now = UtcNow();
+  const std::vector<BackupPoint> points = PointsByCreation(ZoneOffset(local, now));
   if (points.empty()) return {};
   const std::string newest = points.back().name;
-  std::vector<const BackupPoint*> automatic;
+  std::optional<int64_t> last;  // the newest time on record before this point
   for (const BackupPoint& p : points) {
-    if (p.kind == PointKind::kAuto) automatic.push_back(&p);
+    if (p.name != justMade && p.createdUtc) last = std::max(last.value_or(INT64_MIN), *p.createdUtc);
   }
-  const int64_t now = WallClockSeconds(clock_.now());
+  // The age rule trusts the clock. One behind the newest point (set back,
+  // an RTC reset, a VM revert) would make points look younger or older than
+  // they are: the rule waits until the clock has passed the record again.
+  const bool behind = last && now < *last;
+  const bool byAge = settings_.keepDays > 0 && !behind;
+  // Ages as the record counts them: a stretch of more than a day with no
+  // point at all (a clock set forward, or a server stopped that long) is
+  // left out, so a clock set forward never makes every point look old,
+  // neither at the next point nor at any later one.
+  std::vector<int64_t> ages(points.size(), 0);
+  int64_t paused = 0, after = now;
+  for (size_t i = points.size(); i-- > 0;) {
+    if (!points[i].createdUtc) continue;
+    const int64_t made = *points[i].createdUtc;
+    if (after - made > kClockJumpSeconds) paused += after - made;
+    ages[i] = now - made - paused;
+    after = made;
+  }
+  if (settings_.keepDays > 0 && log_) {
+    if (behind) {
+      log_("系统时钟早于最新备份点的创建时间 (时钟可能被调回过), 暂不按保留天数删除定时备份点");
+    } else if (last && !justMade.empty() && now - *last > kClockJumpSeconds) {
+      log_("距上一个备份点已超过一天 (服务端停止过或系统时钟被调快), 这段时间不计入定时备份点的保留天数");
+    }
+  }
+  size_t autoCount = 0;
+  for (const BackupPoint& p : points) autoCount += p.kind == PointKind::kAuto;
   const size_t keep = static_cast<size_t>(settings_.keepAutoPoints);
-  const size_t excess =
-      settings_.keepAutoPoints > 0 && automatic.size() > keep ? automatic.size() - keep : 0;
+  size_t excess = settings_.keepAutoPoints > 0 && autoCount > keep ? autoCount - keep : 0;
   std::vector<std::string> removed;
-  for (size_t i = 0; i < automatic.size(); ++i) {
-    const BackupPoint& p = *automatic[i];
-    if (p.name == newest || Pinned(p.name)) continue;
-    bool expired = i < excess;
-    LocalTime made;
-    if (!expired && settings_.keepDays > 0 && ParseBackupTime(p.time, &made)) {
-      expired = now - WallClockSeconds(made) > int64_t{settings_.keepDays} * 86400;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const BackupPoint& p = points[i];
+    if (p.kind != PointKind::kAuto) continue;
+    // The point just made stays whatever its time says, and so does the
+    // newest on record; the count rule then takes the next oldest.
+    if (p.name == newest || p.name == justMade || Pinned(p.name)) continue;
+    bool expired = excess > 0;
+    if (expired) --excess;
+    if (!expired && byAge && p.createdUtc) {
+      expired = ages[i] > int64_t{settings_.keepDays} * 86400;
     }
     if (!expired) continue;
     const bool gone = DeletePoint(p.name);
@@ -486,6 +618,23 @@ std::vector<std::string> BackupStore::RemoveLeftovers() {
     if (log_) log_("已清除上次中断留下的文件夹 " + path);
   };
   for (const std::string& name : ListSubfolderNames(paths_.backupRoot)) {
+    // A point a delete or retention could not remove completely (a file
+    // held open by a virus scanner or a viewer): its info file went first,
+    // so it is no longer listed and only this sweep can finish the job.
+    // Only what a point holds is taken for one: an info-less folder with
+    // anything else in it may be the user's.
+    if (IsStampName(name) && !Exists(JoinPath(PointDir(name), kBackupInfoFile))) {
+      std::vector<std::string> inside;
+      std::error_code ec;
+      for (fs::directory_iterator it(PathFromUtf8(PointDir(name)), ec), end; !ec && it != end;
+           it.increment(ec)) {
+        inside.push_back(PathToUtf8(it->path().filename()));
+      }
+      if (!ec && (inside.empty() || (inside.size() == 1 && inside[0] == kBackupCopyFolder))) {
+        remove(PointDir(name));
+      }
+      continue;
+    }
     const size_t dot = name.find('.');
     if (dot == std::string::npos) continue;
     const std::string stamp = name.substr(0, dot);

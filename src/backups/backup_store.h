@@ -37,6 +37,11 @@ constexpr char kBackupInfoSection[] = "INFO";
 constexpr char kBackupInfoKey[] = "Time";
 constexpr char kBackupKindKey[] = "Kind";
 constexpr char kBackupKindAuto[] = "Auto";
+// When the point was made, in seconds since 1970-01-01 UTC: what orders
+// points, whatever the wall clock and its zone did since.
+constexpr char kBackupCreatedKey[] = "Created_UTC";
+// "1" on a point that shares no file with an older one (every file copied).
+constexpr char kBackupFullCopyKey[] = "Full_Copy";
 // The game's own rolling backups inside each world folder
 // (SaveGames\0\<world>\backup).
 constexpr char kGameBackupFolder[] = "backup";
@@ -56,6 +61,10 @@ struct BackupPoint {
   std::string name;  // the point's folder name
   std::string time;  // its INFO/Time text
   PointKind kind = PointKind::kByHand;
+  // Read from the info file; absent in points of older stores.
+  std::optional<int64_t> createdUtc = std::nullopt;
+  bool fullCopy = false;
+  // The listing's identity of a point: its name, Time and kind.
   bool operator==(const BackupPoint& o) const {
     return name == o.name && time == o.time && kind == o.kind;
   }
@@ -97,11 +106,13 @@ constexpr char kRestoreReadyFile[] = "Restore_Info.Dat";
 constexpr char kWorldSettingsRel[] = "Config/WindowsServer/PalWorldSettings.ini";
 constexpr char kSaveGamesFolder[] = "SaveGames";
 
-// Where the store reads the time: the local wall-clock time, and the
-// millisecond field that goes into a point name before 2001.
+// Where the store reads the time: the local wall-clock time, the
+// millisecond field that goes into a point name before 2001, and the
+// seconds since 1970-01-01 UTC (empty: the wall clock read as UTC+8).
 struct BackupClock {
   std::function<LocalTime()> now;
   std::function<int()> milliseconds;
+  std::function<int64_t()> utcSeconds = nullptr;
 };
 
 struct PointProgress {
@@ -129,6 +140,7 @@ struct PointReport {
   uint64_t bytesFree = 0;     // free space seen before the copy
   uint64_t margin = 0;        // free space the point had to leave
   uint64_t filesCopied = 0, filesLinked = 0;
+  bool fullCopy = false;      // every file copied on purpose (Full_Copy_Hours, link limit)
   std::string changingFile;   // kFilesChanging: the file, relative to the save
   std::vector<std::string> removed;  // points retention removed afterwards
 };
@@ -171,6 +183,12 @@ class BackupStore {
   // Free space a point leaves on the disk beyond what it writes, so that
   // the server can still write its save after a point.
   static constexpr uint64_t kDefaultFreeSpaceMargin = 256ull << 20;
+  // A file with this many names is no longer linked: the point copies every
+  // file and becomes the new base, well before NTFS's limit of 1023 names.
+  static constexpr uint32_t kLinkLimit = 1000;
+  // A clock more than this far ahead of the newest point is taken for a
+  // clock set forward, not for time that passed.
+  static constexpr int64_t kClockJumpSeconds = 86400;
 
   BackupStore(BackupPaths paths, BackupClock clock);
   BackupStore(const BackupStore&) = delete;
@@ -192,16 +210,25 @@ class BackupStore {
   // Told one line of text for each point retention removes and each
   // leftover folder removed (on the thread of the operation).
   void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+  // Told each periodic point that was not made (nobody is shown its
+  // outcome), on the thread of the operation; empty: the log above.
+  void SetFailureLog(std::function<void(const std::string&)> log) {
+    failureLog_ = std::move(log);
+  }
 
   // The name the next point would get now.
   std::string MakeBackupStamp() const;
 
-  // Makes a point of the live save directory. Two points within the same
-  // second share a name: the later complete copy replaces the earlier one.
-  // Files whose size and last-write time equal those of the same file in
-  // the newest complete point become second names of that point's file
-  // instead of copies (copied where the disk cannot link). After a periodic
-  // point, retention removes what the settings no longer keep.
+  // Makes a point of the live save directory. A point never replaces
+  // another: when its time-stamp name is taken (two points in one second,
+  // a clock set back) it gets "<stamp>-2", "<stamp>-3"... Files whose size
+  // and last-write time equal those of the same file in the newest complete
+  // point become second names of that point's file instead of copies
+  // (copied where the disk cannot link, after the free space is looked at
+  // again). Every file is copied when the last point that shares nothing is
+  // Full_Copy_Hours old, or a file nears the file system's limit of names.
+  // After a periodic point, retention removes what the settings no longer
+  // keep.
   CreateResult CreateBackupPoint(std::string* name = nullptr);
   CreateResult CreateBackupPoint(const PointRequest& request, PointReport* report);
 
@@ -257,15 +284,25 @@ class BackupStore {
   // another backup operation runs.
   bool DeleteBackupPoint(const std::string& name);
 
+  // Every point, oldest first by the time it was made (Created_UTC; for
+  // points of older stores the Time text read in today's zone, which fills
+  // in createdUtc), the name breaking ties. What retention and the choice
+  // of the point to share files with go by, whatever the wall clock did.
+  std::vector<BackupPoint> PointsByCreation() const;
+
   // Removes periodic points the settings no longer keep (see
-  // BackupSettings); never a point made by hand, never the newest point.
+  // BackupSettings); never a point made by hand, never the newest point,
+  // never `justMade`. The age rule is left out (and that logged) when the
+  // clock is behind the newest point's time or more than a day ahead of it.
   // Returns the names removed; none while another operation runs.
-  std::vector<std::string> PruneAutoPoints();
+  std::vector<std::string> PruneAutoPoints(const std::string& justMade = std::string());
 
   // Removes what an interrupted run of ours left: "<stamp>.partial" folders
   // in the store and "Saved.restoring" folders beside the live save (with
-  // the "-2", "-3"... forms). Nothing of any other name is touched. Returns
-  // the paths removed, for the log.
+  // the "-2", "-3"... forms), and point folders whose info file a delete
+  // removed before a locked file stopped it (a time-stamp name, no info
+  // file, nothing in it but what a point holds). Nothing of any other name
+  // is touched. Returns the paths removed, for the log.
   std::vector<std::string> RemoveLeftovers();
 
   // Bytes of the point's files that it does not share with the point
@@ -298,7 +335,14 @@ class BackupStore {
   CreateResult MakePoint(const PointRequest& request, PointReport* report);
   CreateResult CopyPlanned(const Plan& plan, const std::string& target,
                            const PointRequest& request, PointReport* report);
-  std::vector<std::string> Prune();
+  // Seconds since 1970-01-01 UTC now.
+  int64_t UtcNow() const;
+  std::vector<BackupPoint> PointsByCreation(int64_t zoneOffset) const;
+  // Whether the next point copies every file, by Full_Copy_Hours.
+  bool FullCopyDue(const std::vector<BackupPoint>& byCreation, int64_t nowUtc) const;
+  // Whether the disk can take `bytes` more and keep the margin.
+  bool RoomFor(uint64_t bytes, PointReport* report);
+  std::vector<std::string> Prune(const std::string& justMade);
   std::vector<std::string> RecoverRestore();
   RestoreResult Restore(const std::string& name, const RestoreRequest& request,
                         RestoreReport* report);
@@ -311,6 +355,7 @@ class BackupStore {
   uint64_t margin_ = kDefaultFreeSpaceMargin;
   BeforeCopy beforeCopy_;
   std::function<void(const std::string&)> log_;
+  std::function<void(const std::string&)> failureLog_;
   // One backup operation at a time: a point, a restore, a delete or a
   // clean-up started while another runs is refused (kBusy), not queued.
   // A flag rather than a mutex, so that a call made from inside a running

@@ -40,7 +40,6 @@ bool EntryNames(const std::string& folder, std::vector<std::string>* names,
 void EmptyDirectory(const std::string& folder) {
   std::vector<std::string> names;
   EntryNames(folder, &names);
-  std::error_code ec;
   for (const std::string& name : names) {
     const std::string path = JoinPath(folder, name);
     switch (folder_platform::KindOf(path)) {
@@ -49,11 +48,11 @@ void EmptyDirectory(const std::string& folder) {
         break;
       case EntryKind::kDirectory:
         EmptyDirectory(path);
-        fs::remove(PathFromUtf8(path), ec);
+        folder_platform::RemoveEntry(path, true);
         break;
       case EntryKind::kFile:
       case EntryKind::kOther:
-        fs::remove(PathFromUtf8(path), ec);
+        folder_platform::RemoveEntry(path, false);
         break;
       case EntryKind::kMissing:
         break;
@@ -155,13 +154,12 @@ bool RemoveDirectoryTree(const std::string& rawPath) {
   // was refused above.
   std::string trimmed = path;
   while (trimmed.size() > 1 && IsSeparator(trimmed.back())) trimmed.pop_back();
-  std::error_code ec;
   switch (folder_platform::KindOf(trimmed)) {
     case EntryKind::kLink:
       return folder_platform::RemoveLink(trimmed);
     case EntryKind::kDirectory:
       EmptyDirectory(trimmed);
-      fs::remove(PathFromUtf8(trimmed), ec);
+      folder_platform::RemoveEntry(trimmed, true);
       return folder_platform::KindOf(trimmed) == EntryKind::kMissing;
     default:
       return false;

@@ -53,6 +53,11 @@ enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
 EntryKind KindOf(const std::string& path);
 // Removes a link itself, never its target.
 bool RemoveLink(const std::string& path);
+// Removes a file, or an empty folder, that is not a link. A read-only one
+// (a read-only PalWorldSettings.ini is a common tip) has the attribute
+// cleared just before, and put back when it still cannot be removed: the
+// file may have other names in other points, which share its attributes.
+bool RemoveEntry(const std::string& path, bool folder);
 // Copies one file's contents over `to` (created or replaced), keeping its
 // times and attributes (CopyFileShared below).
 bool CopyFileOver(const std::string& from, const std::string& to);

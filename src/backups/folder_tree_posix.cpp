@@ -86,6 +86,11 @@ bool RemoveLink(const std::string& path) {
   return KindOf(path) == EntryKind::kLink && unlink(path.c_str()) == 0;
 }
 
+bool RemoveEntry(const std::string& path, bool folder) {
+  // The file's own mode does not keep it from being removed here.
+  return (folder ? rmdir(path.c_str()) : unlink(path.c_str())) == 0;
+}
+
 bool CopyFileOver(const std::string& from, const std::string& to) {
   // A link sitting where the copy goes is replaced, not written through.
   if (KindOf(to) == EntryKind::kLink) unlink(to.c_str());
@@ -120,6 +125,10 @@ CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
       outcome = CopyOutcome::kFailed;
     }
   }
+  // On the disk before anyone relies on the copy (a point's info file, a
+  // restore removing the save it replaces): after a power cut a file whose
+  // data stayed in the cache comes back as zeros with the right size.
+  if (outcome == CopyOutcome::kCopied && fsync(out.get()) != 0) outcome = CopyOutcome::kFailed;
   if (!out.Close() && outcome == CopyOutcome::kCopied) outcome = CopyOutcome::kFailed;
   if (outcome != CopyOutcome::kCopied) unlink(to.c_str());
   return outcome;

@@ -67,6 +67,21 @@ bool RemoveLink(const std::string& path) {
   return DeleteFileW(wide.c_str()) != 0;
 }
 
+bool RemoveEntry(const std::string& path, bool folder) {
+  const std::wstring wide = Wide(path);
+  auto remove = [&] {
+    return (folder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) != 0;
+  };
+  if (remove()) return true;
+  // Windows refuses to delete a read-only file (and a read-only folder).
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (!SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  if (remove()) return true;
+  SetFileAttributesW(wide.c_str(), attributes);  // held open: leave it as it was
+  return false;
+}
+
 bool CopyFileOver(const std::string& from, const std::string& to) {
   // A link where the copy goes is replaced, not written through; one that
   // cannot be removed safely fails the copy.
@@ -145,6 +160,13 @@ CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
   if (outcome == CopyOutcome::kCopied &&
       !SetFileTime(out.get(), &info.ftCreationTime, &info.ftLastAccessTime,
                    &info.ftLastWriteTime)) {
+    outcome = CopyOutcome::kFailed;
+  }
+  // On the disk before anyone relies on the copy (a point's info file, a
+  // restore removing the save it replaces): after a power cut a file whose
+  // data stayed in the cache comes back zero-filled with the live file's
+  // size and time, and sharing by size and time would hand it on.
+  if (outcome == CopyOutcome::kCopied && !FlushFileBuffers(out.get())) {
     outcome = CopyOutcome::kFailed;
   }
   out.reset();

@@ -86,6 +86,13 @@ FileWriteResult WriteFileReplacing(const std::string& path, const std::string& b
       return result;
     }
   }
+  // The new bytes are on the disk before the name points at them.
+  if (!FlushFileToDisk(temp)) {
+    std::filesystem::remove(PathFromUtf8(temp), ec);
+    result.code = ErrorCode::kCannotWrite;
+    result.detail = temp;
+    return result;
+  }
   bool replaced = false;
   result.replaceAttempts =
       RetryWhileBusy([&] { return policy.replace(temp, path); }, policy, &replaced);

@@ -35,6 +35,12 @@ FileRead ReadFileIfThere(const std::string& path, std::string* bytes,
 // Renames `from` over `to`, replacing an existing file.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 
+// Makes what was written to the file reach the disk, not only the system's
+// cache (FlushFileBuffers, fsync): after a power cut a file renamed into
+// place before its data was on the disk can come back as zeros. False when
+// the file cannot be opened or flushed.
+bool FlushFileToDisk(const std::string& path);
+
 // How the last step of a save, the rename over the old file, is made. On
 // Windows a virus scanner, the search indexer or a sync client often holds a
 // freshly written file for a moment, so a failed rename is tried again a few
@@ -60,8 +66,8 @@ struct FileWriteResult : Status {
 int RetryWhileBusy(const std::function<bool()>& attempt, const ReplacePolicy& policy,
                    bool* succeeded);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it, then renames
-// it over `path`, retrying the rename as `policy` says; on any failure the
+// Writes `bytes` to a temporary file beside `path`, flushes it to the disk,
+// then renames it over `path`, retrying the rename as `policy` says; on any failure the
 // old file stays as it was and the temporary file is removed.
 FileWriteResult WriteFileReplacing(const std::string& path, const std::string& bytes,
                                    const ReplacePolicy& policy = ReplacePolicy());

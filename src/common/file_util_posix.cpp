@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -21,6 +24,13 @@ bool ReadFileTail(const std::string& path, size_t maxBytes, std::string* bytes, 
   bytes->resize(static_cast<size_t>(in.gcount()));
   *partial = from > 0;
   return !in.bad();
+}
+
+bool FlushFileToDisk(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = fsync(fd) == 0;
+  return close(fd) == 0 && flushed;
 }
 
 }  // namespace korvane

@@ -43,4 +43,16 @@ bool ReadFileTail(const std::string& path, size_t maxBytes, std::string* bytes, 
   return ok;
 }
 
+bool FlushFileToDisk(const std::string& path) {
+  // FlushFileBuffers needs a handle with write access; every sharing is
+  // allowed so that nobody else's open handle refuses it.
+  const HANDLE file = CreateFileW(PathFromUtf8(path).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  return flushed;
+}
+
 }  // namespace korvane

@@ -38,6 +38,9 @@ class FakeFiles : public BackupFiles {
     if (refuseRename && refuseRename(from, to)) return false;
     return BackupFiles::RenameFolder(from, to);
   }
+  uint32_t LinkCount(const std::string& path) override {
+    return linkCount ? linkCount(path) : BackupFiles::LinkCount(path);
+  }
   uint64_t FreeBytes(const std::string& folder) override {
     return freeBytes ? *freeBytes : BackupFiles::FreeBytes(folder);
   }
@@ -46,6 +49,7 @@ class FakeFiles : public BackupFiles {
   int copies = 0, linkTries = 0;
   bool linksWork = true;
   std::function<void(const std::string&)> afterCopy;
+  std::function<uint32_t(const std::string&)> linkCount;
   std::function<bool(const std::string&, const std::string&)> refuseRename;
   std::vector<std::string> renames;
   std::optional<uint64_t> freeBytes;

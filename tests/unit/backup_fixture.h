@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "backups/backup_store.h"
+#include "backups/backup_time.h"
 #include "common/app_paths.h"
 #include "common/text.h"
 #include "temp_dir.h"
@@ -65,7 +67,8 @@ class BackupFixture {
   BackupFixture()
       : app(MakeAppPaths(temp.str())),
         paths(MakeBackupPaths(app)),
-        store(paths, BackupClock{[this] { return Now(); }, [this] { return ms; }}) {}
+        store(paths, BackupClock{[this] { return Now(); }, [this] { return ms; },
+                                 [this] { return Utc(); }}) {}
 
   // The clock: the readings queued in `upcoming` first, then `now`.
   LocalTime Now() {
@@ -74,6 +77,10 @@ class BackupFixture {
     upcoming.pop_front();
     return t;
   }
+
+  // UTC: set on its own, or the wall clock `now` read as UTC+8 (a clock set
+  // back moves both; a change of daylight-saving time moves only `now`).
+  int64_t Utc() const { return utc ? *utc : WallClockSeconds(now) - 8 * 3600; }
 
   fs::path Live() const { return fs::path(paths.liveSaveDir); }
   fs::path Root() const { return fs::path(paths.backupRoot); }
@@ -103,6 +110,7 @@ class BackupFixture {
   BackupPaths paths;
   LocalTime now{2024, 1, 25, 14, 0, 15};  // the point 1706162415
   std::deque<LocalTime> upcoming;
+  std::optional<int64_t> utc;
   int ms = 123;
   BackupStore store;
 };

@@ -114,7 +114,8 @@ TEST(BackupRetention, RunsAfterEachCompletePeriodicPointOnly) {
   EXPECT_EQ(points.back().kind, PointKind::kAuto);
   EXPECT_EQ(points[1].kind, PointKind::kByHand);
   EXPECT_EQ(ReadBytes(f.Point(name) / "BackUP_Info.Dat"),
-            Utf8ToGbk("[INFO]\r\nTime=" + FormatBackupTime(f.now) + "\r\nKind=Auto\r\n"));
+            Utf8ToGbk("[INFO]\r\nTime=" + FormatBackupTime(f.now) + "\r\nKind=Auto\r\n" +
+                      "Created_UTC=" + std::to_string(f.Utc()) + "\r\n"));
 }
 
 // A point is made on a worker thread; the window's thread meanwhile may
@@ -197,17 +198,20 @@ TEST(BackupSettingsFile, KeysDefaultsAndRefusedValues) {
        {144, 0, true}},
       {"[存档备份设置]\r\nkeep_auto_points = ３０ \r\nSKIP_GAME_BACKUPS=2\r\n", {30, 0, true}},
       {"[Other]\r\nKeep_Auto_Points=5\r\n", {144, 0, true}},
+      {"[存档备份设置]\r\nFull_Copy_Hours=6\r\n", {144, 0, true, 6}},
+      {"[存档备份设置]\r\nFull_Copy_Hours=0\r\n", {144, 0, true, 0}},
+      {"[存档备份设置]\r\nFull_Copy_Hours=-1\r\n", {144, 0, true, 24}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ini);
     EXPECT_EQ(LoadBackupSettings(IniDocument::FromBytes(Utf8ToGbk(c.ini))), c.expected);
   }
   IniDocument ini = IniDocument::FromBytes(Utf8ToGbk("[其他]\r\nA=1\r\n"));
-  StoreBackupSettings({12, 3, false}, &ini);
+  StoreBackupSettings({12, 3, false, 48}, &ini);
   EXPECT_EQ(GbkToUtf8(ini.ToBytes()),
             "[其他]\r\nA=1\r\n[存档备份设置]\r\nKeep_Auto_Points=12\r\nKeep_Days=3\r\n"
-            "Skip_Game_Backups=0\r\n");
-  EXPECT_EQ(LoadBackupSettings(ini), (BackupSettings{12, 3, false}));
+            "Skip_Game_Backups=0\r\nFull_Copy_Hours=48\r\n");
+  EXPECT_EQ(LoadBackupSettings(ini), (BackupSettings{12, 3, false, 48}));
 }
 
 // Windows refuses a folder rename while any file below it is open (a virus
@@ -354,6 +358,47 @@ TEST(BackupLeftovers, OnlyOurOwnInterruptedFoldersAreRemovedAndReported) {
   EXPECT_EQ(Names(f.store.ListBackupPoints()), std::vector<std::string>{"1706162415"});
   // Nothing more the second time but the kept folder, told again.
   EXPECT_EQ(f.store.RemoveLeftovers().size(), 1u);
+}
+
+// A delete removes the info file first; a file held open then keeps the
+// rest of the folder. Such a folder is no longer listed, so only the sweep
+// at start can finish the removal.
+TEST(BackupLeftovers, APointLeftHalfDeletedIsRemovedAtStartAndNothingElse) {
+  PointsFixture f;
+  AddPoint(f, "1706162415", 'a', 0);
+  WriteBytes(f.Root() / "1706160000" / "Saved/SaveGames/0/ABC/Level.sav", "held");
+  WriteBytes(f.Root() / "1706160001-2" / "Saved/x.sav", "held");
+  fs::create_directories(f.Root() / "1706160002");                       // empty
+  WriteBytes(f.Root() / "1706160003" / "notes.txt", "the user's");       // not a point's content
+  WriteBytes(f.Root() / "1706160004" / "Saved/a.sav", "x");
+  WriteBytes(f.Root() / "1706160004" / "mine.txt", "the user's");
+  WriteBytes(f.Root() / "old worlds" / "Saved/a.sav", "the user's");    // no stamp name
+  std::vector<std::string> removed = f.store.RemoveLeftovers();
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{(f.Root() / "1706160000").string(),
+                                               (f.Root() / "1706160001-2").string(),
+                                               (f.Root() / "1706160002").string()}));
+  EXPECT_EQ(Entries(f.Root()), (std::vector<std::string>{"1706160003", "1706160004",
+                                                         "1706162415", "old worlds"}));
+  EXPECT_EQ(f.log.size(), 3u);
+}
+
+// Nobody waits for a periodic point: its failure is told to the failure
+// log (the activity log's errors, the balloon and the webhook), and only
+// there; what retention removes stays in the ordinary log.
+TEST(BackupLog, AFailedPeriodicPointIsToldAsAFailure) {
+  PointsFixture f;
+  std::vector<std::string> failures;
+  f.store.SetFailureLog([&](const std::string& line) { failures.push_back(line); });
+  EXPECT_EQ(f.MakePoint(PointKind::kAuto), CreateResult::kNoLiveSave);
+  f.MakeLiveSave();
+  f.files.freeBytes = 0;
+  EXPECT_EQ(f.MakePoint(PointKind::kAuto), CreateResult::kNoRoom);
+  EXPECT_EQ(f.MakePoint(PointKind::kByHand), CreateResult::kNoRoom);  // the box tells that one
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_NE(failures[0].find(backup_text::kNoLiveSave), std::string::npos) << failures[0];
+  EXPECT_NE(failures[1].find("磁盘空间不足"), std::string::npos) << failures[1];
+  EXPECT_TRUE(f.log.empty());
 }
 
 }  // namespace

@@ -31,7 +31,10 @@ TEST(BackupStore, PointIsACompleteCopyWithItsInfoFileInGbk) {
   EXPECT_EQ(Entries(f.Root()), std::vector<std::string>{name});
   EXPECT_EQ(Entries(f.Point(name)), (std::vector<std::string>{"BackUP_Info.Dat", "Saved"}));
   const std::string info = ReadBytes(f.Point(name) / "BackUP_Info.Dat");
-  EXPECT_EQ(info, Utf8ToGbk("[INFO]\r\nTime=2024年1月25日14时0分15秒\r\n"));
+  // The time of day as the wall clock says, the moment in UTC, and that
+  // the point shares no file with another.
+  EXPECT_EQ(info, Utf8ToGbk("[INFO]\r\nTime=2024年1月25日14时0分15秒\r\n"
+                            "Created_UTC=1706162415\r\nFull_Copy=1\r\n"));
   EXPECT_EQ(f.store.ListBackupPoints(),
             (std::vector<BackupPoint>{{name, "2024年1月25日14时0分15秒"}}));
 }
@@ -43,22 +46,26 @@ TEST(BackupStore, ListingEdgeCases) {
     std::function<void(BackupFixture&)> arrange;
     std::vector<BackupPoint> expected;
   } cases[] = {
-      {"two points in the same second: the later copy replaces the earlier",
+      {"two points in the same second: the later one takes a free name",
        [](BackupFixture& f) {
          f.MakeLiveSave("v1");
          WriteBytes(f.Live() / "only-in-first.sav", "x");
          ASSERT_EQ(f.store.CreateBackupPoint(), CreateResult::kCreated);
+         const auto first = Snapshot(f.Point("1706162415"));
          f.MakeLiveSave("v2");
          fs::remove(f.Live() / "only-in-first.sav");
          // The name and the Time come from two readings of the clock: the
          // name stays, the Time moves on by a second.
          f.upcoming = {f.now, {2024, 1, 25, 14, 0, 16}};
          f.ms = 999;
-         ASSERT_EQ(f.store.CreateBackupPoint(), CreateResult::kCreated);
-         EXPECT_EQ(Snapshot(f.Point("1706162415") / "Saved"), Snapshot(f.Live()));
-         EXPECT_EQ(Entries(f.Root()), std::vector<std::string>{"1706162415"});
+         std::string second;
+         ASSERT_EQ(f.store.CreateBackupPoint(&second), CreateResult::kCreated);
+         EXPECT_EQ(second, "1706162415-2");
+         EXPECT_EQ(Snapshot(f.Point("1706162415")), first);  // untouched
+         EXPECT_EQ(Snapshot(f.Point(second) / "Saved"), Snapshot(f.Live()));
+         EXPECT_EQ(Entries(f.Root()), (std::vector<std::string>{"1706162415", "1706162415-2"}));
        },
-       {{"1706162415", "2024年1月25日14时0分16秒"}}},
+       {{"1706162415", "2024年1月25日14时0分15秒"}, {"1706162415-2", "2024年1月25日14时0分16秒"}}},
       {"a folder that is no time stamp but has an info file is a point",
        [](BackupFixture& f) {
          f.MakePointByHand("my world", "[INFO]\r\nTime=2023年5月1日\r\n");
