@@ -352,7 +352,12 @@ TEST(Tray, IconMenuMinimisingAndABalloonWhenTheServerCrashes) {
       20000))
       << ReadText(run.UiLog());
   if (iconShown) {
-    EXPECT_NE(ReadText(run.UiLog()).find("已意外结束|ok"), std::string::npos);
+    // The balloon names the end and its exit code, and was shown.
+    const std::string ui = ReadText(run.UiLog());
+    const size_t at = ui.find("balloon|服务端崩溃|");
+    const std::string line = ui.substr(at, ui.find('\n', at) - at);
+    EXPECT_NE(line.find("已意外结束, 退出代码 "), std::string::npos) << line;
+    EXPECT_NE(line.find("|ok"), std::string::npos) << line;
   }
 
   // A right click on the icon opens its menu (Escape closes it).
