@@ -20,9 +20,7 @@
 // whose incoming copy could hold the live save's game backups: what it holds
 // that the live save lacks is put back before it is removed.
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "backups/backup_paths.h"
@@ -32,8 +30,6 @@
 #include "common/app_paths.h"
 #include "common/file_util.h"
 #include "common/ini.h"
-
-namespace fs = std::filesystem;
 
 namespace korvane {
 namespace {

@@ -1,9 +1,7 @@
 #include "backups/backup_store.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -15,8 +13,6 @@
 #include "common/file_util.h"
 #include "common/ini.h"
 #include "common/text.h"
-
-namespace fs = std::filesystem;
 
 namespace korvane {
 namespace {
