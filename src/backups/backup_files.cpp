@@ -31,9 +31,7 @@ uint32_t BackupFiles::LinkCount(const std::string& path) {
 }
 
 bool BackupFiles::RenameFolder(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::rename(PathFromUtf8(from), PathFromUtf8(to), ec);
-  return !ec;
+  return folder_platform::RenameEntry(from, to);
 }
 
 uint64_t BackupFiles::FreeBytes(const std::string& folder) {

@@ -20,19 +20,16 @@
 // whose incoming copy could hold the live save's game backups: what it holds
 // that the live save lacks is put back before it is removed.
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "backups/backup_paths.h"
 #include "backups/backup_store.h"
 #include "backups/backup_store_guard.h"
 #include "backups/folder_tree.h"
 #include "common/app_paths.h"
 #include "common/file_util.h"
 #include "common/ini.h"
-
-namespace fs = std::filesystem;
 
 namespace korvane {
 namespace {
@@ -46,26 +43,13 @@ constexpr char kCompleteKey[] = "Complete";
 // Deeper than any real save tree: a link loop.
 constexpr int kMaxDepth = 128;
 
-bool Exists(const std::string& path) {
-  return folder_platform::KindOf(path) != EntryKind::kMissing;
-}
-
-bool IsDirectory(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(PathFromUtf8(path), ec);
-}
-
-std::string ParentOf(const std::string& path) {
-  return PathToUtf8(PathFromUtf8(path).parent_path());
-}
-
-std::string NameOf(const std::string& path) {
-  return PathToUtf8(PathFromUtf8(path).filename());
-}
+using backup_paths::Exists;
+using backup_paths::IsDirectory;
+using backup_paths::NameOf;
+using backup_paths::ParentOf;
 
 void MakeParent(const std::string& path) {
-  std::error_code ec;
-  fs::create_directories(PathFromUtf8(ParentOf(path)), ec);
+  MakeDirectoryChain(ParentOf(path));
 }
 
 // "<base><suffix>" or "<base><suffix>-<n>" (names older versions used).
@@ -101,13 +85,9 @@ std::vector<std::string> GameBackupFolders(const std::string& save) {
 
 // Whether a folder holds folders only (links are left alone: they count).
 bool HoldsNoFiles(const std::string& folder) {
-  std::error_code ec;
-  fs::recursive_directory_iterator it(PathFromUtf8(folder), ec), end;
-  if (ec) return false;
-  for (; it != end; it.increment(ec)) {
-    if (folder_platform::KindOf(PathToUtf8(it->path())) != EntryKind::kDirectory) return false;
-  }
-  return !ec;
+  return VisitTree(folder, [](const std::string&, EntryKind kind) {
+    return kind == EntryKind::kDirectory;
+  });
 }
 
 // The folders and files of a tree, links followed (the copy holds real
@@ -123,22 +103,18 @@ struct CopyList {
 
   bool Add(const std::string& root, const std::string& rel, int depth) {
     if (depth > kMaxDepth) return false;
-    std::error_code ec;
     std::vector<std::string> names;
-    fs::directory_iterator it(PathFromUtf8(rel.empty() ? root : JoinPath(root, rel)), ec);
-    if (ec) return false;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      names.push_back(PathToUtf8(it->path().filename()));
+    if (!folder_platform::EntryNames(rel.empty() ? root : JoinPath(root, rel), &names)) {
+      return false;
     }
-    if (ec) return false;
     for (const std::string& name : names) {
       const std::string childRel = rel.empty() ? name : JoinPath(rel, name);
       const std::string path = JoinPath(root, childRel);
-      const fs::file_status st = fs::status(PathFromUtf8(path), ec);
-      if (fs::is_directory(st)) {
+      const EntryKind kind = folder_platform::KindFollowingLinks(path);
+      if (kind == EntryKind::kDirectory) {
         entries.push_back({childRel, true, 0});
         if (!Add(root, childRel, depth + 1)) return false;
-      } else if (fs::is_regular_file(st)) {
+      } else if (kind == EntryKind::kFile) {
         const uint64_t size = folder_platform::StampOf(path).size;
         entries.push_back({childRel, false, size});
         ++files;
@@ -218,7 +194,7 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
       return RestoreResult::kLeftover;
     }
   }
-  CreateDirectoryChain(ParentOf(live));
+  MakeDirectoryChain(ParentOf(live));
   auto cancelled = [&] { return request.cancel && request.cancel->load(); };
   auto fail = [&](RestoreResult result) {
     RemoveDirectoryTree(incoming);
@@ -227,8 +203,7 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
 
   // 1. The point's copy beside the live save; every file a new file (never
   //    a second name of a point's file).
-  std::error_code ec;
-  if (!fs::create_directory(PathFromUtf8(incoming), ec)) return RestoreResult::kCopyFailed;
+  if (!folder_platform::MakeDirectory(incoming)) return RestoreResult::kCopyFailed;
   if (!WriteMarker(incoming, name, false)) return fail(RestoreResult::kCopyFailed);
   const std::string pointCopy = JoinPath(PointDir(name), kBackupCopyFolder);
   const std::string pointSettings = JoinPath(pointCopy, kWorldSettingsRel);
@@ -259,11 +234,11 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
     return outcome;
   };
   const std::string to = JoinPath(incoming, kSaveGamesFolder);
-  if (!fs::create_directory(PathFromUtf8(to), ec)) return fail(RestoreResult::kCopyFailed);
+  if (!folder_platform::MakeDirectory(to)) return fail(RestoreResult::kCopyFailed);
   for (const CopyList::Entry& entry : list.entries) {
     if (cancelled()) return fail(RestoreResult::kCancelled);
     if (entry.folder) {
-      if (!fs::create_directory(PathFromUtf8(JoinPath(to, entry.rel)), ec)) {
+      if (!folder_platform::MakeDirectory(JoinPath(to, entry.rel))) {
         return fail(RestoreResult::kCopyFailed);
       }
       continue;
@@ -289,8 +264,8 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
 
   // 2. The swap, item by item: the settings file first, the worlds last, so
   //    that a failure of the worlds can put the settings back.
-  CreateDirectoryChain(live);
-  if (!fs::create_directory(PathFromUtf8(replaced), ec)) return fail(RestoreResult::kSwapFailed);
+  MakeDirectoryChain(live);
+  if (!folder_platform::MakeDirectory(replaced)) return fail(RestoreResult::kSwapFailed);
   struct Item {
     std::string rel;
     bool movedAside = false, movedIn = false;
@@ -423,7 +398,7 @@ std::vector<std::string> BackupStore::RecoverRestore() {
       }
       // The swap had begun: it is finished with the complete copy.
       bool whole = true;
-      CreateDirectoryChain(live);
+      MakeDirectoryChain(live);
       for (const char* rel : {kWorldSettingsRel, kSaveGamesFolder}) {
         const std::string L = JoinPath(live, rel), R = JoinPath(incoming, rel),
                           P = JoinPath(replaced, rel);

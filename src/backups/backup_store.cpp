@@ -1,12 +1,11 @@
 #include "backups/backup_store.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
+#include "backups/backup_paths.h"
 #include "backups/backup_store_guard.h"
 #include "backups/backup_time.h"
 #include "backups/folder_tree.h"
@@ -14,8 +13,6 @@
 #include "common/file_util.h"
 #include "common/ini.h"
 #include "common/text.h"
-
-namespace fs = std::filesystem;
 
 namespace korvane {
 namespace {
@@ -29,18 +26,9 @@ using folder_platform::FileStamp;
 constexpr int kMaxDepth = 128;
 constexpr int kChangedFilePauseMs = 100;
 
-bool Exists(const std::string& path) {
-  return folder_platform::KindOf(path) != EntryKind::kMissing;
-}
-
-bool IsDirectory(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(PathFromUtf8(path), ec);
-}
-
-std::string NameOf(const std::string& path) {
-  return PathToUtf8(PathFromUtf8(path).filename());
-}
+using backup_paths::Exists;
+using backup_paths::IsDirectory;
+using backup_paths::NameOf;
 
 bool IsDigits(const std::string& text, size_t from, size_t to) {
   if (from >= to) return false;
@@ -85,12 +73,10 @@ bool ReadInt64(const std::string& text, int64_t* value) {
 // The paths of the files below `folder`, links not followed.
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> files;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(PathFromUtf8(folder), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string path = PathToUtf8(it->path());
-    if (folder_platform::KindOf(path) == EntryKind::kFile) files.push_back(path);
-  }
+  VisitTree(folder, [&](const std::string& path, EntryKind kind) {
+    if (kind == EntryKind::kFile) files.push_back(path);
+    return true;
+  });
   return files;
 }
 
@@ -276,7 +262,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
       korvane::MakeBackupStamp(started, clock_.milliseconds ? clock_.milliseconds() : 0);
   const std::string live = paths_.liveSaveDir;
   if (!IsDirectory(live)) return CreateResult::kNoLiveSave;
-  CreateDirectoryChain(paths_.backupRoot);
+  MakeDirectoryChain(paths_.backupRoot);
   // A name in use (a point made in the same second, or before the clock
   // was set back, or a folder of the user's) is never taken over.
   std::string pointDir = FreePathBeside(PointDir(stamp), "");
@@ -298,20 +284,16 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
                     const std::string& rel, int depth, Plan* plan) {
       if (depth > kMaxDepth) return false;
       std::vector<std::string> names;
-      std::error_code ec;
-      fs::directory_iterator it(PathFromUtf8(rel.empty() ? live : JoinPath(live, rel)), ec);
-      if (ec) return false;
-      for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (plan->Cancelled()) return false;
-        names.push_back(PathToUtf8(it->path().filename()));
+      if (!folder_platform::EntryNames(rel.empty() ? live : JoinPath(live, rel), &names,
+                                       [&] { return !plan->Cancelled(); })) {
+        return false;
       }
-      if (ec) return false;
       for (const std::string& name : names) {
         if (plan->Cancelled()) return false;
         const std::string childRel = rel.empty() ? name : JoinPath(rel, name);
         const std::string from = JoinPath(live, childRel);
-        const fs::file_status st = fs::status(PathFromUtf8(from), ec);  // follows links
-        if (fs::is_directory(st)) {
+        const EntryKind kind = folder_platform::KindFollowingLinks(from);
+        if (kind == EntryKind::kDirectory) {
           // The game's own rolling backups: SaveGames\<n>\<world>\backup.
           if (store.settings_.skipGameBackups && depth == 3 &&
               EqualsIgnoringAsciiCase(name, kGameBackupFolder) &&
@@ -320,7 +302,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
           }
           plan->entries.push_back({childRel, true, {}, {}});
           if (!Run(store, live, base, childRel, depth + 1, plan)) return false;
-        } else if (fs::is_regular_file(st)) {
+        } else if (kind == EntryKind::kFile) {
           Plan::Entry entry{childRel, false, store.files_->Stamp(from), {}};
           if (!entry.stamp.exists) continue;  // gone since it was listed
           if (!base.empty() && store.files_->Stamp(JoinPath(base, childRel)) == entry.stamp) {
@@ -365,8 +347,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   //    point (it has no info file until the copy is complete), and moved
   //    into place in one step.
   const std::string staging = FreePathBeside(pointDir, ".partial");
-  std::error_code ec;
-  if (!fs::create_directory(PathFromUtf8(staging), ec)) return CreateResult::kStoreFailed;
+  if (!folder_platform::MakeDirectory(staging)) return CreateResult::kStoreFailed;
   const CreateResult copied = CopyPlanned(plan, JoinPath(staging, kBackupCopyFolder), request,
                                           report);
   if (copied != CreateResult::kCreated) {
@@ -399,8 +380,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
 
 CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& target,
                                       const PointRequest& request, PointReport* report) {
-  std::error_code ec;
-  if (!fs::create_directory(PathFromUtf8(target), ec)) return CreateResult::kStoreFailed;
+  if (!folder_platform::MakeDirectory(target)) return CreateResult::kStoreFailed;
   PointProgress progress;
   progress.filesTotal = plan.filesTotal;
   progress.bytesTotal = plan.bytesTotal;
@@ -415,7 +395,7 @@ CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& targe
     const std::string from = JoinPath(paths_.liveSaveDir, entry.rel);
     const std::string to = JoinPath(target, entry.rel);
     if (entry.folder) {
-      if (!fs::create_directory(PathFromUtf8(to), ec)) return CreateResult::kCopyFailed;
+      if (!folder_platform::MakeDirectory(to)) return CreateResult::kCopyFailed;
       continue;
     }
     // An unchanged file becomes a second name of the newest point's file.
@@ -467,8 +447,7 @@ CreateResult BackupStore::CopyPlanned(const Plan& plan, const std::string& targe
     // A file the server removed between the plan and its copy (a temporary
     // file of its save) is simply not part of the point.
     if (gone) {
-      std::error_code removeError;
-      fs::remove(PathFromUtf8(to), removeError);
+      folder_platform::RemoveEntry(to, false);
     } else if (!settled) {
       report->changingFile = entry.rel;
       return CreateResult::kFilesChanging;
@@ -625,12 +604,8 @@ std::vector<std::string> BackupStore::RemoveLeftovers() {
     // anything else in it may be the user's.
     if (IsStampName(name) && !Exists(JoinPath(PointDir(name), kBackupInfoFile))) {
       std::vector<std::string> inside;
-      std::error_code ec;
-      for (fs::directory_iterator it(PathFromUtf8(PointDir(name)), ec), end; !ec && it != end;
-           it.increment(ec)) {
-        inside.push_back(PathToUtf8(it->path().filename()));
-      }
-      if (!ec && (inside.empty() || (inside.size() == 1 && inside[0] == kBackupCopyFolder))) {
+      if (folder_platform::EntryNames(PointDir(name), &inside) &&
+          (inside.empty() || (inside.size() == 1 && inside[0] == kBackupCopyFolder))) {
         remove(PointDir(name));
       }
       continue;

@@ -23,16 +23,21 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // Names of the entries of a folder, "." and ".." excluded; false when the
 // folder cannot be read.
-bool EntryNames(const std::string& folder, std::vector<std::string>* names,
-                const std::function<void()>& afterEach = {}) {
-  std::error_code ec;
-  fs::directory_iterator it(PathFromUtf8(folder), ec);
-  if (ec) return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    names->push_back(PathToUtf8(it->path().filename()));
-    if (afterEach) afterEach();
+bool EntryNames(const std::string& folder, std::vector<std::string>* names) {
+  return folder_platform::EntryNames(folder, names);
+}
+
+bool Visit(const std::string& folder,
+           const std::function<bool(const std::string&, EntryKind)>& visit, int depth) {
+  std::vector<std::string> names;
+  if (depth > kMaxCopyDepth || !EntryNames(folder, &names)) return false;
+  for (const std::string& name : names) {
+    const std::string path = JoinPath(folder, name);
+    const EntryKind kind = folder_platform::KindOf(path);
+    if (!visit(path, kind)) return false;
+    if (kind == EntryKind::kDirectory && !Visit(path, visit, depth + 1)) return false;
   }
-  return !ec;
+  return true;
 }
 
 // Removes what is inside `folder`, going on past entries that cannot be
@@ -67,13 +72,14 @@ bool CopyContents(const std::string& source, const std::string& destination, int
   for (const std::string& name : names) {
     const std::string from = JoinPath(source, name);
     const std::string to = JoinPath(destination, name);
-    std::error_code ec;
-    const fs::file_status st = fs::status(PathFromUtf8(from), ec);  // follows links
-    if (fs::is_directory(st)) {
-      const fs::path target = PathFromUtf8(to);
-      if (!fs::is_directory(target, ec) && !fs::create_directory(target, ec)) return false;
+    const EntryKind kind = folder_platform::KindFollowingLinks(from);
+    if (kind == EntryKind::kDirectory) {
+      if (folder_platform::KindFollowingLinks(to) != EntryKind::kDirectory &&
+          !folder_platform::MakeDirectory(to)) {
+        return false;
+      }
       if (!CopyContents(from, to, depth + 1)) return false;
-    } else if (fs::is_regular_file(st)) {
+    } else if (kind == EntryKind::kFile) {
       if (!folder_platform::CopyFileOver(from, to)) return false;
     } else {
       return false;  // dangling link, pipe, device: cannot be part of a complete copy
@@ -111,15 +117,14 @@ std::vector<std::string> ListSubfolderNames(const std::string& folder,
   // Each name is folded once, not at each of the sort's comparisons: a
   // store of ten thousand points is sorted in a moment.
   std::vector<std::pair<std::u16string, std::string>> keyed;
-  std::error_code ec;
-  fs::directory_iterator it(PathFromUtf8(folder), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    // Each entry is examined as it is read, so that the pump runs between
-    // all the calls to the file system (a link to a folder counts).
-    std::error_code typeError;
-    if (fs::is_directory(it->path(), typeError)) {
-      std::string name = PathToUtf8(it->path().filename());
-      keyed.emplace_back(FoldedName(name), std::move(name));
+  std::vector<std::string> entries;
+  folder_platform::EntryNames(folder, &entries);
+  for (std::string& name : entries) {
+    // Each entry is examined in turn, with the pump run between the calls
+    // to the file system (a link to a folder counts).
+    if (folder_platform::KindFollowingLinks(JoinPath(folder, name)) == EntryKind::kDirectory) {
+      std::u16string key = FoldedName(name);
+      keyed.emplace_back(std::move(key), std::move(name));
     }
     if (pump) pump();
   }
@@ -130,12 +135,31 @@ std::vector<std::string> ListSubfolderNames(const std::string& folder,
 }
 
 bool CopyFolderTree(const std::string& source, const std::string& destination) {
-  std::error_code ec;
   if (source.empty() || destination.empty()) return false;
-  if (!fs::is_directory(PathFromUtf8(source), ec)) return false;
-  const fs::path target = PathFromUtf8(destination);
-  if (!fs::is_directory(target, ec) && !fs::create_directory(target, ec)) return false;
+  if (folder_platform::KindFollowingLinks(source) != EntryKind::kDirectory) return false;
+  if (folder_platform::KindFollowingLinks(destination) != EntryKind::kDirectory &&
+      !folder_platform::MakeDirectory(destination)) {
+    return false;
+  }
   return CopyContents(source, destination, 0);
+}
+
+bool MakeDirectoryChain(const std::string& path) {
+  if (path.empty()) return false;
+  if (folder_platform::KindFollowingLinks(path) == EntryKind::kDirectory) return true;
+  const fs::path p = PathFromUtf8(path);
+  const fs::path parent = p.parent_path();
+  // The parents first; a root (or a path with no parent) ends the chain.
+  if (!parent.empty() && parent != p && !p.relative_path().empty()) {
+    MakeDirectoryChain(PathToUtf8(parent));
+  }
+  folder_platform::MakeDirectory(path);
+  return folder_platform::KindFollowingLinks(path) == EntryKind::kDirectory;
+}
+
+bool VisitTree(const std::string& folder,
+               const std::function<bool(const std::string&, EntryKind)>& visit) {
+  return Visit(folder, visit, 0);
 }
 
 bool RemoveDirectoryTree(const std::string& rawPath) {

@@ -11,6 +11,10 @@
 
 namespace korvane {
 
+namespace folder_platform {
+enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
+}  // namespace folder_platform
+
 // Orders names the way NTFS keeps them: UTF-16 code units compared after
 // folding 'a'..'z' to upper case (so "A_" sorts after "AB"). Names that
 // differ only in case fall back to plain byte order, so the result is total.
@@ -42,15 +46,37 @@ bool CopyFolderTree(const std::string& source, const std::string& destination);
 // the folder itself is gone at the end. A plain file is refused.
 bool RemoveDirectoryTree(const std::string& path);
 
+// Creates a folder and whichever of its parents are missing; true when the
+// folder is there at the end.
+bool MakeDirectoryChain(const std::string& path);
+
+// Calls `visit` with the path and kind of every entry below `folder`,
+// entering folders but never links; `visit` answers false to stop the walk.
+// False when a folder could not be read or the walk was stopped.
+bool VisitTree(const std::string& folder,
+               const std::function<bool(const std::string&, folder_platform::EntryKind)>& visit);
+
 // The pieces that differ between platforms (folder_tree_posix.cpp,
 // folder_tree_win.cpp).
 namespace folder_platform {
 
-enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
-
 // What is at `path` itself, without following a link. A symbolic link, and
 // on Windows a junction (mount point), is kLink.
 EntryKind KindOf(const std::string& path);
+// What `path` stands for once links are followed: a file, a folder,
+// something else (a pipe, a device), or kMissing (also a dangling link).
+// Never kLink.
+EntryKind KindFollowingLinks(const std::string& path);
+// The names of the entries of `folder`, "." and ".." left out, in the order
+// the file system gives them. `afterEach`, when given, runs after each name
+// and stops the listing by answering false. False when the folder cannot be
+// read or the listing was stopped.
+bool EntryNames(const std::string& folder, std::vector<std::string>* names,
+                const std::function<bool()>& afterEach = {});
+// Creates one folder; false when it cannot, or something is there already.
+bool MakeDirectory(const std::string& path);
+// Renames a file or folder within its volume.
+bool RenameEntry(const std::string& from, const std::string& to);
 // Removes a link itself, never its target.
 bool RemoveLink(const std::string& path);
 // Removes a file, or an empty folder, that is not a link. A read-only one

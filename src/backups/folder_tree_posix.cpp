@@ -82,6 +82,37 @@ EntryKind KindOf(const std::string& path) {
   return EntryKind::kOther;
 }
 
+EntryKind KindFollowingLinks(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(PathFromUtf8(path), ec);
+  if (fs::is_directory(st)) return EntryKind::kDirectory;
+  if (fs::is_regular_file(st)) return EntryKind::kFile;
+  return fs::exists(st) ? EntryKind::kOther : EntryKind::kMissing;
+}
+
+bool EntryNames(const std::string& folder, std::vector<std::string>* names,
+                const std::function<bool()>& afterEach) {
+  std::error_code ec;
+  fs::directory_iterator it(PathFromUtf8(folder), ec);
+  if (ec) return false;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    names->push_back(PathToUtf8(it->path().filename()));
+    if (afterEach && !afterEach()) return false;
+  }
+  return !ec;
+}
+
+bool MakeDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::create_directory(PathFromUtf8(path), ec);
+}
+
+bool RenameEntry(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(PathFromUtf8(from), PathFromUtf8(to), ec);
+  return !ec;
+}
+
 bool RemoveLink(const std::string& path) {
   return KindOf(path) == EntryKind::kLink && unlink(path.c_str()) == 0;
 }

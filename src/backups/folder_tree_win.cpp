@@ -10,11 +10,17 @@
 // on a folder link tries the folder it points to. Such a link is therefore
 // a link that is never removed: it stays, and so does the folder holding it,
 // but nothing outside the tree is touched.
+//
+// Every path reaches Win32 in its "\\?\" form (LongPath), so that a save
+// tree deeper than 260 characters is copied and removed like any other.
+// This is also why the walks ask Win32 what an entry is: the standard
+// library of MinGW asks msvcrt's _wstat64, which rejects "\\?\" paths.
 #include <windows.h>
 
 #include <vector>
 
 #include "backups/folder_tree.h"
+#include "backups/long_path_win.h"
 #include "platform/win_util.h"
 
 namespace korvane::folder_platform {
@@ -38,8 +44,28 @@ DWORD LinkTag(const std::wstring& path) {
 
 }  // namespace
 
-EntryKind KindOf(const std::string& path) {
+std::wstring LongPath(const std::string& path) {
   const std::wstring wide = Wide(path);
+  auto prefixed = [](const std::wstring& p) {
+    return p.rfind(L"\\\\?\\", 0) == 0 || p.rfind(L"\\\\.\\", 0) == 0;
+  };
+  if (wide.empty() || prefixed(wide)) return wide;
+  // The size asked first; a relative path depends on the current folder,
+  // which may change between the two calls, so the second answer is checked.
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return wide;
+  full.resize(got);
+  if (prefixed(full)) return full;  // "//?/C:/..." comes back as "\\?\C:\..."
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 2 && full[1] == L':') return L"\\\\?\\" + full;
+  return full;
+}
+
+EntryKind KindOf(const std::string& path) {
+  const std::wstring wide = LongPath(path);
   WIN32_FIND_DATAW data;
   // FindFirstFileW describes the entry itself, with its reparse tag.
   const UniqueFindHandle find(FindFirstFileW(wide.c_str(), &data));
@@ -54,8 +80,57 @@ EntryKind KindOf(const std::string& path) {
                                                             : EntryKind::kFile;
 }
 
+EntryKind KindFollowingLinks(const std::string& path) {
+  const std::wstring wide = LongPath(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return EntryKind::kMissing;
+  auto kind = [](DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kDirectory : EntryKind::kFile;
+  };
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kind(data.dwFileAttributes);
+  // A link (or another reparse point): what opening it reaches. Nothing is
+  // read, and every sharing is allowed, so a file held open still answers.
+  UniqueHandle target(CreateFileW(wide.c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!target) return EntryKind::kMissing;  // a dangling link
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(target.get(), &info)) return EntryKind::kMissing;
+  return kind(info.dwFileAttributes);
+}
+
+bool EntryNames(const std::string& folder, std::vector<std::string>* names,
+                const std::function<bool()>& afterEach) {
+  std::wstring pattern = LongPath(folder);
+  // A "\\?\" path is taken as written: one separator before the wildcard.
+  if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const UniqueFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                               FindExSearchNameMatch, nullptr,
+                                               FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND;  // a root with nothing in it
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    names->push_back(Narrow(name));
+    if (afterEach && !afterEach()) return false;
+  } while (FindNextFileW(find.get(), &data));
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+bool MakeDirectory(const std::string& path) {
+  return CreateDirectoryW(LongPath(path).c_str(), nullptr) != 0;
+}
+
+bool RenameEntry(const std::string& from, const std::string& to) {
+  // The flags std::filesystem::rename uses here, which this replaces.
+  return MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
 bool RemoveLink(const std::string& path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = LongPath(path);
   // Only real Windows links are removed; see the top of this file.
   if (LinkTag(wide) == kWineUnixLinkTag) return false;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -68,7 +143,7 @@ bool RemoveLink(const std::string& path) {
 }
 
 bool RemoveEntry(const std::string& path, bool folder) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = LongPath(path);
   auto remove = [&] {
     return (folder ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str())) != 0;
   };
@@ -97,7 +172,7 @@ FileStamp StampOf(const std::string& path) {
   // writer's handle is flushed or closed, so a file being written shows a
   // new time or size at the latest after its writer is done; the copy
   // compares a stamp before and after, and that is the window it catches.
-  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
+  if (!GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return stamp;
   stamp.exists = true;
   stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -113,7 +188,7 @@ CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
   // writing (and replace it by a rename) while we read it. Windows refuses
   // an open without FILE_SHARE_WRITE of a file another handle writes to;
   // Wine does not enforce this, so a test under Wine cannot show it.
-  UniqueHandle in(CreateFileW(Wide(from).c_str(), GENERIC_READ,
+  UniqueHandle in(CreateFileW(LongPath(from).c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!in) {
@@ -124,7 +199,7 @@ CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(in.get(), &info)) return CopyOutcome::kFailed;
-  const std::wstring target = Wide(to);
+  const std::wstring target = LongPath(to);
   // A new file every time: an existing name (possibly a second name of a
   // file in a point) is deleted first, never written through. A read-only
   // target is made writable for that, as CopyFileW would refuse it.
@@ -184,13 +259,13 @@ CopyOutcome CopyFileShared(const std::string& from, const std::string& to,
 }
 
 bool MakeHardLink(const std::string& existing, const std::string& link) {
-  return CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
+  return CreateHardLinkW(LongPath(link).c_str(), LongPath(existing).c_str(), nullptr) != 0;
 }
 
 bool IdOf(const std::string& path, FileId* id) {
   // No access rights asked and every sharing allowed: only the identity is
   // read, so a file the server holds open is still counted.
-  UniqueHandle file(CreateFileW(Wide(path).c_str(), 0,
+  UniqueHandle file(CreateFileW(LongPath(path).c_str(), 0,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file) return false;

@@ -375,5 +375,33 @@ TEST(FolderTree, NameOrderFoldsToUpperCase) {
   EXPECT_FALSE(NameLessIgnoringCase("x", "x"));
 }
 
+TEST(FolderTree, DirectoryChainsAndTreeVisitsStayInsideTheTree) {
+  TempDir dir, outside;
+  WriteBytes(outside.path() / "far.txt", "x");
+  const fs::path chain = dir.path() / "a/b/c";
+  EXPECT_TRUE(MakeDirectoryChain(chain.string()));
+  EXPECT_TRUE(fs::is_directory(chain));
+  EXPECT_TRUE(MakeDirectoryChain(chain.string()));  // there already
+  WriteBytes(dir.path() / "a/file", "x");
+  EXPECT_FALSE(MakeDirectoryChain((dir.path() / "a/file/d").string()));
+  fs::create_directory_symlink(outside.path(), dir.path() / "a/link");
+  std::map<std::string, folder_platform::EntryKind> seen;
+  EXPECT_TRUE(VisitTree(dir.str(), [&](const std::string& path, folder_platform::EntryKind kind) {
+    seen[fs::path(path).lexically_relative(dir.path()).generic_string()] = kind;
+    return true;
+  }));
+  using K = folder_platform::EntryKind;
+  EXPECT_EQ(seen, (std::map<std::string, K>{{"a", K::kDirectory}, {"a/b", K::kDirectory},
+                                            {"a/b/c", K::kDirectory}, {"a/file", K::kFile},
+                                            {"a/link", K::kLink}}));
+  // A visit that answers false stops the walk, and so does a missing folder.
+  int visits = 0;
+  EXPECT_FALSE(VisitTree(dir.str(), [&](const std::string&, K) { return ++visits < 2; }));
+  EXPECT_EQ(visits, 2);
+  EXPECT_FALSE(VisitTree((dir.path() / "missing").string(), [](const std::string&, K) {
+    return true;
+  }));
+}
+
 }  // namespace
 }  // namespace korvane::testing
