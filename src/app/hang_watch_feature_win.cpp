@@ -1,6 +1,7 @@
 #include "app/hang_watch_feature_win.h"
 
 #include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <system_error>
 
@@ -15,6 +16,16 @@ namespace korvane {
 namespace {
 
 constexpr UINT_PTR kLookTimer = 1;
+// Tests only: the stale limit and the wait after a save request, in
+// seconds, in place of minutes (as KORVANE_UPDATE_CHECK_SECONDS does for the
+// update check).
+constexpr wchar_t kSaveWatchSecondsVariable[] = L"KORVANE_SAVE_WATCH_SECONDS";
+
+int64_t SaveWatchSecondsForTests() {
+  wchar_t seconds[16] = {};
+  if (GetEnvironmentVariableW(kSaveWatchSecondsVariable, seconds, 16) == 0) return 0;
+  return std::wcstol(seconds, nullptr, 10);
+}
 
 int ReadSetting(const AppContext& context, Setting setting, int (*parse)(const std::string&)) {
   // Read, not written when missing: the file's first-run layout stays.
@@ -72,6 +83,7 @@ HangWatchFeature::HangWatchFeature(const AppContext& context, const AppServices&
       worker_(std::make_unique<ApiWorker>(context.instance)) {
   restartOnStaleSave_ = ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)),
                                  settings::kRestartOnStaleSave, false);
+  if (SaveWatchSecondsForTests() > 0) saveWatch_.SetSaveWaitSeconds(SaveWatchSecondsForTests());
   const int seconds = ReadSetting(context, settings::kHangCheckSeconds, ParseHangCheckSeconds);
   timer_ = std::make_unique<LookTimer>(context.instance, seconds * 1000, [this] { Look(); });
 }
@@ -133,7 +145,9 @@ void HangWatchFeature::JudgeSave(bool watching, bool playersOnline) {
   std::string worldText;
   (void)ReadWholeFile(context_.paths.serverDir + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",
                       &worldText);
-  const int64_t limit = StaleSaveLimitSeconds(AutoSaveSpanSeconds(worldText));
+  const int64_t forTests = SaveWatchSecondsForTests();
+  const int64_t limit =
+      forTests > 0 ? forTests : StaleSaveLimitSeconds(AutoSaveSpanSeconds(worldText));
   switch (saveWatch_.OnLook(watching, playersOnline, now, written, limit)) {
     case SaveWatch::Action::kNone: return;
     case SaveWatch::Action::kAskSave: {
