@@ -1,6 +1,6 @@
 #include "app/hang_watch_feature_win.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <system_error>
@@ -32,10 +32,21 @@ int ReadSetting(const AppContext& context, Setting setting, int (*parse)(const s
   return parse(ReadText(IniDocument::Load(ToolSettingsPath(context.paths)), setting, ""));
 }
 
-// Seconds of the file system's clock: now, and the newest write of any
-// Level.sav under the save folder (0 when there is none).
-int64_t FileClockSeconds(std::filesystem::file_time_type time) {
-  return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+// Seconds of the system's file time (since 1601, so never 0 for a real
+// file): now, and the newest write of any Level.sav under the save folder
+// (0 when there is none). Not std::filesystem's clock: libstdc++ counts it
+// from 2174, so every time of today is negative.
+int64_t FileTimeSeconds(const FILETIME& time) {
+  ULARGE_INTEGER t;
+  t.LowPart = time.dwLowDateTime;
+  t.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(t.QuadPart / 10000000);
+}
+
+int64_t NowFileSeconds() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return FileTimeSeconds(now);
 }
 
 int64_t NewestLevelSav(const std::string& saveGames) {
@@ -45,9 +56,10 @@ int64_t NewestLevelSav(const std::string& saveGames) {
   for (fs::recursive_directory_iterator it(PathFromUtf8(saveGames), ec), end; !ec && it != end;
        it.increment(ec)) {
     if (it->path().filename() != L"Level.sav") continue;
-    std::error_code timeError;
-    const auto written = fs::last_write_time(it->path(), timeError);
-    if (!timeError && FileClockSeconds(written) > newest) newest = FileClockSeconds(written);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(it->path().c_str(), GetFileExInfoStandard, &data)) {
+      newest = std::max(newest, FileTimeSeconds(data.ftLastWriteTime));
+    }
   }
   return newest;
 }
@@ -140,7 +152,7 @@ namespace korvane {
 
 void HangWatchFeature::JudgeSave(bool watching, bool playersOnline) {
   const std::string saveGames = context_.paths.serverDir + "Pal\\Saved\\SaveGames";
-  const int64_t now = FileClockSeconds(std::filesystem::file_time_type::clock::now());
+  const int64_t now = NowFileSeconds();
   const int64_t written = watching && playersOnline ? NewestLevelSav(saveGames) : 0;
   std::string worldText;
   (void)ReadWholeFile(context_.paths.serverDir + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",

@@ -237,7 +237,10 @@ TEST(Unattended, SavesThatStopWithAPlayerOnlineLeadToASaveRequestAndThenTheWarni
   SetEnvironmentVariableW(L"KORVANE_SAVE_WATCH_SECONDS", nullptr);
   ASSERT_TRUE(StartServer(panel));
   ASSERT_TRUE(WaitUntilServing(port));
-  ASSERT_TRUE(LogHas(run, "[saved] Level.sav 已", 30000)) << ActivityLogText(run);
+  ASSERT_TRUE(LogHas(run, "[saved] Level.sav 已", 30000))
+      << ActivityLogText(run) << " info " << RequestsTo(run, "info").size() << " players "
+      << RequestsTo(run, "players").size() << "\n"
+      << run.Read(std::string(kServerRel) + "Pal\\Saved\\Logs\\PalServer.log");
   EXPECT_TRUE(WaitUntil([&] { return !RequestsTo(run, "save").empty(); }, 10000));
   ASSERT_TRUE(LogHas(run, "[save-stale] 玩家在线时 Level.sav 已", 30000)) << ActivityLogText(run);
   // The request came first, and the warning only after it went unanswered.
