@@ -11,6 +11,7 @@
 
 namespace korvane {
 namespace {
+constexpr char kUpdateRunningMessage[] = " 正在更新游戏服务端, 请等待更新完成后再启动服务端 ";
 
 constexpr char kSettingsNotSavedCaption[] = " Error";
 
@@ -87,6 +88,7 @@ App::App(const AppContext& context)
                                  }}),
       autostart_(context_, services_, ExecutablePath()) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
+  update_.SetSteamBuild([this] { return schedule_.KnownSteamBuild(); });
   // Settings that are there but cannot be read are not taken for "none":
   // the window shows defaults, which must neither overwrite the file nor
   // start a server (without its join password).
@@ -208,7 +210,16 @@ ServerHooks App::MakeServerHooks() {
                         stopped ? ui::kRed : ui::kTeal, ui::kWhite);
   };
   // SaveSettings, just before, has looked at the file again.
-  hooks.mayStart = [this](StartOrigin) { return !settingsUnreadable_; };
+  // A manual update runs its script with the window answering: no server
+  // starts on files SteamCMD is rewriting.
+  hooks.mayStart = [this](StartOrigin origin) {
+    if (update_.Updating() && origin == StartOrigin::kUser) {
+      context_.view.ShowMessage(kUpdateRunningMessage, kOperationInProgressCaption,
+                                kMbIconInformation);
+    }
+    return !settingsUnreadable_ && !update_.Updating();
+  };
+  hooks.statusNote = [this] { return update_.StatusNote(); };
   return hooks;
 }
 

@@ -1,6 +1,7 @@
 #include "app/hang_watch_feature_win.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <system_error>
 
@@ -15,16 +16,37 @@ namespace korvane {
 namespace {
 
 constexpr UINT_PTR kLookTimer = 1;
+// Tests only: the stale limit and the wait after a save request, in
+// seconds, in place of minutes (as KORVANE_UPDATE_CHECK_SECONDS does for the
+// update check).
+constexpr wchar_t kSaveWatchSecondsVariable[] = L"KORVANE_SAVE_WATCH_SECONDS";
+
+int64_t SaveWatchSecondsForTests() {
+  wchar_t seconds[16] = {};
+  if (GetEnvironmentVariableW(kSaveWatchSecondsVariable, seconds, 16) == 0) return 0;
+  return std::wcstol(seconds, nullptr, 10);
+}
 
 int ReadSetting(const AppContext& context, Setting setting, int (*parse)(const std::string&)) {
   // Read, not written when missing: the file's first-run layout stays.
   return parse(ReadText(IniDocument::Load(ToolSettingsPath(context.paths)), setting, ""));
 }
 
-// Seconds of the file system's clock: now, and the newest write of any
-// Level.sav under the save folder (0 when there is none).
-int64_t FileClockSeconds(std::filesystem::file_time_type time) {
-  return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+// Seconds of the system's file time (since 1601, so never 0 for a real
+// file): now, and the newest write of any Level.sav under the save folder
+// (0 when there is none). Not std::filesystem's clock: libstdc++ counts it
+// from 2174, so every time of today is negative.
+int64_t FileTimeSeconds(const FILETIME& time) {
+  ULARGE_INTEGER t;
+  t.LowPart = time.dwLowDateTime;
+  t.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(t.QuadPart / 10000000);
+}
+
+int64_t NowFileSeconds() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return FileTimeSeconds(now);
 }
 
 int64_t NewestLevelSav(const std::string& saveGames) {
@@ -34,9 +56,10 @@ int64_t NewestLevelSav(const std::string& saveGames) {
   for (fs::recursive_directory_iterator it(PathFromUtf8(saveGames), ec), end; !ec && it != end;
        it.increment(ec)) {
     if (it->path().filename() != L"Level.sav") continue;
-    std::error_code timeError;
-    const auto written = fs::last_write_time(it->path(), timeError);
-    if (!timeError && FileClockSeconds(written) > newest) newest = FileClockSeconds(written);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(it->path().c_str(), GetFileExInfoStandard, &data)) {
+      newest = std::max(newest, FileTimeSeconds(data.ftLastWriteTime));
+    }
   }
   return newest;
 }
@@ -72,6 +95,7 @@ HangWatchFeature::HangWatchFeature(const AppContext& context, const AppServices&
       worker_(std::make_unique<ApiWorker>(context.instance)) {
   restartOnStaleSave_ = ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)),
                                  settings::kRestartOnStaleSave, false);
+  if (SaveWatchSecondsForTests() > 0) saveWatch_.SetSaveWaitSeconds(SaveWatchSecondsForTests());
   const int seconds = ReadSetting(context, settings::kHangCheckSeconds, ParseHangCheckSeconds);
   timer_ = std::make_unique<LookTimer>(context.instance, seconds * 1000, [this] { Look(); });
 }
@@ -128,12 +152,14 @@ namespace korvane {
 
 void HangWatchFeature::JudgeSave(bool watching, bool playersOnline) {
   const std::string saveGames = context_.paths.serverDir + "Pal\\Saved\\SaveGames";
-  const int64_t now = FileClockSeconds(std::filesystem::file_time_type::clock::now());
+  const int64_t now = NowFileSeconds();
   const int64_t written = watching && playersOnline ? NewestLevelSav(saveGames) : 0;
   std::string worldText;
   (void)ReadWholeFile(context_.paths.serverDir + "Pal\\Saved\\Config\\WindowsServer\\PalWorldSettings.ini",
                       &worldText);
-  const int64_t limit = StaleSaveLimitSeconds(AutoSaveSpanSeconds(worldText));
+  const int64_t forTests = SaveWatchSecondsForTests();
+  const int64_t limit =
+      forTests > 0 ? forTests : StaleSaveLimitSeconds(AutoSaveSpanSeconds(worldText));
   switch (saveWatch_.OnLook(watching, playersOnline, now, written, limit)) {
     case SaveWatch::Action::kNone: return;
     case SaveWatch::Action::kAskSave: {

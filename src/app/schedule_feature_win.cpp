@@ -262,6 +262,7 @@ void ScheduleFeature::TakeUpdateAnswer() {
     installed = query_->installed;
   }
   query_.reset();
+  if (steam.buildId) knownSteamBuild_ = steam.buildId;
   if (!steam.buildId) {
     Log(kKindUpdateCheck, "无法读取 Steam 上的服务端版本: " + QueryFailureText(steam.failure));
     return;
@@ -339,6 +340,7 @@ UpdateDecision ScheduleFeature::CheckBuildBeforeStart() {
           "Steam 上有新的服务端版本 build " + steam + " (已安装 build " + installed + "), 启动前更新");
       break;
   }
+  if (check.steam.buildId) knownSteamBuild_ = check.steam.buildId;
   if (check.decision.runUpdate && check.steam.buildId) expectedBuild_ = check.steam.buildId;
   return check.decision;
 }

@@ -51,6 +51,9 @@ class ScheduleFeature {
   // A person started the server or updated it by hand: a build whose update
   // restart failed may be tried again by the update check.
   void PersonActed() { updateRestarts_.PersonActed(); }
+  // Steam's build as the last check before a start or the periodic check
+  // learnt it (nullopt before any answered).
+  std::optional<std::string> KnownSteamBuild() const { return knownSteamBuild_; }
 
   // The timer's period; memory is read at each tick.
   static constexpr int kTickMs = 5000;
@@ -79,6 +82,7 @@ class ScheduleFeature {
   int64_t lastUpdateCheckMs_ = 0;
   // The Steam build a started update should have installed.
   std::optional<std::string> expectedBuild_;
+  std::optional<std::string> knownSteamBuild_;
   // One update restart per Steam build.
   UpdateRestartPolicy updateRestarts_;
   struct UpdateQuery;

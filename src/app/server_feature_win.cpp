@@ -43,14 +43,18 @@ int64_t NewestLevelSavWriteTime(const std::string& saveGamesDir) {
   namespace fs = std::filesystem;
   std::error_code ec;
   int64_t newest = 0;
+  bool found = false;
   for (fs::recursive_directory_iterator it(PathFromUtf8(saveGamesDir), ec), end; !ec && it != end;
        it.increment(ec)) {
     if (it->path().filename() != L"Level.sav") continue;
     std::error_code timeError;
     const auto written = fs::last_write_time(it->path(), timeError);
     if (timeError) continue;
+    // libstdc++ counts file times from 2174, so today's are below 0: the
+    // first one found counts whatever its sign.
     const int64_t ticks = written.time_since_epoch().count();
-    if (ticks > newest) newest = ticks;
+    if (!found || ticks > newest) newest = ticks;
+    found = true;
   }
   return newest;
 }

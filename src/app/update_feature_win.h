@@ -26,6 +26,12 @@ class UpdateFeature {
   // build was found while the server ran).
   void UpdateAtNextStart() { updateAtNextStart_ = true; }
   void ManualUpdate() { updater_.ManualUpdate(); }
+  // Steam's build for the check after each update; the note it leaves.
+  void SetSteamBuild(ServerUpdater::SteamBuildFn steamBuild) {
+    updater_.SetSteamBuild(std::move(steamBuild));
+  }
+  const std::string& StatusNote() const { return updater_.StatusNote(); }
+  bool Updating() const { return updater_.Updating(); }
 
  private:
   SteamCmdFetchResult ObtainSteamCmd();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace korvane {
@@ -36,6 +37,18 @@ class Shell {
     run.started = RunCommandLine(commandLine, workDir, show, WaitMode::kExit);
     if (run.started) run.exitCode = 0;
     return run;
+  }
+  // As RunAndWait, with the console hidden, no input (a closing "pause"
+  // goes on at once) and standard output and error written to
+  // `outputPath` (created anew), so the caller can read what was printed;
+  // `everySecond` is called about once a second while it runs. The default
+  // runs it as RunAndWait, for stand-ins that print nothing.
+  virtual WaitedRun RunAndWaitCaptured(const std::string& commandLine, const std::string& workDir,
+                                       int64_t timeoutMs, const std::string& outputPath,
+                                       const std::function<void()>& everySecond) {
+    (void)outputPath;
+    (void)everySecond;
+    return RunAndWait(commandLine, workDir, ShowMode::kHidden, timeoutMs);
   }
   // CreateProcess with no application name: `commandLine` as given, the
   // working directory `workDir` (empty: inherit ours). Returns whether the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "platform/message_pump_win.h"
@@ -44,38 +45,52 @@ int ShowCommand(ShowMode show) {
   return SW_SHOWNORMAL;
 }
 
-bool WinShell::RunCommandLine(const std::string& commandLine, const std::string& workDir,
-                              ShowMode show, WaitMode wait) {
-  const std::wstring log = LogPath();
-  if (!log.empty()) {
-    Log(log, "run|" + workDir + "|" + commandLine);
-    if (StartsWith(commandLine, "explorer.exe ")) return true;
-  }
+namespace {
+
+// Standard handles for the started program; null members keep the default.
+struct StdHandles {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+};
+
+// The one way a command line is started here: CreateProcessW with no
+// application name (`commandLine` as given), the working directory
+// `workDir` (empty: ours), the window shown as `show`, `flags` added. With
+// `handles`, the program's input and its output and error are those
+// (inherited). False when it did not start.
+bool StartProcess(const std::string& commandLine, const std::string& workDir, ShowMode show,
+                  DWORD flags, const StdHandles* handles, UniqueHandle* process,
+                  UniqueHandle* thread) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESHOWWINDOW;
   si.wShowWindow = static_cast<WORD>(ShowCommand(show));
+  if (handles) {
+    si.dwFlags |= STARTF_USESTDHANDLES;
+    si.hStdInput = handles->input;
+    si.hStdOutput = handles->output;
+    si.hStdError = handles->output;
+  }
   PROCESS_INFORMATION pi{};
   std::wstring cmd = Wide(commandLine);
   std::vector<wchar_t> mutableCmd(cmd.begin(), cmd.end());
   mutableCmd.push_back(L'\0');
   const std::wstring dir = Wide(workDir);
-  if (!CreateProcessW(nullptr, mutableCmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      workDir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+  if (!CreateProcessW(nullptr, mutableCmd.data(), nullptr, nullptr, handles ? TRUE : FALSE, flags,
+                      nullptr, workDir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
     return false;
   }
-  UniqueHandle process(pi.hProcess);
-  UniqueHandle thread(pi.hThread);
-  if (wait == WaitMode::kInputIdle) WaitForInputIdle(pi.hProcess, 1000);
-  if (wait == WaitMode::kExit) WaitForSingleObject(pi.hProcess, INFINITE);
+  *process = UniqueHandle(pi.hProcess);
+  *thread = UniqueHandle(pi.hThread);
   return true;
 }
 
 // The bounded wait for a script: the window's thread keeps handling its
 // messages while it waits, and a script still running at the bound is ended
 // together with every process it started.
-WaitedRun WinShell::RunAndWait(const std::string& commandLine, const std::string& workDir,
-                               ShowMode show, int64_t timeoutMs) {
+WaitedRun WaitBounded(const std::string& commandLine, const std::string& workDir, ShowMode show,
+                      DWORD flags, const StdHandles* handles, int64_t timeoutMs,
+                      const std::function<void()>& everySecond) {
   WaitedRun run;
   const std::wstring log = LogPath();
   if (!log.empty()) Log(log, "run|" + workDir + "|" + commandLine);
@@ -84,29 +99,24 @@ WaitedRun WinShell::RunAndWait(const std::string& commandLine, const std::string
   // Not killed when the job handle closes: a script left running when the
   // program closes keeps its console and finishes on its own.
   UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW;
-  si.wShowWindow = static_cast<WORD>(ShowCommand(show));
-  PROCESS_INFORMATION pi{};
-  std::wstring cmd = Wide(commandLine);
-  std::vector<wchar_t> mutableCmd(cmd.begin(), cmd.end());
-  mutableCmd.push_back(L'\0');
-  const std::wstring dir = Wide(workDir);
-  if (!CreateProcessW(nullptr, mutableCmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, workDir.empty() ? nullptr : dir.c_str(), &si, &pi)) {
+  UniqueHandle process, thread;
+  if (!StartProcess(commandLine, workDir, show, flags | CREATE_SUSPENDED, handles, &process,
+                    &thread)) {
     return run;
   }
-  UniqueHandle process(pi.hProcess);
-  UniqueHandle thread(pi.hThread);
   const bool inJob = job && AssignProcessToJobObject(job.get(), process.get());
   ResumeThread(thread.get());
   run.started = true;
 
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+  ULONGLONG nextSecond = GetTickCount64() + 1000;
   HANDLE waitOn = process.get();
   for (;;) {
     const ULONGLONG now = GetTickCount64();
+    if (everySecond && now >= nextSecond) {
+      nextSecond = now + 1000;
+      everySecond();
+    }
     const DWORD left = now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 1000));
     const DWORD r = MsgWaitForMultipleObjects(1, &waitOn, FALSE, left, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) {
@@ -129,6 +139,46 @@ WaitedRun WinShell::RunAndWait(const std::string& commandLine, const std::string
   TerminateProcess(process.get(), 1);
   WaitForSingleObject(process.get(), 5000);
   return run;
+}
+
+}  // namespace
+
+bool WinShell::RunCommandLine(const std::string& commandLine, const std::string& workDir,
+                              ShowMode show, WaitMode wait) {
+  const std::wstring log = LogPath();
+  if (!log.empty()) {
+    Log(log, "run|" + workDir + "|" + commandLine);
+    if (StartsWith(commandLine, "explorer.exe ")) return true;
+  }
+  UniqueHandle process, thread;
+  if (!StartProcess(commandLine, workDir, show, 0, nullptr, &process, &thread)) return false;
+  if (wait == WaitMode::kInputIdle) WaitForInputIdle(process.get(), 1000);
+  if (wait == WaitMode::kExit) WaitForSingleObject(process.get(), INFINITE);
+  return true;
+}
+
+WaitedRun WinShell::RunAndWait(const std::string& commandLine, const std::string& workDir,
+                               ShowMode show, int64_t timeoutMs) {
+  return WaitBounded(commandLine, workDir, show, 0, nullptr, timeoutMs, {});
+}
+
+WaitedRun WinShell::RunAndWaitCaptured(const std::string& commandLine, const std::string& workDir,
+                                       int64_t timeoutMs, const std::string& outputPath,
+                                       const std::function<void()>& everySecond) {
+  // Both handles inherited by the script and, through it, by SteamCMD. The
+  // output is a file, not a pipe: nobody has to drain it while it runs, and
+  // the caller may read it meanwhile (hence the sharing).
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  UniqueHandle output(CreateFileW(Wide(outputPath).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr));
+  if (!output || !input) return WaitedRun();
+  const StdHandles handles{input.get(), output.get()};
+  // Its console gets no window: everything it prints goes to the file.
+  return WaitBounded(commandLine, workDir, ShowMode::kHidden, CREATE_NO_WINDOW, &handles,
+                     timeoutMs, everySecond);
 }
 
 bool WinShell::Open(const std::string& file, const std::string& parameters,

@@ -19,6 +19,9 @@ class WinShell : public Shell {
             ShowMode show) override;
   WaitedRun RunAndWait(const std::string& commandLine, const std::string& workDir, ShowMode show,
                        int64_t timeoutMs) override;
+  WaitedRun RunAndWaitCaptured(const std::string& commandLine, const std::string& workDir,
+                               int64_t timeoutMs, const std::string& outputPath,
+                               const std::function<void()>& everySecond) override;
 
  private:
   HWND owner_;

@@ -299,9 +299,11 @@ SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
 }
 
 void ServerControl::ShowRunningStatus() {
+  const std::string note = hooks_.statusNote ? hooks_.statusNote() : std::string();
   view_.SetText(ids::kServerStatusLabel,
                 RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName),
-                                  clock_.Now()));
+                                  clock_.Now()) +
+                    (note.empty() ? "" : "  ···  " + note));
 }
 
 LeftServer ServerControl::FindLeftServerHere() {

@@ -112,6 +112,9 @@ struct ServerHooks {
   // Asked first by every start, a user's or an automatic one: false refuses
   // it (the hook has told the user or the log why). Empty: always allowed.
   std::function<bool(StartOrigin)> mayStart;
+  // Appended to the running status line when not empty (an update that did
+  // not bring Steam's build).
+  std::function<std::string()> statusNote;
 };
 
 // A start refused because a server runs in this folder already.

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "common/control_ids.h"
 #include "common/file_util.h"
 #include "common/text.h"
 #include "common/tool_settings.h"
+#include "update/build_id.h"
 #include "update/update_scripts.h"
 
 namespace korvane {
@@ -54,23 +57,105 @@ void ServerUpdater::RunAutoScript(bool ready) {
   // Quoted: unquoted, a run directory with blanks would let the system try
   // its leading words as programs of their own. No working directory: the
   // script changes from ours (the run directory) into the data directory.
+  RunScriptWithRepair("\"" + script + "\"", "", true);
+}
+
+void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::string& workDir,
+                                        bool beforeStart) {
   // A SteamCMD that stalls (a download whose network is gone) must not
   // hold the panel, nor leave an unattended restart's server down: the wait
   // is bounded, and the start goes on after it either way.
   const std::string timeoutText = ReadToolSetting(paths_, settings::kUpdateTimeoutMinutes,
                                                   std::to_string(kDefaultUpdateTimeoutMinutes));
   const int64_t timeoutMs = ParseUpdateTimeoutMs(timeoutText);
-  const WaitedRun run =
-      shell_.RunAndWait("\"" + script + "\"", "", ShowMode::kNormal, timeoutMs);
-  if (run.timedOut && failureLog_) {
-    char minutes[32];
-    std::snprintf(minutes, sizeof minutes, "%g", static_cast<double>(timeoutMs) / 60000);
-    failureLog_(std::string("自动更新超过 ") + minutes +
-                " 分钟 (Update_Timeout_Minutes) 仍未结束: 已结束更新脚本和 SteamCMD, 服务端照常启动");
+  const std::string outputPath = paths_.dataDir + kSteamCmdOutputFile;
+  const std::string statusBefore = view_.Text(ids::kServerStatusLabel);
+  // SteamCMD's own progress lines take the status line while it works.
+  const auto showProgress = [&] {
+    std::string tail;
+    bool partial = false;
+    if (!ReadFileTail(outputPath, 4096, &tail, &partial)) return;
+    const std::string line = LastSteamCmdLine(tail);
+    view_.SetText(ids::kServerStatusLabel,
+                  "正在更新游戏服务端 (SteamCMD)" + (line.empty() ? "" : ": " + line));
+  };
+  updating_ = true;
+  SteamCmdVerdict verdict;
+  int retries = 0;
+  for (;;) {
+    const WaitedRun run =
+        shell_.RunAndWaitCaptured(script, workDir, timeoutMs, outputPath, showProgress);
+    std::string output;
+    (void)ReadWholeFile(outputPath, &output);
+    verdict = JudgeSteamCmdRun(run, output);
+    if (!ShouldRetrySteamCmd(verdict, retries)) break;
+    ++retries;
+    // A manifest stuck half way through an earlier update fails every run
+    // at once (state 0x6); without it SteamCMD checks the files afresh.
+    const std::string manifest = AppManifestPath(paths_.dataDir);
+    std::error_code ec;
+    std::filesystem::remove(PathFromUtf8(manifest), ec);
+    if (log_) {
+      log_("SteamCMD 更新失败 (" + verdict.reason + "): " +
+           (ec ? "无法删除 steamapps\\appmanifest_2394010.acf (" + ec.message() + ")"
+               : "已删除 steamapps\\appmanifest_2394010.acf") +
+           ", 第 " + std::to_string(retries) + "/" + std::to_string(kSteamCmdRetries) + " 次重试");
+    }
+  }
+  updating_ = false;
+  view_.SetText(ids::kServerStatusLabel, statusBefore);
+
+  using Kind = SteamCmdVerdict::Kind;
+  const std::string after = beforeStart ? ", 服务端照常启动" : "";
+  switch (verdict.kind) {
+    case Kind::kSucceeded:
+      if (retries > 0 && log_) {
+        log_("SteamCMD 更新成功 (重试 " + std::to_string(retries) + " 次后)");
+      }
+      CheckBuildAfterUpdate();
+      break;
+    case Kind::kFailed:
+      Note("SteamCMD 更新失败" +
+           (retries > 0 ? " (已重试 " + std::to_string(retries) + " 次)" : std::string()) + ": " +
+           verdict.reason + after + ". SteamCMD 的输出见 PaLWorld_Data\\" + kSteamCmdOutputFile);
+      break;
+    case Kind::kTimedOut: {
+      char minutes[32];
+      std::snprintf(minutes, sizeof minutes, "%g", static_cast<double>(timeoutMs) / 60000);
+      Note(std::string(beforeStart ? "自动更新" : "手动更新") + "超过 " + minutes +
+           " 分钟 (Update_Timeout_Minutes) 仍未结束: 已结束更新脚本和 SteamCMD" + after);
+      break;
+    }
+    case Kind::kClosing:
+    case Kind::kNotStarted:
+      break;
   }
 }
 
+void ServerUpdater::CheckBuildAfterUpdate() {
+  const std::optional<std::string> steam = steamBuild_ ? steamBuild_() : std::nullopt;
+  const std::optional<std::string> installed = InstalledBuildId(paths_.dataDir);
+  const BuildAfterUpdate compared = CompareBuildAfterUpdate(installed, steam);
+  if (!compared.text.empty()) {
+    Note(compared.text);
+    return;
+  }
+  statusNote_.clear();
+  if (compared.kind == BuildAfterUpdate::Kind::kCurrent && log_) {
+    log_("更新完成: 已安装的服务端 build " + *installed + " 与 Steam 上的相同");
+  }
+}
+
+// A failure or a build left behind: in the log (for the host's attention)
+// and on the status line, where it stays while the server runs.
+void ServerUpdater::Note(const std::string& text) {
+  statusNote_ = text;
+  if (failureLog_) failureLog_(text);
+  view_.SetText(ids::kServerStatusLabel, text);
+}
+
 void ServerUpdater::ManualUpdate() {
+  if (updating_) return;  // the window answers while a script runs: no second one
   if (view_.ShowMessage(kManualUpdateQuestion, " Quiz", kMbYesNo | kMbIconQuestion) != kIdYes) {
     return;
   }
@@ -82,7 +167,10 @@ void ServerUpdater::ManualUpdate() {
   const std::string script = paths_.dataDir + kManualScriptFile;
   const bool written = WriteFileAtomically(script, ManualUpdateScript());
   if (!ready || !written) return;
-  shell_.Open(script, "", paths_.dataDir, ShowMode::kNormal);
+  // Waited for, as the automatic one, so that a failed update is repaired
+  // and the build checked; the window answers meanwhile and shows
+  // SteamCMD's progress on the status line.
+  RunScriptWithRepair("\"" + script + "\"", paths_.dataDir, false);
 }
 
 }  // namespace korvane

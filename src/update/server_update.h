@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/app_paths.h"
@@ -11,6 +12,7 @@
 #include "platform/shell.h"
 #include "update/build_id.h"
 #include "update/steamcmd_fetch.h"
+#include "update/steamcmd_outcome.h"
 
 namespace korvane {
 
@@ -20,6 +22,9 @@ constexpr char kManualUpdateQuestion[] = " 现在开始更新游戏服务端.会
 // at most a day); anything else gives the default of 30. In milliseconds.
 constexpr int kDefaultUpdateTimeoutMinutes = 30;
 int64_t ParseUpdateTimeoutMs(const std::string& text);
+
+// What the update script printed last time (SteamCMD's output), in dataDir.
+constexpr char kSteamCmdOutputFile[] = "SteamCMD_Output.txt";
 
 class ServerUpdater {
  public:
@@ -48,6 +53,16 @@ class ServerUpdater {
   // (a balloon and the webhook besides the log).
   void SetFailureLog(LogFn log) { failureLog_ = std::move(log); }
 
+  // Steam's current build as last learnt (the build check before a start,
+  // the periodic update check); nullopt when not known.
+  using SteamBuildFn = std::function<std::optional<std::string>()>;
+  void SetSteamBuild(SteamBuildFn steamBuild) { steamBuild_ = std::move(steamBuild); }
+  // Why the last update did not bring Steam's build (for the status line
+  // while the server runs); empty after one that did.
+  const std::string& StatusNote() const { return statusNote_; }
+  // A script runs and is waited for (the window still answers meanwhile).
+  bool Updating() const { return updating_; }
+
   // Who is waiting for the start the update comes before: a user, who is
   // told with a box when SteamCMD cannot be had, or nobody (a crash or
   // periodic restart), where a box would hold the server down until someone
@@ -71,6 +86,15 @@ class ServerUpdater {
   bool SteamCmdReady(Attended attended = Attended::kUser);
   // Writes and runs the automatic script once SteamCMD is `ready`.
   void RunAutoScript(bool ready);
+  // Runs `script` to its end, bounded by Update_Timeout_Minutes, with
+  // SteamCMD's output captured; a failed update is repaired (the app
+  // manifest removed) and run again, up to kSteamCmdRetries times. Then the
+  // installed build is held against Steam's. Each step is logged.
+  void RunScriptWithRepair(const std::string& script, const std::string& workDir,
+                           bool beforeStart);
+  // The installed build against Steam's, after an update that took.
+  void CheckBuildAfterUpdate();
+  void Note(const std::string& text);
 
   const AppPaths& paths_;
   MainView& view_;
@@ -80,6 +104,9 @@ class ServerUpdater {
   BuildCheckFn buildCheck_;
   LogFn log_;
   LogFn failureLog_;
+  SteamBuildFn steamBuild_;
+  std::string statusNote_;
+  bool updating_ = false;
 };
 
 }  // namespace korvane

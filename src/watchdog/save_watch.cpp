@@ -38,7 +38,7 @@ SaveWatch::Action SaveWatch::OnLook(bool watching, bool playersOnline, int64_t n
       askedAt_ = 0;  // saved after all
       return Action::kNone;
     }
-    if (now - askedAt_ < kSaveWaitSeconds) return Action::kNone;
+    if (now - askedAt_ < saveWaitSeconds_) return Action::kNone;
     askedAt_ = 0;
     warnedFor_ = writtenAt;
     return Action::kStale;

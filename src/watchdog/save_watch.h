@@ -27,8 +27,11 @@ class SaveWatch {
   // once for a file that stays unchanged.
   Action OnLook(bool watching, bool playersOnline, int64_t now, int64_t writtenAt,
                 int64_t limitSeconds);
+  // How long a save request is given to change the file (kSaveWaitSeconds).
+  void SetSaveWaitSeconds(int64_t seconds) { saveWaitSeconds_ = seconds; }
 
  private:
+  int64_t saveWaitSeconds_ = kSaveWaitSeconds;
   int64_t askedAt_ = 0;
   int64_t writtenWhenAsked_ = 0;
   int64_t warnedFor_ = -1;

@@ -215,6 +215,46 @@ TEST(Unattended, AHungServerIsEndedAndStartedAgain) {
   EXPECT_TRUE(panel.Close());
 }
 
+// A world that silently stops being saved while a player is online: the
+// panel asks the server to save, and when Level.sav still does not change,
+// warns. The limit and the wait after the request are seconds here
+// (KORVANE_SAVE_WATCH_SECONDS), not the ten minutes and the minute.
+TEST(Unattended, SavesThatStopWithAPlayerOnlineLeadToASaveRequestAndThenTheWarning) {
+  RunDir run;
+  StandInsGuard guard;
+  SetEnvironmentVariableW(L"KORVANE_SAVE_WATCH_SECONDS", L"4");
+  const Json options = {
+      {"console_delay_ms", 0},
+      {"save_interval_ms", 1000},
+      {"saves_stop_after_ms", 2500},
+      {"players", Json::array({{{"at_ms", 0},
+                                {"players", Json::array({{{"name", "Alice"},
+                                                          {"userId", "steam_1"},
+                                                          {"playerId",
+                                                           "0123456789ABCDEF0123456789ABCDEF"}}})}}})}};
+  const int port = InstallServer(run, options, {{settings::kHangCheckSeconds, "1"}});
+  Panel panel(run);
+  SetEnvironmentVariableW(L"KORVANE_SAVE_WATCH_SECONDS", nullptr);
+  ASSERT_TRUE(StartServer(panel));
+  ASSERT_TRUE(WaitUntilServing(port));
+  ASSERT_TRUE(LogHas(run, "[saved] Level.sav 已", 30000))
+      << ActivityLogText(run) << " info " << RequestsTo(run, "info").size() << " players "
+      << RequestsTo(run, "players").size() << "\n"
+      << run.Read(std::string(kServerRel) + "Pal\\Saved\\Logs\\PalServer.log");
+  EXPECT_TRUE(WaitUntil([&] { return !RequestsTo(run, "save").empty(); }, 10000));
+  ASSERT_TRUE(LogHas(run, "[save-stale] 玩家在线时 Level.sav 已", 30000)) << ActivityLogText(run);
+  // The request came first, and the warning only after it went unanswered.
+  const std::string log = ActivityLogText(run);
+  EXPECT_LT(log.find("请求服务端保存"), log.find("[save-stale]"));
+  EXPECT_NE(log.find("请求保存后 1 分钟内仍未写入"), std::string::npos) << log;
+  // Told once, and no restart (Restart_On_Stale_Save is off).
+  Sleep(3000);
+  const std::string later = ActivityLogText(run);
+  EXPECT_EQ(later.find("[save-stale]", later.find("[save-stale]") + 1), std::string::npos) << later;
+  EXPECT_EQ(Starts(run).size(), 1u);
+  EXPECT_TRUE(panel.Close());
+}
+
 }  // namespace
 }  // namespace korvane::e2e
 

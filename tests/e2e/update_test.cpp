@@ -102,7 +102,7 @@ TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
   EXPECT_TRUE(panel.Close());
 }
 
-TEST(Update, ManualUpdateAnsweredYesStopsTheServerAndOpensTheScriptInTheDataDirectory) {
+TEST(Update, ManualUpdateAnsweredYesStopsTheServerAndRunsTheScriptInTheDataDirectory) {
   RunDir run;
   ProcessesGuard guard;  // ends before the run directory goes
   PlaceSteamCmd(run);
@@ -130,19 +130,25 @@ TEST(Update, ManualUpdateAnsweredYesStopsTheServerAndOpensTheScriptInTheDataDire
   EXPECT_EQ(WaitForSingleObject(launcherHandle, 0), WAIT_OBJECT_0);
   CloseHandle(launcherHandle);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
-  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
-  // The script is written byte for byte and opened in the data directory.
+  // The script is written byte for byte and run in the data directory,
+  // waited for so that its outcome is read; its closing "pause" has no key
+  // to wait for, so it ends and the status line is the stopped one again.
   EXPECT_EQ(run.Read("PaLWorld_Data\\Updata_Server.bat"), ManualUpdateScript());
   const std::string dataDir = DataDirText(run);
-  const std::string log = ReadFile(run.ShellLog());
-  EXPECT_NE(log.find("open|" + dataDir + "|" + dataDir + "Updata_Server.bat|\r\n"), std::string::npos)
-      << log;
+  EXPECT_EQ(ShellRuns(run),
+            std::vector<std::string>{"run|" + dataDir + "|\"" + dataDir + "Updata_Server.bat\""});
+  EXPECT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerStatusLabel) == "游戏服务端版本 (等待服务端启动)" &&
+           CountProcessesNamed(L"Steamcmd.exe") == 0;
+  }, 30000)) << panel.Text(ids::kServerStatusLabel);
+  EXPECT_NE(run.Read("PaLWorld_Data\\SteamCMD_Output.txt").find("Success! App '2394010'"),
+            std::string::npos);
+  EXPECT_EQ(ActivityLogText(run).find("[update-failed]"), std::string::npos) << ActivityLogText(run);
   // SteamCMD ran once, in the data directory, with the fixed command line,
   // and "installed" the server.
   EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-calls.txt"),
             dataDir.substr(0, dataDir.size() - 1) + "|" + kCommandArgs + "\r\n");
   EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmdBefore);
-  // The panel is not waiting for the console, which waits for a key.
   EXPECT_TRUE(panel.Close());
 }
 
@@ -447,6 +453,75 @@ TEST(Update, AStalledUpdateIsEndedAtItsBoundAndTheServerStartsAnyway) {
   EXPECT_NE(ActivityLogText(run).find("[update-failed] 自动更新超过 0.05 分钟"), std::string::npos)
       << ActivityLogText(run);
   EXPECT_TRUE(WaitUntil([] { return CountProcessesNamed(L"Steamcmd.exe") == 0; }, 10000));
+  EXPECT_TRUE(panel.Close());
+}
+
+}  // namespace
+}  // namespace korvane::e2e
+
+namespace korvane::e2e {
+namespace {
+
+// A server directory with a stuck app manifest of build 19999 and the
+// stand-ins in it, SteamCMD in place and Steam's side as `control` says.
+void InstallStuckServer(const RunDir& run, const std::string& control) {
+  InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
+  PlaceSteamCmd(run);
+  run.Write("PaLWorld_Data\\steamapps\\appmanifest_2394010.acf",
+            "\"AppState\"\n{\n\t\"appid\"\t\t\"2394010\"\n\t\"StateFlags\"\t\t\"6\"\n"
+            "\t\"buildid\"\t\t\"19999\"\n}\n");
+  run.Write("PaLWorld_Data\\steamcmd-control.txt", control);
+}
+
+// SteamCMD failing twice with state 0x6 (as after 1.0 with a manifest left
+// half way): each failure removes the manifest and runs the update again,
+// the third run installs Steam's build, the log tells each step and the
+// server starts on the new build.
+TEST(Update, AnUpdateFailingTwiceIsRepairedByRemovingTheManifestAndRunAgain) {
+  RunDir run;
+  ProcessesGuard guard;  // ends before the run directory goes
+  InstallStuckServer(run, "public_buildid=20000\r\napp_update_fail_runs=2\r\n");
+  Panel panel(run);
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 90000)) << ActivityLogText(run);
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-manifest.txt"),
+            "appmanifest present\r\nappmanifest absent\r\nappmanifest absent\r\n");
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-update-runs.txt"), "3");
+  const std::string log = ActivityLogText(run);
+  for (const char* retry : {"1/3", "2/3"}) {
+    EXPECT_NE(log.find("[update-run] SteamCMD 更新失败 (Error! App '2394010' state is 0x6 after "
+                       "update job.): 已删除 steamapps\\appmanifest_2394010.acf, 第 " +
+                       std::string(retry) + " 次重试"),
+              std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(log.find("3/3"), std::string::npos) << log;
+  EXPECT_NE(log.find("[update-run] SteamCMD 更新成功 (重试 2 次后)"), std::string::npos) << log;
+  EXPECT_NE(log.find("已安装的服务端 build 20000 与 Steam 上的相同"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[update-failed]"), std::string::npos) << log;
+  EXPECT_NE(run.Read("PaLWorld_Data\\steamapps\\appmanifest_2394010.acf").find("\"20000\""),
+            std::string::npos);
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel).find("更新"), std::string::npos)
+      << panel.Text(ids::kServerStatusLabel);
+  EXPECT_TRUE(panel.Close());
+}
+
+// SteamCMD says it succeeded but the build stays behind Steam's: the log
+// and the status line of the running server say so plainly.
+TEST(Update, AnUpdateThatLeavesTheOldBuildIsSaidInTheLogAndTheStatusLine) {
+  RunDir run;
+  ProcessesGuard guard;
+  InstallStuckServer(run, "public_buildid=20000\r\ninstalls_buildid=19999\r\n");
+  Panel panel(run);
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 90000)) << ActivityLogText(run);
+  const std::string said = "更新后已安装的服务端仍为 build 19999, Steam 上为 build 20000";
+  EXPECT_NE(ActivityLogText(run).find("[update-failed] " + said), std::string::npos)
+      << ActivityLogText(run);
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-update-runs.txt"), "1");  // no retry after a success
+  const std::string status = panel.Text(ids::kServerStatusLabel);
+  EXPECT_EQ(status.rfind("运行中", 0), 0u) << status;
+  EXPECT_NE(status.find(said), std::string::npos) << status;
   EXPECT_TRUE(panel.Close());
 }
 

@@ -115,7 +115,7 @@ TEST_F(UpdateFlow, TickedWritesTheScriptAndWaitsForIt) {
   EXPECT_EQ(call.kind, "run");
   EXPECT_EQ(call.commandOrFile, "\"" + paths.dataDir + kAutoScriptFile + "\"");
   EXPECT_EQ(call.directory, "");  // inherits the run directory
-  EXPECT_EQ(call.show, ShowMode::kNormal);
+  EXPECT_EQ(call.show, ShowMode::kHidden);  // its output is read, not shown
   EXPECT_EQ(call.wait, WaitMode::kExit);
   EXPECT_EQ(call.scriptAtCall, AutoUpdateScript());
   EXPECT_TRUE(view.messages.empty());
@@ -237,7 +237,7 @@ TEST_F(UpdateFlow, ManualUpdateAnsweredNoChangesNothing) {
   EXPECT_EQ(Read(kManualScriptFile), "<missing>");
 }
 
-TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
+TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndRunsTheScript) {
   view.answers = {kIdYes};
   view.texts[ids::kServerStatusLabel] = "running text";
   scriptName = kManualScriptFile;
@@ -252,11 +252,12 @@ TEST_F(UpdateFlow, ManualUpdateAnsweredYesStopsWritesAndOpensTheScript) {
   EXPECT_EQ(Read(kManualScriptFile), ManualUpdateScript());
   ASSERT_EQ(shell.calls.size(), 1u);
   const ShellCall& call = shell.calls[0];
-  EXPECT_EQ(call.kind, "open");
-  EXPECT_EQ(call.commandOrFile, paths.dataDir + kManualScriptFile);
-  EXPECT_EQ(call.parameters, "");
+  // Run and waited for in the data directory, as the automatic one, so its
+  // outcome can be read.
+  EXPECT_EQ(call.kind, "run");
+  EXPECT_EQ(call.commandOrFile, "\"" + paths.dataDir + kManualScriptFile + "\"");
   EXPECT_EQ(call.directory, paths.dataDir);
-  EXPECT_EQ(call.show, ShowMode::kNormal);
+  EXPECT_EQ(call.wait, WaitMode::kExit);
   EXPECT_EQ(call.scriptAtCall, ManualUpdateScript());
   EXPECT_EQ(view.messages.size(), 1u);  // only the question
 }
@@ -282,6 +283,7 @@ class BoundedShell : public RecordingShell {
     WaitedRun run;
     run.started = true;
     run.timedOut = timedOut;
+    if (!timedOut) run.exitCode = 0;  // ended by itself, and well
     return run;
   }
   std::vector<int64_t> bounds;
