@@ -7,7 +7,7 @@
 #include "common/ini.h"
 #include "fuzz_targets.h"
 #include "update/keyvalues.h"
-#include "update/zip_reader.h"
+#include "common/zip_reader.h"
 
 namespace korvane::fuzz {
 namespace {
