@@ -12,6 +12,8 @@
 #include "mods/mod_actions.h"
 #include "mods/mod_scan.h"
 #include "mods/mod_settings_file.h"
+#include "mods/mods_panel.h"
+#include "common/message_box.h"
 #include "temp_dir.h"
 
 namespace korvane {
@@ -347,6 +349,129 @@ TEST(ModRules, WhatWaitsForTheServer) {
     EXPECT_EQ(RuleWhileRunning(c.change, c.kind, c.running), c.rule)
         << static_cast<int>(c.change) << " " << ModKindText(c.kind) << " " << c.running;
   }
+}
+
+// The window's behaviour against a fake view and a fake server.
+class FakeModsView : public ModsView {
+ public:
+  void ShowMods(const ModScan& scan, const std::string& note) override {
+    rows = scan.rows;
+    global = scan.parsed.globalEnabled;
+    this->note = note;
+  }
+  int SelectedRow() const override { return selected; }
+  void ShowResult(const std::string& text) override { result = text; }
+  int Ask(const std::string& text, const std::string&, unsigned) override {
+    asked.push_back(text);
+    return answer;
+  }
+  std::vector<ModRow> rows;
+  bool global = false;
+  std::string note, result;
+  int selected = -1;
+  int answer = kIdYes;
+  std::vector<std::string> asked;
+};
+
+class ModsPanelTest : public ModsFixture {
+ protected:
+  ModsHooks Hooks() {
+    ModsHooks hooks;
+    hooks.serverDir = server();
+    hooks.dataDir = data();
+    hooks.serverRunning = [this] { return running_; };
+    hooks.restartAvailable = [this] { return running_ && apiOn_; };
+    hooks.restartGracefully = [this] { ++restarts_; };
+    hooks.log = [this](const std::string& kind, const std::string& text) {
+      log_.push_back(kind + "|" + text);
+    };
+    hooks.stamp = [] { return std::string("2026-12-16_05-30-00"); };
+    return hooks;
+  }
+  int RowOf(const FakeModsView& view, const std::string& name) {
+    for (size_t i = 0; i < view.rows.size(); ++i) {
+      if (view.rows[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  bool running_ = false, apiOn_ = false;
+  int restarts_ = 0;
+  std::vector<std::string> log_;
+};
+
+TEST_F(ModsPanelTest, ChangesAreLoggedAndWaitForTheRunningServer) {
+  FakeModsView view;
+  ModsPanel panel(view, Hooks());
+  panel.Refresh();
+  ASSERT_EQ(view.rows.size(), 4u);
+  EXPECT_TRUE(view.global);
+  EXPECT_EQ(ModCells(view.rows[0]),
+            (std::vector<std::string>{"官方", "Colorful Hats", "0.9", "hatter", "已停用", "仅客户端"}));
+
+  // Nothing selected: a word, no change.
+  panel.ToggleSelected();
+  EXPECT_EQ(view.result, "请先在列表中选中一个模组。");
+
+  // Stopped: the change is made at once and logged.
+  view.selected = RowOf(view, "AutoSaveNotice");
+  panel.ToggleSelected();
+  EXPECT_TRUE(view.rows[RowOf(view, "AutoSaveNotice")].enabled);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0], "mods|已启用脚本模组 AutoSaveNotice");
+
+  // Running without the API: refused with a word, nothing written.
+  running_ = true;
+  const std::string ini = ReadFile(server_ / "Mods" / "PalModSettings.ini");
+  view.selected = RowOf(view, "Faster Handiwork Quivern");
+  panel.ToggleSelected();
+  EXPECT_EQ(ReadFile(server_ / "Mods" / "PalModSettings.ini"), ini);
+  ASSERT_FALSE(view.asked.empty());
+  EXPECT_NE(view.asked.back().find("请先停止服务端"), std::string::npos);
+  panel.SetGlobal(false);
+  EXPECT_TRUE(view.global);  // the checkbox back as the file says
+  EXPECT_EQ(ReadFile(server_ / "Mods" / "PalModSettings.ini"), ini);
+
+  // Running with the API: offered with a restart; No changes nothing.
+  apiOn_ = true;
+  view.answer = kIdNo;
+  panel.ToggleSelected();
+  EXPECT_EQ(ReadFile(server_ / "Mods" / "PalModSettings.ini"), ini);
+  EXPECT_EQ(restarts_, 0);
+  view.answer = kIdYes;
+  panel.ToggleSelected();
+  EXPECT_FALSE(view.rows[RowOf(view, "Faster Handiwork Quivern")].enabled);
+  EXPECT_EQ(restarts_, 1);
+
+  // A Pak file is held by the running server: it waits for a stop, even with the API on.
+  view.selected = RowOf(view, "BetterVendors_P.pak");
+  panel.ToggleSelected();
+  EXPECT_TRUE(view.rows[RowOf(view, "BetterVendors_P.pak")].enabled);
+  EXPECT_NE(view.asked.back().find("请先停止服务端"), std::string::npos);
+  EXPECT_EQ(restarts_, 1);
+}
+
+TEST_F(ModsPanelTest, InstallAndRemoveAskAndLog) {
+  FakeModsView view;
+  ModsPanel panel(view, Hooks());
+  panel.Refresh();
+  panel.Install([] { return std::string(); });  // cancelled
+  EXPECT_TRUE(log_.empty());
+  panel.Install([this] { return zip("dotdot_entry.zip"); });
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0].rfind("mods-failed|", 0), 0u) << log_[0];
+  EXPECT_NE(log_[0].find("已拒绝"), std::string::npos);
+  panel.Install([this] { return zip("official_mod.zip"); });
+  EXPECT_NE(RowOf(view, "Faster Farming"), -1);
+
+  view.selected = RowOf(view, "Colorful Hats");
+  view.answer = kIdNo;
+  panel.RemoveSelected();
+  EXPECT_TRUE(fs::exists(server_ / "Mods" / "Workshop" / "ColorfulHats"));
+  view.answer = kIdYes;
+  panel.RemoveSelected();
+  EXPECT_TRUE(fs::exists(data_ / "Mods_Removed" / "2026-12-16_05-30-00" / "ColorfulHats" / "Info.json"));
+  EXPECT_EQ(RowOf(view, "Colorful Hats"), -1);
+  EXPECT_NE(log_.back().find("Mods_Removed"), std::string::npos);
 }
 
 }  // namespace
