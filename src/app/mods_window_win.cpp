@@ -25,7 +25,7 @@ const ui::ControlSpec kControls[] = {
     {ids::kModsNoteLine, "标签_模组说明", ui::Kind::kLabel, L"", 8, 34, 748, 22, ui::kTeal,
      ui::kWhite, 12, false, ui::kLeft | ui::kVCenter},
     {ids::kModsList, "模组列表框", ui::Kind::kListView, L"", 8, 60, 748, 280, ui::kBlack, ui::kWhite,
-     12, false, ui::kLeft, 0, kColumns, 6, WS_EX_CLIENTEDGE},
+     12, false, ui::kLeft, LVS_SHOWSELALWAYS, kColumns, 6, WS_EX_CLIENTEDGE},
     {ids::kModsToggleButton, "按钮_启用停用", ui::Kind::kButton, L"启用/停用", 8, 350, 100, 28},
     {ids::kModsInstallButton, "按钮_安装模组", ui::Kind::kButton, L"安装模组…", 116, 350, 100, 28},
     {ids::kModsInstallFolderButton, "按钮_从文件夹安装", ui::Kind::kButton, L"从文件夹安装…", 224,
