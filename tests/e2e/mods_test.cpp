@@ -82,5 +82,42 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   panel.Close();
 }
 
+// While the server runs (its API off here), a change is refused with a word
+// and nothing is written; a Pak mod's files are the server's while it runs.
+TEST(ModsWindow, ARunningServerRefusesChanges) {
+  RunDir run;
+  StandInsGuard guard;
+  fs::create_directories(run.serverDir());
+  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(), fs::copy_options::recursive);
+  InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
+  const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
+  const std::string original = ReadAll(ini);
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuMods, 0), 0);
+  HWND window = WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
+  ASSERT_TRUE(window);
+  HWND list = Child(window, ids::kModsList);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+
+  struct Case {
+    int row;
+    const char* says;
+  } cases[] = {{1, "请先停止服务端再停用模组"}, {2, "Pak 模组的文件被服务端占用"}};
+  for (const Case& c : cases) {
+    SelectListRow(panel.pid(), list, c.row);
+    Click(window, ids::kModsToggleButton);
+    auto box = WaitForMessageBox(panel.pid(), 10000, " Mods");
+    ASSERT_TRUE(box) << c.says;
+    EXPECT_NE(box->text.find(c.says), std::string::npos) << box->text;
+    Answer(*box, IDOK);
+    EXPECT_EQ(ListCell(panel.pid(), list, c.row, 4), "已启用");
+  }
+  EXPECT_EQ(ReadAll(ini), original);
+  EXPECT_TRUE(fs::exists(run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+}
+
 }  // namespace
 }  // namespace korvane::e2e
