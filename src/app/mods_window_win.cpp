@@ -16,16 +16,16 @@ constexpr ui::Frame kFrame{L"KorvaneMods", "模组管理",
                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                            {70, 50, 780, 470}};
 
-const ui::ListColumn kColumns[] = {{"类型", 50},   {"名称", 210}, {"版本", 70},
-                                   {"作者", 100},  {"状态", 60},  {"说明", 230}};
+const ui::ListColumn kColumns[] = {{"类型", 50},  {"名称", 210}, {"版本", 70},
+                                   {"作者", 100}, {"状态", 60},  {"说明", 230}};
 
 const ui::ControlSpec kControls[] = {
     {ids::kModsGlobalCheckbox, "选择框_模组总开关", ui::Kind::kCheckbox,
      L"启用模组 (bGlobalEnableMod，官方模组的总开关)", 8, 8, 400, 22},
     {ids::kModsNoteLine, "标签_模组说明", ui::Kind::kLabel, L"", 8, 34, 748, 22, ui::kTeal,
      ui::kWhite, 12, false, ui::kLeft | ui::kVCenter},
-    {ids::kModsList, "模组列表框", ui::Kind::kListView, L"", 8, 60, 748, 280, ui::kBlack, ui::kWhite,
-     12, false, ui::kLeft, LVS_SHOWSELALWAYS, kColumns, 6, WS_EX_CLIENTEDGE},
+    {ids::kModsList, "模组列表框", ui::Kind::kListView, L"", 8, 60, 748, 280, ui::kBlack,
+     ui::kWhite, 12, false, ui::kLeft, LVS_SHOWSELALWAYS, kColumns, 6, WS_EX_CLIENTEDGE},
     {ids::kModsToggleButton, "按钮_启用停用", ui::Kind::kButton, L"启用/停用", 8, 350, 100, 28},
     {ids::kModsInstallButton, "按钮_安装模组", ui::Kind::kButton, L"安装模组…", 116, 350, 100, 28},
     {ids::kModsInstallFolderButton, "按钮_从文件夹安装", ui::Kind::kButton, L"从文件夹安装…", 224,
@@ -150,7 +150,8 @@ void ModsWindow::ShowMods(const ModScan& scan, const std::string& note) {
   }
   // The row just switched stays selected (a switch keeps the order).
   if (selected >= 0 && selected < static_cast<int>(scan.rows.size())) {
-    ListView_SetItemState(list, selected, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list, selected, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
   }
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);

@@ -36,7 +36,9 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& tail) {
          EqualsIgnoringAsciiCase(std::string_view(text).substr(text.size() - tail.size()), tail);
 }
 
-std::string FileName(const std::string& path) { return PathToUtf8(PathFromUtf8(path).filename()); }
+std::string FileName(const std::string& path) {
+  return PathToUtf8(PathFromUtf8(path).filename());
+}
 std::string ParentDir(const std::string& path) {
   return PathToUtf8(PathFromUtf8(path).parent_path());
 }
@@ -55,7 +57,9 @@ bool RenameRetrying(const std::string& from, const std::string& to, const Replac
   return ok;
 }
 
-Status Fail(ErrorCode code, const std::string& text) { return Failed<Status>(code, text); }
+Status Fail(ErrorCode code, const std::string& text) {
+  return Failed<Status>(code, text);
+}
 
 // "x.pak" (or "x.pak.disabled") -> the stem "x" in its folder.
 std::string PakStem(const std::string& pakPath) {
@@ -92,7 +96,8 @@ Status SwitchPak(const ModRow& mod, bool enabled, const ReplacePolicy& policy) {
     if (!RenameRetrying(renames[i].first, renames[i].second, policy)) {
       // Put back what was renamed, so the mod's files stay one state.
       for (size_t j = 0; j < i; ++j) RenameRetrying(renames[j].second, renames[j].first, policy);
-      return Fail(ErrorCode::kCannotReplace, "无法重命名 " + renames[i].first + "（文件可能被占用）");
+      return Fail(ErrorCode::kCannotReplace,
+                  "无法重命名 " + renames[i].first + "（文件可能被占用）");
     }
   }
   return Status{};
@@ -130,7 +135,9 @@ struct Source {
   std::function<bool(const std::string& name, std::string* bytes)> read;
 };
 
-std::string Lower(const std::string& s) { return LowerAscii(s); }
+std::string Lower(const std::string& s) {
+  return LowerAscii(s);
+}
 
 std::string LastPart(const std::string& name) {
   const size_t slash = name.find_last_of('/');
@@ -156,8 +163,8 @@ void RemoveStaging(const std::string& dir) {
 }
 
 // Writes `names` (relative to `prefix` in the source) below `dir`.
-bool WriteAll(const Source& source, const std::vector<std::string>& names, const std::string& prefix,
-              const std::string& dir, bool flatten) {
+bool WriteAll(const Source& source, const std::vector<std::string>& names,
+              const std::string& prefix, const std::string& dir, bool flatten) {
   for (const std::string& name : names) {
     const std::string relative = flatten ? LastPart(name) : name.substr(prefix.size());
     const std::string to = JoinPath(dir, relative);
@@ -167,7 +174,9 @@ bool WriteAll(const Source& source, const std::vector<std::string>& names, const
   return true;
 }
 
-ModInstall Refused(const std::string& text) { return Failed<ModInstall>(ErrorCode::kBadAnswer, text); }
+ModInstall Refused(const std::string& text) {
+  return Failed<ModInstall>(ErrorCode::kBadAnswer, text);
+}
 
 ModInstall InstallOfficial(const std::string& serverDir, const Source& source,
                            const std::string& infoName) {
@@ -213,7 +222,8 @@ ModInstall InstallPaks(const std::string& serverDir, const Source& source,
     }
     seen.push_back(Lower(file));
     const std::string to = JoinPath(dir, file);
-    if (Exists(to) || Exists(to + kDisabled)) return Refused("已安装同名 Pak 模组 " + to + "，请先移除旧的");
+    if (Exists(to) || Exists(to + kDisabled))
+      return Refused("已安装同名 Pak 模组 " + to + "，请先移除旧的");
   }
   CreateDirectoryChain(dir);
   const std::string staging = StagingDir(dir);
@@ -282,7 +292,8 @@ ModInstall InstallFromZip(const std::string& serverDir, const std::string& zipPa
   Source source;
   for (const ZipEntry& entry : zip.entries()) {
     if (!SafeEntryName(entry.name)) {
-      return Refused("压缩包里的 \"" + entry.name + "\" 会解压到模组文件夹之外，已拒绝，未写入任何文件");
+      return Refused("压缩包里的 \"" + entry.name +
+                     "\" 会解压到模组文件夹之外，已拒绝，未写入任何文件");
     }
     const std::string name = ReplaceAll(entry.name, "\\", "/");
     if (!name.empty() && name.back() != '/') source.files.push_back(name);
@@ -378,7 +389,8 @@ Status SetModEnabled(const std::string& serverDir, const ModRow& mod, bool enabl
       if (mod.packageName.empty()) {
         return Fail(ErrorCode::kBadAnswer, mod.name + " 的 Info.json 没有 PackageName，无法切换");
       }
-      const FileWriteResult written = SetModActiveInFile(serverDir, mod.packageName, enabled, policy);
+      const FileWriteResult written =
+          SetModActiveInFile(serverDir, mod.packageName, enabled, policy);
       if (written.code == ErrorCode::kCannotRead) {
         return Fail(written.code, "PalModSettings.ini 无法读取（可能被占用），未改动");
       }
@@ -394,7 +406,8 @@ Status SetModEnabled(const std::string& serverDir, const ModRow& mod, bool enabl
 ModInstall InstallMod(const std::string& serverDir, const std::string& source) {
   if (IsDirectory(source)) return InstallFromFolder(serverDir, source);
   if (EndsWithIgnoringCase(source, ".zip")) return InstallFromZip(serverDir, source);
-  if (EndsWithIgnoringCase(source, ".pak") && Exists(source)) return InstallPakFile(serverDir, source);
+  if (EndsWithIgnoringCase(source, ".pak") && Exists(source))
+    return InstallPakFile(serverDir, source);
   return Refused("只能安装 .zip 压缩包、文件夹或 .pak 文件");
 }
 

@@ -85,8 +85,9 @@ void ScanPaks(const std::string& serverDir, std::vector<ModRow>* rows) {
     row.name = on ? file : file.substr(0, file.size() - (sizeof kDisabledSuffix - 1));
     found.push_back(std::move(row));
   }
-  std::sort(found.begin(), found.end(),
-            [](const ModRow& a, const ModRow& b) { return LowerAscii(a.name) < LowerAscii(b.name); });
+  std::sort(found.begin(), found.end(), [](const ModRow& a, const ModRow& b) {
+    return LowerAscii(a.name) < LowerAscii(b.name);
+  });
   rows->insert(rows->end(), found.begin(), found.end());
 }
 

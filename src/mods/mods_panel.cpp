@@ -5,15 +5,21 @@
 namespace korvane {
 namespace {
 
-bool Running(const ModsHooks& hooks) { return hooks.serverRunning && hooks.serverRunning(); }
+bool Running(const ModsHooks& hooks) {
+  return hooks.serverRunning && hooks.serverRunning();
+}
 
 }  // namespace
 
 std::vector<std::string> ModCells(const ModRow& row) {
   std::string note = row.problem;
   if (note.empty() && row.kind == ModKind::kOfficial && row.clientOnly) note = "仅客户端";
-  return {ModKindText(row.kind), row.name, row.version, row.author,
-          row.enabled ? "已启用" : "已停用", note};
+  return {ModKindText(row.kind),
+          row.name,
+          row.version,
+          row.author,
+          row.enabled ? "已启用" : "已停用",
+          note};
 }
 
 std::string ModsNote(const ModScan& scan) {
@@ -59,9 +65,8 @@ bool ModsPanel::MayChange(ModChange change, ModKind kind, const std::string& wha
     case RunningRule::kNeedsRestart: break;
   }
   if (hooks_.restartAvailable && hooks_.restartAvailable() && hooks_.restartGracefully) {
-    const int answer = view_.Ask("服务端正在运行，" + what +
-                                     "要在服务端重启后才生效。\n是否现在" + what +
-                                     "并重启服务端（先通知玩家并保存世界）？",
+    const int answer = view_.Ask("服务端正在运行，" + what + "要在服务端重启后才生效。\n是否现在" +
+                                     what + "并重启服务端（先通知玩家并保存世界）？",
                                  kModsCaption, kMbYesNo | kMbIconQuestion);
     *restart = answer == kIdYes;
     return *restart;
@@ -111,7 +116,8 @@ void ModsPanel::SetGlobal(bool enabled) {
   const FileWriteResult written = SetGlobalEnableInFile(hooks_.serverDir, enabled, hooks_.policy);
   Status status = written;
   if (!written.ok()) status.detail = "无法写入 PalModSettings.ini，模组总开关未改动";
-  Done(status, std::string("模组总开关 bGlobalEnableMod 已") + (enabled ? "打开" : "关闭"), restart);
+  Done(status, std::string("模组总开关 bGlobalEnableMod 已") + (enabled ? "打开" : "关闭"),
+       restart);
 }
 
 void ModsPanel::Install(const std::function<std::string()>& choose) {
@@ -134,8 +140,8 @@ void ModsPanel::RemoveSelected() {
                             kModsCaption, kMbYesNo | kMbIconQuestion) != kIdYes) {
     return;
   }
-  const ModRemoval removal = RemoveMod(hooks_.dataDir, mod, hooks_.stamp ? hooks_.stamp() : "removed",
-                                       hooks_.policy);
+  const ModRemoval removal =
+      RemoveMod(hooks_.dataDir, mod, hooks_.stamp ? hooks_.stamp() : "removed", hooks_.policy);
   Done(removal, removal.detail, restart);
 }
 

@@ -24,7 +24,8 @@ std::string ReadAll(const fs::path& path) {
 std::string ActivityLog(const RunDir& run) {
   std::string all;
   std::error_code ec;
-  for (fs::directory_iterator it(run.dataDir() / "Logs", ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(run.dataDir() / "Logs", ec), end; !ec && it != end;
+       it.increment(ec)) {
     all += ReadAll(it->path());
   }
   return all;
@@ -39,7 +40,8 @@ std::vector<std::string> RowCells(DWORD pid, HWND list, int row) {
 TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   RunDir run;
   fs::create_directories(run.serverDir());
-  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(), fs::copy_options::recursive);
+  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(),
+           fs::copy_options::recursive);
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
   const std::string original = ReadAll(ini);
   Panel panel(run);
@@ -53,8 +55,10 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
             (Cells{"官方", "Colorful Hats", "0.9", "hatter", "已停用", "仅客户端"}));
   EXPECT_EQ(RowCells(panel.pid(), list, 1),
             (Cells{"官方", "Faster Handiwork Quivern", "1.2.0", "quivern_fan", "已启用", ""}));
-  EXPECT_EQ(RowCells(panel.pid(), list, 2), (Cells{"Pak", "BetterVendors_P.pak", "", "", "已启用", ""}));
-  EXPECT_EQ(RowCells(panel.pid(), list, 3), (Cells{"脚本", "AutoSaveNotice", "", "", "已停用", ""}));
+  EXPECT_EQ(RowCells(panel.pid(), list, 2),
+            (Cells{"Pak", "BetterVendors_P.pak", "", "", "已启用", ""}));
+  EXPECT_EQ(RowCells(panel.pid(), list, 3),
+            (Cells{"脚本", "AutoSaveNotice", "", "", "已停用", ""}));
   EXPECT_TRUE(IsChecked(window, ids::kModsGlobalCheckbox));
 
   SelectListRow(panel.pid(), list, 1);
@@ -67,10 +71,12 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   const std::string line = "ActiveModList=FasterHandiworkQuivern\r\n";
   expected.erase(expected.find(line), line.size());
   EXPECT_EQ(ReadAll(ini), expected);
-  EXPECT_NE(WindowText(Child(window, ids::kModsResultLine)).find("已停用官方模组 Faster Handiwork Quivern"),
+  EXPECT_NE(WindowText(Child(window, ids::kModsResultLine))
+                .find("已停用官方模组 Faster Handiwork Quivern"),
             std::string::npos);
   EXPECT_TRUE(WaitUntil([&] {
-    return ActivityLog(run).find("[mods] 已停用官方模组 Faster Handiwork Quivern") != std::string::npos;
+    return ActivityLog(run).find("[mods] 已停用官方模组 Faster Handiwork Quivern") !=
+           std::string::npos;
   })) << ActivityLog(run);
   // And on again: the file as it was.
   Click(window, ids::kModsToggleButton);
@@ -88,7 +94,8 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
   RunDir run;
   StandInsGuard guard;
   fs::create_directories(run.serverDir());
-  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(), fs::copy_options::recursive);
+  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(),
+           fs::copy_options::recursive);
   InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
   const std::string original = ReadAll(ini);
@@ -114,7 +121,8 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
     EXPECT_EQ(ListCell(panel.pid(), list, c.row, 4), "已启用");
   }
   EXPECT_EQ(ReadAll(ini), original);
-  EXPECT_TRUE(fs::exists(run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
+  EXPECT_TRUE(
+      fs::exists(run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
 }

@@ -9,11 +9,11 @@
 #include <map>
 
 #include "common/file_util.h"
+#include "common/message_box.h"
 #include "mods/mod_actions.h"
 #include "mods/mod_scan.h"
 #include "mods/mod_settings_file.h"
 #include "mods/mods_panel.h"
-#include "common/message_box.h"
 #include "temp_dir.h"
 
 namespace korvane {
@@ -127,8 +127,8 @@ TEST_F(ModsFixture, InfoJsonProblemsShowOnTheRow) {
   const Case cases[] = {
       {"not json", "Info.json 不是有效的 JSON", false},
       {R"({"ModName":"A"})", "Info.json 没有 PackageName", true},
-      {"\xEF\xBB\xBF{\"PackageName\":\"P\",\"Version\":3,\"InstallRule\":[{\"IsServer\":false}]}", "",
-       true},
+      {"\xEF\xBB\xBF{\"PackageName\":\"P\",\"Version\":3,\"InstallRule\":[{\"IsServer\":false}]}",
+       "", true},
       {R"({"PackageName":"P","InstallRule":[{"Type":"Lua"},{"IsServer":true}]})", "", false},
   };
   for (const Case& c : cases) {
@@ -165,7 +165,8 @@ TEST_F(ModsFixture, SwitchingAnOfficialModRewritesOnlyItsLine) {
   // The global switch: its value only.
   ASSERT_TRUE(SetGlobalEnableInFile(server(), false).ok());
   std::string expectedGlobal = expectedOn;
-  expectedGlobal.replace(expectedGlobal.find("bGlobalEnableMod=True"), 21, "bGlobalEnableMod=false");
+  expectedGlobal.replace(expectedGlobal.find("bGlobalEnableMod=True"), 21,
+                         "bGlobalEnableMod=false");
   EXPECT_EQ(ReadFile(ini), expectedGlobal);
   EXPECT_FALSE(ScanMods(server()).parsed.globalEnabled);
 }
@@ -189,8 +190,9 @@ TEST(ModSettingsText, RewritesKeepWhatTheyDoNotChange) {
        "\xEF\xBB\xBF[PalModSettings]\r\nbGlobalEnableMod=true\r\nActiveModList=A\r\n"},
       {"already listed (key in other case, blanks)", "[palmodsettings]\nactivemodlist = A\n", "A",
        true, "[palmodsettings]\nactivemodlist = A\n"},
-      {"listed twice: both lines go", "[PalModSettings]\nActiveModList=A\nActiveModList=B\nActiveModList=A\n",
-       "A", false, "[PalModSettings]\nActiveModList=B\n"},
+      {"listed twice: both lines go",
+       "[PalModSettings]\nActiveModList=A\nActiveModList=B\nActiveModList=A\n", "A", false,
+       "[PalModSettings]\nActiveModList=B\n"},
       {"another section's line stays", "[X]\nActiveModList=A\n[PalModSettings]\nActiveModList=A\n",
        "A", false, "[X]\nActiveModList=A\n[PalModSettings]\n"},
       {"not listed: unchanged", "[PalModSettings]\n; ActiveModList=A\n", "A", false,
@@ -226,7 +228,8 @@ TEST_F(ModsFixture, PakAndScriptModsSwitchByTheirFiles) {
   EXPECT_TRUE(fs::exists(scripts / "AutoSaveNotice" / "enabled.txt"));
   EXPECT_TRUE(Row(ScanMods(server()), "AutoSaveNotice").enabled);
   // Switched on by mods.txt as well: off takes both, the other bytes stay.
-  std::ofstream(scripts / "mods.txt", std::ios::binary) << "; c\r\nAutoSaveNotice : 1\r\nOther : 1\r\n";
+  std::ofstream(scripts / "mods.txt", std::ios::binary)
+      << "; c\r\nAutoSaveNotice : 1\r\nOther : 1\r\n";
   ASSERT_TRUE(SetModEnabled(server(), Row(ScanMods(server()), "AutoSaveNotice"), false).ok());
   EXPECT_FALSE(fs::exists(scripts / "AutoSaveNotice" / "enabled.txt"));
   EXPECT_EQ(ReadFile(scripts / "mods.txt"), "; c\r\nAutoSaveNotice : 0\r\nOther : 1\r\n");
@@ -264,8 +267,9 @@ TEST_F(ModsFixture, ArchivesThatCannotBeInstalledWriteNothingAnywhere) {
     EXPECT_FALSE(refused.detail.empty());
     EXPECT_EQ(Snapshot(temp_.path()), before);
   }
-  EXPECT_NE(InstallMod(server(), zip("dotdot_entry.zip")).detail.find("EvilMod/../../../../escaped.txt"),
-            std::string::npos);
+  EXPECT_NE(
+      InstallMod(server(), zip("dotdot_entry.zip")).detail.find("EvilMod/../../../../escaped.txt"),
+      std::string::npos);
   // Not a ZIP, not a folder, not a .pak.
   std::ofstream(temp_.path() / "mod.rar") << "x";
   EXPECT_FALSE(InstallMod(server(), (temp_.path() / "mod.rar").string()).ok());
@@ -279,11 +283,11 @@ TEST(ModZip, EntryNamesThatLeaveTheFolderAreRefused) {
     bool safe;
   };
   const Case cases[] = {
-      {"Mod/Info.json", true},        {"Mod/Scripts/", true},     {"a..b/c.txt", true},
-      {"../x", false},                {"Mod/../../x", false},     {"Mod\\..\\..\\x", false},
-      {"/etc/x", false},              {"\\Windows\\x", false},    {"C:/x", false},
-      {"C:x", false},                 {"Mod/x.txt:stream", false}, {"Mod/.../x", false},
-      {"Mod/.. /x", false},           {"Mod//x", false},          {"", false},
+      {"Mod/Info.json", true}, {"Mod/Scripts/", true},      {"a..b/c.txt", true},
+      {"../x", false},         {"Mod/../../x", false},      {"Mod\\..\\..\\x", false},
+      {"/etc/x", false},       {"\\Windows\\x", false},     {"C:/x", false},
+      {"C:x", false},          {"Mod/x.txt:stream", false}, {"Mod/.../x", false},
+      {"Mod/.. /x", false},    {"Mod//x", false},           {"", false},
       {"Mod/./x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(SafeEntryName(c.name), c.safe) << c.name;
@@ -303,18 +307,22 @@ TEST_F(ModsFixture, PaksAndFoldersInstallToo) {
   const ModInstall folder =
       InstallMod(other.str(true), (server_ / "Mods" / "Workshop" / "3401234567").string());
   ASSERT_TRUE(folder.ok()) << folder.detail;
-  EXPECT_TRUE(fs::exists(other.path() / "Mods" / "Workshop" / "FasterHandiworkQuivern" / "Info.json"));
+  EXPECT_TRUE(
+      fs::exists(other.path() / "Mods" / "Workshop" / "FasterHandiworkQuivern" / "Info.json"));
   // A single .pak file.
   const ModInstall pak = InstallMod(other.str(true), (paks / "BetterVendors_P.pak").string());
   ASSERT_TRUE(pak.ok()) << pak.detail;
-  EXPECT_TRUE(fs::exists(other.path() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
+  EXPECT_TRUE(
+      fs::exists(other.path() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
 }
 
 TEST_F(ModsFixture, RemovingMovesTheModAsideNeverDeleting) {
   const ModScan scan = ScanMods(server());
-  const ModRemoval official = RemoveMod(data(), Row(scan, "Faster Handiwork Quivern"), "2026-12-16_05-30-00");
+  const ModRemoval official =
+      RemoveMod(data(), Row(scan, "Faster Handiwork Quivern"), "2026-12-16_05-30-00");
   ASSERT_TRUE(official.ok()) << official.detail;
-  const fs::path moved = data_ / "Mods_Removed" / "2026-12-16_05-30-00" / "3401234567" / "Info.json";
+  const fs::path moved =
+      data_ / "Mods_Removed" / "2026-12-16_05-30-00" / "3401234567" / "Info.json";
   EXPECT_NE(ReadFile(moved).find("FasterHandiworkQuivern"), std::string::npos);
   EXPECT_FALSE(fs::exists(server_ / "Mods" / "Workshop" / "3401234567"));
   // The same second again: a folder of its own.
@@ -405,8 +413,8 @@ TEST_F(ModsPanelTest, ChangesAreLoggedAndWaitForTheRunningServer) {
   panel.Refresh();
   ASSERT_EQ(view.rows.size(), 4u);
   EXPECT_TRUE(view.global);
-  EXPECT_EQ(ModCells(view.rows[0]),
-            (std::vector<std::string>{"官方", "Colorful Hats", "0.9", "hatter", "已停用", "仅客户端"}));
+  EXPECT_EQ(ModCells(view.rows[0]), (std::vector<std::string>{"官方", "Colorful Hats", "0.9",
+                                                              "hatter", "已停用", "仅客户端"}));
 
   // Nothing selected: a word, no change.
   panel.ToggleSelected();
@@ -469,7 +477,8 @@ TEST_F(ModsPanelTest, InstallAndRemoveAskAndLog) {
   EXPECT_TRUE(fs::exists(server_ / "Mods" / "Workshop" / "ColorfulHats"));
   view.answer = kIdYes;
   panel.RemoveSelected();
-  EXPECT_TRUE(fs::exists(data_ / "Mods_Removed" / "2026-12-16_05-30-00" / "ColorfulHats" / "Info.json"));
+  EXPECT_TRUE(
+      fs::exists(data_ / "Mods_Removed" / "2026-12-16_05-30-00" / "ColorfulHats" / "Info.json"));
   EXPECT_EQ(RowOf(view, "Colorful Hats"), -1);
   EXPECT_NE(log_.back().find("Mods_Removed"), std::string::npos);
 }
