@@ -24,6 +24,9 @@ int ZipInput(const uint8_t* data, size_t size);
 int BackupInfoInput(const uint8_t* data, size_t size);
 // The two address-echo answers (split at the first zero byte).
 int EchoAnswerInput(const uint8_t* data, size_t size);
+// A mod's Mods\PalModSettings.ini (switched on, off, the global switch)
+// and the same bytes as its Info.json.
+int ModSettingsInput(const uint8_t* data, size_t size);
 
 struct Target {
   const char* name;  // also the corpus folder's name
@@ -33,6 +36,7 @@ inline constexpr Target kTargets[] = {
     {"world_settings", WorldSettingsInput}, {"tool_settings_ini", ToolSettingsIniInput},
     {"keyvalues", KeyValuesInput},         {"zip", ZipInput},
     {"backup_info", BackupInfoInput},       {"echo_answer", EchoAnswerInput},
+    {"mod_settings", ModSettingsInput},
 };
 
 // Prints what broke and aborts, so libFuzzer keeps the input and the

@@ -7,7 +7,9 @@
 #include "common/ini.h"
 #include "fuzz_targets.h"
 #include "update/keyvalues.h"
-#include "update/zip_reader.h"
+#include "common/zip_reader.h"
+#include "mods/mod_scan.h"
+#include "mods/mod_settings_file.h"
 
 namespace korvane::fuzz {
 namespace {
@@ -81,6 +83,29 @@ int EchoAnswerInput(const uint8_t* data, size_t size) {
   if (address != kAddressPlaceholder && !IsIpAddress(address)) {
     Violation("echo_answer", "an answer that is no address was taken as one");
   }
+  return 0;
+}
+
+int ModSettingsInput(const uint8_t* data, size_t size) {
+  const std::string text = Bytes(data, size);
+  auto listed = [](const std::string& t) {
+    for (const std::string& mod : ParseModSettings(t).activeMods) {
+      if (mod == "Pkg") return true;
+    }
+    return false;
+  };
+  const std::string on = WithModActive(text, "Pkg", true);
+  if (!listed(on)) Violation("mod_settings", "a mod switched on is not listed");
+  if (WithModActive(on, "Pkg", true) != on) Violation("mod_settings", "switching on twice changed the file");
+  if (listed(WithModActive(on, "Pkg", false))) Violation("mod_settings", "a mod switched off is still listed");
+  for (bool enabled : {true, false}) {
+    if (ParseModSettings(WithGlobalEnable(text, enabled)).globalEnabled != enabled) {
+      Violation("mod_settings", "the global switch does not read back");
+    }
+  }
+  ModRow row;
+  ReadModInfo(text, &row);
+  ModsTxtDisabling(text, "Pkg");
   return 0;
 }
 

@@ -66,6 +66,12 @@ App::App(const AppContext& context)
       address_(context_),
       help_(context_),
       players_(context_, services_, [this] { return server_.Running(); }),
+      mods_(context_, services_,
+            ModsServerSeam{[this] { return server_.Running(); },
+                           [this] {
+                             return server_.RestartGracefully(StopReason::kPeriodicRestart,
+                                                              "立即重启: 模组改动");
+                           }}),
       activityLog_(context_),
       tray_(context_, services_,
             TrayCommands{[this] { server_.StartStop(); }, [this] { players_.OpenWindow(); },
@@ -289,6 +295,9 @@ void App::Run(Command command) {
     case Command::kShowAbout: help_.ShowAbout(); break;
     case Command::kOpenShopPage: help_.OpenShopPage(); break;
     case Command::kOpenPlayers: players_.OpenWindow(); break;
+    case Command::kOpenMods:
+      if (!RefusedDuringOperation()) mods_.OpenWindow();
+      break;
     case Command::kToggleMinimizeToTray: tray_.ToggleMinimizeToTray(); break;
     case Command::kOpenActivityLog: activityLog_.OpenViewer(); break;
     case Command::kOpenSchedule: schedule_.OpenWindow(); break;

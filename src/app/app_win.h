@@ -14,6 +14,7 @@
 #include "app/help_feature_win.h"
 #include "app/log_viewer_win.h"
 #include "app/main_window_win.h"
+#include "app/mods_feature_win.h"
 #include "app/players_feature_win.h"
 #include "app/schedule_feature_win.h"
 #include "app/server_api_access_win.h"
@@ -73,6 +74,7 @@ class App : public MainWindowEvents {
   // Windows of ours disabled while a start or stop runs.
   std::vector<HWND> disabledWindows_;
   PlayersFeature players_;
+  ModsFeature mods_;
   ActivityLogFeature activityLog_;
   TrayFeature tray_;
   ScheduleFeature schedule_;

@@ -26,6 +26,7 @@ enum class Command : int {
   kShowWorldSettingsFile,
   kOpenShopPage,
   kOpenPlayers = ids::kMenuPlayers,
+  kOpenMods = ids::kMenuMods,
   kToggleMinimizeToTray = ids::kMenuMinimizeToTray,
   kOpenActivityLog = ids::kMenuActivityLog,
   kOpenSchedule = ids::kMenuSchedule,

@@ -178,11 +178,25 @@ constexpr int kWhitelistCheckbox = 5612;
 constexpr int kWhitelistCountLine = 5613;
 constexpr int kWhitelistAuthNote = 5614;  // ids can be spoofed while bUseAuth is off
 
+// Mods window (模组管理): 5700..5719.
+constexpr int kModsGlobalCheckbox = 5700;  // bGlobalEnableMod of PalModSettings.ini
+constexpr int kModsNoteLine = 5701;
+constexpr int kModsList = 5702;
+constexpr int kModsToggleButton = 5703;         // 启用/停用
+constexpr int kModsInstallButton = 5704;        // 安装模组… (.zip or .pak)
+constexpr int kModsInstallFolderButton = 5705;  // 从文件夹安装…
+constexpr int kModsRemoveButton = 5706;         // 移除
+constexpr int kModsSafeStartButton = 5707;      // 不加载模组启动 (the main window's menu item)
+constexpr int kModsOpenFolderButton = 5708;     // 打开模组目录
+constexpr int kModsResultLine = 5709;
+
 // Unattended running: 5500..5549.
 // A timer of the main window: the start-up work that waits for the first paint.
 constexpr int kStartupWorkTimer = 5500;
 // 设置 → 开机时启动 Korvane and 打开程序后自动启动服务端 (ticked when on).
 constexpr int kMenuStartWithWindows = 4012;
 constexpr int kMenuAutoStartServer = 4013;
+constexpr int kMenuMods = 4020;              // 服务端 → 模组管理
+constexpr int kMenuStartWithoutMods = 4021;  // 服务端 → 不加载模组启动
 
 }  // namespace korvane::ids

@@ -6,7 +6,7 @@
 #include "common/file_util.h"
 #include "update/sha256.h"
 #include "update/update_scripts.h"
-#include "update/zip_reader.h"
+#include "common/zip_reader.h"
 
 namespace korvane {
 namespace {

@@ -190,6 +190,8 @@ TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
       {'O', 'W', "世界属性设置 <更改后保存重启服务端生效>", L"KorvaneWorldSettingsWindow"},
       // K: T stays with 最小化到托盘.
       {'O', 'K', "计划任务", L"KorvaneSchedule"},
+      // 服务端 (S) → 模组管理 (M).
+      {'S', 'M', "模组管理", L"KorvaneMods"},
   };
   for (const WindowCase& c : windowCases) {
     ASSERT_TRUE(ChooseByKeys(panel, c.menu, c.item)) << c.title;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "update/zip_reader.h"
+#include "common/zip_reader.h"
 #include "zip_builder.h"
 
 namespace korvane {

@@ -1,4 +1,4 @@
-#include "update/zip_reader.h"
+#include "common/zip_reader.h"
 
 #include <zlib.h>
 
