@@ -85,7 +85,9 @@ App::App(const AppContext& context)
                                  [this](const std::string& why) {
                                    return server_.RestartGracefully(StopReason::kSchedule, why);
                                  }}),
-      autostart_(context_, services_, ExecutablePath()) {
+      autostart_(context_, services_, ExecutablePath()),
+      connectionChecks_(context_, services_, [this] { return server_.Running(); },
+                        [this] { return server_.ServerPid(); }) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   // Settings that are there but cannot be read are not taken for "none":
   // the window shows defaults, which must neither overwrite the file nor
@@ -208,7 +210,10 @@ ServerHooks App::MakeServerHooks() {
                         stopped ? ui::kRed : ui::kTeal, ui::kWhite);
   };
   // SaveSettings, just before, has looked at the file again.
-  hooks.mayStart = [this](StartOrigin) { return !settingsUnreadable_; };
+  // Then the game's ports: a start is refused while another program holds one.
+  hooks.mayStart = [this](StartOrigin origin) {
+    return !settingsUnreadable_ && connectionChecks_.PortsFreeForStart(origin);
+  };
   return hooks;
 }
 
@@ -283,6 +288,7 @@ void App::Run(Command command) {
     case Command::kOpenSchedule: schedule_.OpenWindow(); break;
     case Command::kToggleStartWithWindows: autostart_.ToggleStartWithWindows(); break;
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
+    case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
   }
 }
 
