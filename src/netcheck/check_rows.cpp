@@ -73,6 +73,9 @@ std::vector<PortHolder> HoldersOf(int port, const std::vector<UdpBinding>& bindi
 }
 
 std::string HolderText(const PortHolder& holder) {
+  // Under Wine the sockets live in its server process, and the table gives
+  // no owner (id 0); on Windows id 0 is the idle process, which holds none.
+  if (holder.pid == 0) return "未知程序 (系统未给出进程号)";
   return holder.imageName + " (进程 " + std::to_string(holder.pid) + ")";
 }
 

@@ -69,7 +69,8 @@ bool IsOurServerProcess(uint32_t pid, const std::vector<ProcessEntry>& processes
                         uint32_t serverRoot, const std::string& imagePath,
                         const std::string& serverDir);
 
-// "udp_holder.exe (进程 1234)"
+// "udp_holder.exe (进程 1234)"; an owner the table does not give (id 0)
+// is an unknown program.
 std::string HolderText(const PortHolder& holder);
 
 // The row of one port (`what`: "开服游戏端口" or "列表查询端口"). `bindings`

@@ -127,12 +127,17 @@ TEST(ConnectionChecksE2E, AProgramHoldingTheGamePortIsNamedAndTheStartRefused) {
   ASSERT_TRUE(UdpOwners(8211).empty()) << "UDP 8211 is taken on this machine already";
   UdpHolder holder(L"8211");
   ASSERT_NE(holder.pid(), 0u);
-  // The system's table names the holder (Wine reports owners of its processes).
+  // The system's table lists the port. Windows names its owner; Wine keeps
+  // every socket in its own server process and gives id 0, which the panel
+  // shows as an unknown program (the port is taken all the same).
+  std::vector<uint32_t> owners;
   ASSERT_TRUE(WaitUntil([&] {
-    const std::vector<uint32_t> owners = UdpOwners(8211);
-    return owners.size() == 1 && owners[0] == holder.pid();
+    owners = UdpOwners(8211);
+    return owners.size() == 1 && (owners[0] == holder.pid() || owners[0] == 0);
   }));
-  const std::string named = "UdpHolder.exe (进程 " + std::to_string(holder.pid()) + ")";
+  const std::string named = owners[0] == 0
+                                ? std::string("未知程序 (系统未给出进程号)")
+                                : "UdpHolder.exe (进程 " + std::to_string(holder.pid()) + ")";
 
   HttpServer maker;
   ASSERT_TRUE(maker.listening());

@@ -91,6 +91,8 @@ TEST(NetcheckPorts, APortRowNamesWhoHoldsItAndSparesOurOwnServer) {
       // A server of this folder not (yet) taken back: its path says it is ours.
       {"left in our folder", {{"0.0.0.0", 8211, 300}}, 0, false, Verdict::kPass, "进程 300"},
       {"running, nobody on it", {}, 100, true, Verdict::kNotice, "仍在加载"},
+      // A table without the owner (Wine keeps sockets in its server): still taken.
+      {"owner not given", {{"0.0.0.0", 8211, 0}}, 0, false, Verdict::kFail, "未知程序"},
       {"ours and another", {{"0.0.0.0", 8211, 101}, {"127.0.0.1", 8211, 200}}, 100, true,
        Verdict::kFail, "udp_holder.exe"},
   };
