@@ -24,6 +24,8 @@ int ZipInput(const uint8_t* data, size_t size);
 int BackupInfoInput(const uint8_t* data, size_t size);
 // The two address-echo answers (split at the first zero byte).
 int EchoAnswerInput(const uint8_t* data, size_t size);
+// The elevated firewall copy's arguments (split at zero bytes).
+int FirewallArgsInput(const uint8_t* data, size_t size);
 
 struct Target {
   const char* name;  // also the corpus folder's name
@@ -33,6 +35,7 @@ inline constexpr Target kTargets[] = {
     {"world_settings", WorldSettingsInput}, {"tool_settings_ini", ToolSettingsIniInput},
     {"keyvalues", KeyValuesInput},         {"zip", ZipInput},
     {"backup_info", BackupInfoInput},       {"echo_answer", EchoAnswerInput},
+    {"firewall_args", FirewallArgsInput},
 };
 
 // Prints what broke and aborts, so libFuzzer keeps the input and the
