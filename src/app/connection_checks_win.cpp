@@ -283,6 +283,14 @@ void ConnectionChecksFeature::CopyReport() {
 }
 
 std::string ConnectionChecksFeature::RunElevated(const std::string& argument) {
+  // The window answers during the wait, but its buttons wait for the result.
+  struct Disabled {
+    HWND window;
+    explicit Disabled(HWND w) : window(w) { EnableWindow(window, FALSE); }
+    ~Disabled() {
+      if (IsWindow(window)) EnableWindow(window, TRUE);
+    }
+  } disabled(window_->handle());
   const std::wstring program = Wide(OwnProgramPath());
   const std::wstring parameters = Wide(argument);
   SHELLEXECUTEINFOW info{};
