@@ -27,6 +27,8 @@ int EchoAnswerInput(const uint8_t* data, size_t size);
 // A mod's Mods\PalModSettings.ini (switched on, off, the global switch)
 // and the same bytes as its Info.json.
 int ModSettingsInput(const uint8_t* data, size_t size);
+// The elevated firewall copy's arguments (split at zero bytes).
+int FirewallArgsInput(const uint8_t* data, size_t size);
 
 struct Target {
   const char* name;  // also the corpus folder's name
@@ -37,6 +39,7 @@ inline constexpr Target kTargets[] = {
     {"keyvalues", KeyValuesInput},         {"zip", ZipInput},
     {"backup_info", BackupInfoInput},       {"echo_answer", EchoAnswerInput},
     {"mod_settings", ModSettingsInput},
+    {"firewall_args", FirewallArgsInput},
 };
 
 // Prints what broke and aborts, so libFuzzer keeps the input and the

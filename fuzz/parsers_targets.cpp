@@ -1,8 +1,10 @@
 // The parsers whose only duty under any input is to end cleanly.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "address/join_address.h"
+#include "netcheck/firewall_args.h"
 #include "backups/backup_store.h"
 #include "common/ini.h"
 #include "fuzz_targets.h"
@@ -106,6 +108,27 @@ int ModSettingsInput(const uint8_t* data, size_t size) {
   ModRow row;
   ReadModInfo(text, &row);
   ModsTxtDisabling(text, "Pkg");
+  return 0;
+}
+
+int FirewallArgsInput(const uint8_t* data, size_t size) {
+  const std::string bytes = Bytes(data, size);
+  std::vector<std::string> args;
+  for (size_t start = 0; start <= bytes.size();) {
+    const size_t zero = bytes.find('\0', start);
+    args.push_back(bytes.substr(start, zero == std::string::npos ? std::string::npos : zero - start));
+    if (zero == std::string::npos) break;
+    start = zero + 1;
+  }
+  const FirewallCommand command = ParseFirewallArguments(args);
+  if (command.change == FirewallChange::kNone) return 0;
+  // What is taken is exactly what the panel would have passed.
+  if (args.size() != 1 || FirewallArgument(command.change, command.ports) != args[0]) {
+    Violation("firewall_args", "arguments the panel never writes were taken");
+  }
+  for (int port : command.ports) {
+    if (port < 1 || port > 65535) Violation("firewall_args", "a port out of range was taken");
+  }
   return 0;
 }
 

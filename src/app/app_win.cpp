@@ -92,7 +92,9 @@ App::App(const AppContext& context)
                                  [this](const std::string& why) {
                                    return server_.RestartGracefully(StopReason::kSchedule, why);
                                  }}),
-      autostart_(context_, services_, ExecutablePath()) {
+      autostart_(context_, services_, ExecutablePath()),
+      connectionChecks_(context_, services_, [this] { return server_.Running(); },
+                        [this] { return server_.ServerPid(); }) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   update_.SetSteamBuild([this] { return schedule_.KnownSteamBuild(); });
   // Settings that are there but cannot be read are not taken for "none":
@@ -217,13 +219,15 @@ ServerHooks App::MakeServerHooks() {
   };
   // SaveSettings, just before, has looked at the file again.
   // A manual update runs its script with the window answering: no server
-  // starts on files SteamCMD is rewriting.
+  // starts on files SteamCMD is rewriting. Then the game's ports: a start is
+  // refused while another program holds one.
   hooks.mayStart = [this](StartOrigin origin) {
     if (update_.Updating() && origin == StartOrigin::kUser) {
       context_.view.ShowMessage(kUpdateRunningMessage, kOperationInProgressCaption,
                                 kMbIconInformation);
     }
-    return !settingsUnreadable_ && !update_.Updating();
+    return !settingsUnreadable_ && !update_.Updating() &&
+           connectionChecks_.PortsFreeForStart(origin);
   };
   hooks.statusNote = [this] { return update_.StatusNote(); };
   return hooks;
@@ -303,6 +307,7 @@ void App::Run(Command command) {
     case Command::kOpenSchedule: schedule_.OpenWindow(); break;
     case Command::kToggleStartWithWindows: autostart_.ToggleStartWithWindows(); break;
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
+    case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "app/address_feature_win.h"
 #include "app/autostart_feature_win.h"
 #include "app/backups_feature_win.h"
+#include "app/connection_checks_win.h"
 #include "app/context_win.h"
 #include "app/hang_watch_feature_win.h"
 #include "app/help_feature_win.h"
@@ -80,6 +81,7 @@ class App : public MainWindowEvents {
   ScheduleFeature schedule_;
   HangWatchFeature hangWatch_;
   AutostartFeature autostart_;
+  ConnectionChecksFeature connectionChecks_;
 };
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include <objbase.h>
 
 #include "app/app_win.h"
+#include "app/firewall_copy_win.h"
 #include "app/main_window_win.h"
 #include "app/single_instance_win.h"
 #include "common/tool_settings.h"
@@ -40,6 +41,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   InitCommonControlsEx(&icc);
   // The shell's ShellExecute wants COM on this thread.
   ComApartment com;
+  // The elevated copy that changes the firewall does only that, and ends.
+  if (const std::optional<int> code = RunFirewallCopyIfAsked()) return *code;
   ui::InitDpi();
 
   const std::string runDir = ExecutableDirectory();

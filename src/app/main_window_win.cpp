@@ -148,6 +148,7 @@ constexpr ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kItem, L"使用说明(&G)", ids::kMenuGuide},
     {ui::MenuLevel::kItem, L"关于 Korvane(&A)", ids::kMenuAbout},
     {ui::MenuLevel::kItem, L"运行日志(&L)", ids::kMenuActivityLog},
+    {ui::MenuLevel::kItem, L"联机诊断(&N)", ids::kMenuConnectionChecks},
 };
 
 // Every item (and every menu of the bar) keeps a letter of its own.

@@ -32,6 +32,7 @@ enum class Command : int {
   kOpenSchedule = ids::kMenuSchedule,
   kToggleStartWithWindows = ids::kMenuStartWithWindows,
   kToggleAutoStartServer = ids::kMenuAutoStartServer,
+  kOpenConnectionChecks = ids::kMenuConnectionChecks,
 };
 
 class MainWindowEvents {

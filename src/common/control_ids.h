@@ -198,5 +198,18 @@ constexpr int kMenuStartWithWindows = 4012;
 constexpr int kMenuAutoStartServer = 4013;
 constexpr int kMenuMods = 4020;              // 服务端 → 模组管理
 constexpr int kMenuStartWithoutMods = 4021;  // 服务端 → 不加载模组启动
+constexpr int kMenuConnectionChecks = 4304;  // 帮助 → 联机诊断
+
+// Connection checks window (联机诊断): 5820..5859. One name, result and
+// reason label per check row (netcheck/check_rows.h, kCheckCount rows).
+constexpr int kConnNameLabels = 5820;     // 5820..5827
+constexpr int kConnVerdictLabels = 5830;  // 5830..5837: 通过 / 注意 / 未通过
+constexpr int kConnReasonLabels = 5840;   // 5840..5847
+constexpr int kConnAddFirewallButton = 5850;
+constexpr int kConnRemoveFirewallButton = 5851;
+constexpr int kConnRecheckButton = 5852;
+constexpr int kConnCopyReportButton = 5853;
+constexpr int kConnStatusLine = 5854;
+constexpr int kConnAnswerTimer = 5855;  // a timer of the window: answers coming in
 
 }  // namespace korvane::ids

@@ -27,6 +27,10 @@ bool IsPassablePublicAddress(const std::string& address) {
   return true;
 }
 
+bool LaunchPortsClash(const std::string& port, const std::string& queryPort) {
+  return TextToNumber(port) == TextToNumber(queryPort);
+}
+
 LaunchCommand BuildLaunchCommandLine(const MainView& view) {
   const std::string port = view.Text(ids::kGamePortBox);
   const std::string queryPort = view.Text(ids::kQueryPortBox);
@@ -43,8 +47,7 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view) {
       return refused;
     }
   }
-  // Compared as the numbers the server reads, so "08211" and "8211" clash too.
-  if (TextToNumber(port) == TextToNumber(queryPort)) {
+  if (LaunchPortsClash(port, queryPort)) {
     refused.refusal = kLaunchPortsEqualRefused;
     return refused;
   }

@@ -54,6 +54,10 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view);
 // quote.
 std::string QuoteLaunchValue(const std::string& value, bool always);
 
+// Whether the two port texts name the same port, compared as the numbers
+// the server reads ("08211" and "8211" clash): such a start is refused.
+bool LaunchPortsClash(const std::string& port, const std::string& queryPort);
+
 // Whether a typed public address can be passed: letters, digits and the
 // characters of IPv4, IPv6 and host names (". : - [ ]") only.
 bool IsPassablePublicAddress(const std::string& address);
