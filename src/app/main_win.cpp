@@ -38,8 +38,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |
                                            ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
-  // The shell's ShellExecute wants COM on this thread.
-  ComApartment com;
   ui::InitDpi();
 
   const std::string runDir = ExecutableDirectory();
@@ -70,6 +68,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   } else {
     window.Show(showCommand);
   }
+  // What drawing the window does not need comes after its first paint.
+  window.AddOptimiseTooltip();
+  // The shell's ShellExecute wants COM on this thread.
+  ComApartment com;
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) ui::DispatchOne(msg);
