@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 rounds=${1:-7}
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
       -DCMAKE_BUILD_TYPE=Release -DKORVANE_E2E=ON >/dev/null
-cmake --build build/win -j2 --target startup_bench fixture_minimal_window
+cmake --build build/win -j2 --target startup_bench fixture_minimal_window fixture_minimal_window_floor
 work=$(mktemp -d /tmp/korvane-bench.XXXXXX)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 bash scripts/wine-prefix.sh 96

@@ -14,11 +14,9 @@ constexpr ui::Frame kFrame{L"KorvaneApiWorker", "", WS_OVERLAPPED, {0, 0, 0, 0}}
 
 }  // namespace
 
-ApiWorker::ApiWorker(HINSTANCE instance) {
-  // A message-only window: it receives the finished jobs and is never shown.
-  CreateFrame(instance, HWND_MESSAGE, kFrame);
-  thread_ = std::thread([this] { Loop(); });
-}
+// The window and the thread come with the first job: most panels are opened
+// without a server running, and each costs start-up time and memory.
+ApiWorker::ApiWorker(HINSTANCE instance) : instance_(instance) {}
 
 ApiWorker::~ApiWorker() {
   {
@@ -40,6 +38,12 @@ void ApiWorker::Post(const ServerApiSettings& settings, const std::string& windo
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back({settings, windowPassword, std::move(job)});
+  }
+  // Only the window's thread posts, so it alone starts the worker.
+  if (!thread_.joinable()) {
+    // A message-only window: it receives the finished jobs and is never shown.
+    if (!handle()) CreateFrame(instance_, HWND_MESSAGE, kFrame);
+    thread_ = std::thread([this] { Loop(); });
   }
   wake_.notify_one();
 }

@@ -45,6 +45,7 @@ class ApiWorker : private ui::Window {
   std::condition_variable wake_;
   std::deque<Queued> queue_;
   bool stopping_ = false;
+  HINSTANCE instance_;
   std::thread thread_;
 };
 

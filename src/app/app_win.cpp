@@ -119,6 +119,10 @@ App::App(const AppContext& context)
 
 void App::AfterFirstPaint() {
   context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 0);
+  // The notification icon and the status line's tip: first, so that the
+  // balloons of what follows have their icon.
+  tray_.ShowIcon();
+  players_.AddStatusTip();
   // A server this folder's panel left running (closed, or ended while it
   // ran) is watched again, before anything could start a second one.
   server_.AdoptLeftServer();

@@ -53,8 +53,8 @@ class App : public MainWindowEvents {
   void OnOperationChanged(ServerOperation operation);
   // True (after telling the user) while a start or stop runs.
   bool RefusedDuringOperation();
-  // What start-up does once the window has painted: taking back a server
-  // left running, the sweep of a crashed copy's leftovers.
+  // What start-up does once the window has painted: the tray icon, taking
+  // back a server left running, the sweep of a crashed copy's leftovers.
   void AfterFirstPaint();
 
   AppContext context_;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <cwchar>
 #include <objbase.h>
 
 #include "app/app_win.h"
@@ -39,10 +40,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |
                                            ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
-  // The shell's ShellExecute wants COM on this thread.
-  ComApartment com;
-  // The elevated copy that changes the firewall does only that, and ends.
-  if (const std::optional<int> code = RunFirewallCopyIfAsked()) return *code;
+  // The elevated copy that changes the firewall does only that, and ends (a
+  // plain start does not even read its arguments: that would load the shell).
+  if (std::wcsstr(GetCommandLineW(), L"--firewall")) {
+    ComApartment com;
+    if (const std::optional<int> code = RunFirewallCopyIfAsked()) return *code;
+  }
   ui::InitDpi();
 
   const std::string runDir = ExecutableDirectory();
@@ -73,6 +76,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   } else {
     window.Show(showCommand);
   }
+  // What drawing the window does not need comes after its first paint.
+  window.AddOptimiseTooltip();
+  // The shell's ShellExecute wants COM on this thread.
+  ComApartment com;
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) ui::DispatchOne(msg);

@@ -241,7 +241,6 @@ void MainWindow::OnCreate() {
                  ids::kServerNameBox, ids::kJoinPasswordBox, ids::kPublicIpBox}) {
     SendMessageW(Item(id), EM_SETLIMITTEXT, 0, 0);
   }
-  AddOptimiseTooltip();
 }
 
 // The threading flags are kept for servers that run better with them, but

@@ -53,6 +53,8 @@ class MainWindow : public ui::Window, public MainView {
   void SetEvents(MainWindowEvents* events) { events_ = events; }
   // Centres and shows the window.
   void Show(int showCommand);
+  // The hover tip of the optimise checkbox: not needed for the first paint.
+  void AddOptimiseTooltip();
 
   // MainView
   std::string Text(int id) const override;
@@ -67,7 +69,6 @@ class MainWindow : public ui::Window, public MainView {
 
  private:
   void OnCreate() override;
-  void AddOptimiseTooltip();
   void OnCommand(int id, int code) override;
   void OnLabelPressed(int id, bool rightButton) override;
   void OnTimer(UINT_PTR timerId) override;

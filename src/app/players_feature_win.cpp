@@ -92,23 +92,27 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
         startedHere_ = false;
         NotRunning();
       });
+}
 
-  // The status line's tooltip. A static control lets the mouse through to
-  // its parent, so the tool is the main window's area under the line.
+// The status line's tooltip. A static control lets the mouse through to
+// its parent, so the tool is the main window's area under the line.
+void PlayersFeature::AddStatusTip() {
+  if (tooltip_) return;
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, context.mainWindow, nullptr,
-                             context.instance, nullptr);
-  HWND label = GetDlgItem(context.mainWindow, ids::kServerStatusLabel);
+                             CW_USEDEFAULT, CW_USEDEFAULT, context_.mainWindow, nullptr,
+                             context_.instance, nullptr);
+  HWND label = GetDlgItem(context_.mainWindow, ids::kServerStatusLabel);
   if (tooltip_ && label) {
+    std::wstring text = Wide(statusTip_);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = context.mainWindow;
+    tool.hwnd = context_.mainWindow;
     tool.uId = ids::kServerStatusLabel;
     GetWindowRect(label, &tool.rect);
-    MapWindowPoints(nullptr, context.mainWindow, reinterpret_cast<POINT*>(&tool.rect), 2);
-    tool.lpszText = const_cast<wchar_t*>(L"");
+    MapWindowPoints(nullptr, context_.mainWindow, reinterpret_cast<POINT*>(&tool.rect), 2);
+    tool.lpszText = text.data();
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }

@@ -25,6 +25,9 @@ class PlayersFeature {
                  std::function<bool()> running);
   ~PlayersFeature();
 
+  // The status line's hover tip; start-up adds it once the window has painted.
+  void AddStatusTip();
+
   // Opens the players window, or brings the open one forward.
   void OpenWindow();
 

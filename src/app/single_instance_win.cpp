@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/process_win.h"
 #include "watchdog/single_instance.h"
 
 namespace korvane {
@@ -21,15 +22,10 @@ std::string Folded(const std::string& path) {
 }
 
 std::string FolderOfProcess(DWORD pid) {
-  UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!p) return {};
-  std::wstring path(32768, L'\0');
-  DWORD size = static_cast<DWORD>(path.size());
-  if (!QueryFullProcessImageNameW(p.get(), 0, path.data(), &size)) return {};
-  path.resize(size);
-  const size_t slash = path.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) path.resize(slash);
-  return Narrow(path);
+  std::string path = ProcessImagePath(pid);
+  const size_t slash = path.find_last_of("\\/");
+  if (slash != std::string::npos) path.resize(slash);
+  return path;
 }
 
 struct Search {

@@ -63,17 +63,21 @@ TrayFeature::TrayFeature(const AppContext& context, const AppServices& services,
   CheckMenuItem(GetMenu(context.mainWindow), ids::kMenuMinimizeToTray,
                 MF_BYCOMMAND | (minimizeToTray_ ? MF_CHECKED : MF_UNCHECKED));
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
-  icon_ = static_cast<HICON>(LoadImageW(context.instance, MAKEINTRESOURCEW(IDI_KORVANE),
-                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                        GetSystemMetrics(SM_CYSMICON), 0));
-  CreateFrame(context.instance, nullptr, kFrame);
-  AddIcon();
   services.log.AddObserver(
       [this](const std::string& kind, const std::string& text) { OnLogLine(kind, text); });
   // The main window's minimising is watched here, so the main window needs
   // no part in this setting.
   SetWindowSubclass(context.mainWindow, MainWindowProc, kMainSubclass,
                     reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TrayFeature::ShowIcon() {
+  if (handle()) return;
+  icon_ = static_cast<HICON>(LoadImageW(context_.instance, MAKEINTRESOURCEW(IDI_KORVANE),
+                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                        GetSystemMetrics(SM_CYSMICON), 0));
+  CreateFrame(context_.instance, nullptr, kFrame);
+  AddIcon();
 }
 
 TrayFeature::~TrayFeature() {

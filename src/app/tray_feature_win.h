@@ -24,6 +24,10 @@ class TrayFeature : private ui::Window {
   TrayFeature(const AppContext& context, const AppServices& services, TrayCommands commands);
   ~TrayFeature() override;
 
+  // Adds the icon (and its hidden window); start-up does it once the main
+  // window has painted.
+  void ShowIcon();
+
   // 设置 → 最小化到托盘.
   void ToggleMinimizeToTray();
   void ShowMainWindow();

@@ -245,7 +245,9 @@ uint32_t WinProcessControl::FindServerProcess(uint32_t parentPid) {
 
 std::vector<ProcessEntry> WinProcessControl::ListProcesses() { return SnapshotProcesses(true); }
 
-std::string WinProcessControl::ImagePath(uint32_t pid) {
+std::string WinProcessControl::ImagePath(uint32_t pid) { return ProcessImagePath(pid); }
+
+std::string ProcessImagePath(uint32_t pid) {
   UniqueHandle p(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!p) return {};
   std::wstring path(32768, L'\0');

@@ -77,4 +77,8 @@ class WinProcessControl : public ProcessControl {
 // times when `withTimes` (each process is opened for that).
 std::vector<ProcessEntry> SnapshotProcesses(bool withTimes);
 
+// The full path of a process's executable (UTF-8); empty when it cannot be
+// opened or asked.
+std::string ProcessImagePath(uint32_t pid);
+
 }  // namespace korvane

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,14 +14,16 @@ namespace {
 
 int g_dpi = 96;
 
-const wchar_t kPropForeground[] = L"korvane.fg";
-const wchar_t kPropBackground[] = L"korvane.bg";
+// A control's colours live in its user data (the system's control classes
+// leave it to the program): both in one value, with a mark bit that no
+// pointer has, so black on black is told apart from "none". Reading it stays
+// in this process, where a window property is a trip to the window server
+// under Wine; every paint of every control asks for them.
+constexpr uint64_t kHasColours = 1ull << 63;
 
-// Colours are kept as window properties, offset by one so that black is not
-// confused with "no property".
 void SetColours(HWND control, COLORREF fg, COLORREF bg) {
-  SetPropW(control, kPropForeground, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(fg) + 1));
-  SetPropW(control, kPropBackground, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(bg) + 1));
+  const uint64_t packed = kHasColours | (static_cast<uint64_t>(fg) << 32) | bg;
+  SetWindowLongPtrW(control, GWLP_USERDATA, static_cast<LONG_PTR>(packed));
 }
 
 LRESULT CALLBACK ActionLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -34,10 +37,6 @@ LRESULT CALLBACK ActionLabelProc(HWND window, UINT message, WPARAM wParam, LPARA
       PostMessageW(GetParent(window), kMsgLabelPressed,
                    static_cast<WPARAM>(GetDlgCtrlID(window)), message == WM_RBUTTONDOWN ? 1 : 0);
       return 0;
-    case WM_NCDESTROY:
-      RemovePropW(window, kPropForeground);
-      RemovePropW(window, kPropBackground);
-      break;
   }
   return DefSubclassProc(window, message, wParam, lParam);
 }
@@ -179,13 +178,14 @@ HWND CreateControls(HWND parent, const ControlSpec* specs, size_t count, int ori
 }
 
 HBRUSH ControlColours(HDC dc, HWND control) {
-  auto fg = reinterpret_cast<uintptr_t>(GetPropW(control, kPropForeground));
-  auto bg = reinterpret_cast<uintptr_t>(GetPropW(control, kPropBackground));
-  if (!fg || !bg) return nullptr;
-  SetTextColor(dc, static_cast<COLORREF>(fg - 1));
-  SetBkColor(dc, static_cast<COLORREF>(bg - 1));
+  const auto packed = static_cast<uint64_t>(GetWindowLongPtrW(control, GWLP_USERDATA));
+  if (!(packed & kHasColours)) return nullptr;
+  const auto fg = static_cast<COLORREF>((packed >> 32) & 0x7FFFFFFF);
+  const auto bg = static_cast<COLORREF>(packed & 0xFFFFFFFF);
+  SetTextColor(dc, fg);
+  SetBkColor(dc, bg);
   SetBkMode(dc, OPAQUE);
-  return Brush(static_cast<COLORREF>(bg - 1));
+  return Brush(bg);
 }
 
 void RecolourControl(HWND control, COLORREF fg, COLORREF bg) {

@@ -1,7 +1,8 @@
 // Start-up benchmark: how long after its launch Korvane's main window is
 // visible, and the working set it then holds, each against a minimal Win32
 // window started the same way under the same Wine. Prints the figures and
-// both ratios (goal: at most 1.3 each); not a pass/fail test.
+// both ratios (goal: at most 1.3 each), and those of the minimal window
+// built with the panel's start-up DLLs and manifest; not a pass/fail test.
 #include <windows.h>
 #include <psapi.h>
 
@@ -68,24 +69,34 @@ int wmain(int argc, wchar_t** argv) {
   const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
   RunDir run;
   const std::wstring minimal = FixturePath("MinimalWindow.exe").wstring();
-  std::vector<double> panelMs, panelMb, minimalMs, minimalMb;
+  const std::wstring floor = FixturePath("MinimalWindowFloor.exe").wstring();
+  std::vector<double> panelMs, panelMb, minimalMs, minimalMb, floorMs, floorMb;
   // One unmeasured start of each: the first start pays for the prefix.
   Measure(run.exe().wstring(), run.path().wstring(), L"KorvaneMainWindow");
   Measure(minimal, run.path().wstring(), L"MinimalWindow");
+  Measure(floor, run.path().wstring(), L"MinimalWindow");
   for (int i = 0; i < rounds; ++i) {
     const Sample p = Measure(run.exe().wstring(), run.path().wstring(), L"KorvaneMainWindow");
     const Sample m = Measure(minimal, run.path().wstring(), L"MinimalWindow");
+    const Sample f = Measure(floor, run.path().wstring(), L"MinimalWindow");
     panelMs.push_back(p.ms);
     panelMb.push_back(p.workingSetMb);
     minimalMs.push_back(m.ms);
     minimalMb.push_back(m.workingSetMb);
+    floorMs.push_back(f.ms);
+    floorMb.push_back(f.workingSetMb);
   }
-  const double pMs = Median(panelMs), mMs = Median(minimalMs);
-  const double pMb = Median(panelMb), mMb = Median(minimalMb);
+  const double pMs = Median(panelMs), mMs = Median(minimalMs), fMs = Median(floorMs);
+  const double pMb = Median(panelMb), mMb = Median(minimalMb), fMb = Median(floorMb);
   std::printf("rounds: %d (medians)\n", rounds);
   std::printf("window visible: Korvane %.0f ms, minimal window %.0f ms, ratio %.2fx (goal <= 1.30x)\n",
               pMs, mMs, mMs > 0 ? pMs / mMs : 0.0);
   std::printf("working set:    Korvane %.1f MB, minimal window %.1f MB, ratio %.2fx (goal <= 1.30x)\n",
               pMb, mMb, mMb > 0 ? pMb / mMb : 0.0);
+  // The same window with only the panel's start-up DLLs and manifest: what
+  // no change inside the panel can go below.
+  std::printf("floor (minimal window with the panel's DLLs and manifest): %.0f ms, ratio %.2fx; "
+              "%.1f MB, ratio %.2fx\n",
+              fMs, mMs > 0 ? fMs / mMs : 0.0, fMb, mMb > 0 ? fMb / mMb : 0.0);
   return 0;
 }
