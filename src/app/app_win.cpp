@@ -51,6 +51,7 @@ App::App(const AppContext& context)
       api_(context_.paths.serverDir, context_.view, log_),
       services_{log_, api_},
       windowTitle_(LoadToolSettings(context_.paths, context_.view)),
+      safeStart_(context_, log_),
       server_(context_, MakeServerHooks()),
       update_(context_, log_, [this] { return StopFor(StopReason::kUpdate); }),
       worldSettings_(context_, services_,
@@ -76,7 +77,8 @@ App::App(const AppContext& context)
                                  return server_.RestartGracefully(StopReason::kSchedule, why);
                                },
                                [this] { return server_.GameProcessId(); },
-                               [this] { update_.UpdateAtNextStart(); }}),
+                               [this] { update_.UpdateAtNextStart(); },
+                               [this] { return safeStart_.HoldUpdates(); }}),
       hangWatch_(context_, services_,
                  HangWatchServer{[this] { return server_.Running(); },
                                  [this] { return server_.OperationInProgress(); },
@@ -111,7 +113,11 @@ void App::AfterFirstPaint() {
   context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 0);
   // A server this folder's panel left running (closed, or ended while it
   // ran) is watched again, before anything could start a second one.
+  // A Pak mods folder set aside by a start without mods marks that run;
+  // with no server left running it is put back.
+  safeStart_.BeforeTakeBack();
   server_.AdoptLeftServer();
+  safeStart_.AfterTakeBack(server_.Running());
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
   (void)backups_.store().RemoveLeftovers();
@@ -206,7 +212,9 @@ ServerHooks App::MakeServerHooks() {
   hooks.crashLoopChanged = [this](bool stopped) {
     ui::RecolourControl(GetDlgItem(context_.mainWindow, ids::kServerStatusLabel),
                         stopped ? ui::kRed : ui::kTeal, ui::kWhite);
+    if (stopped) safeStart_.OnCrashLoop();
   };
+  safeStart_.AddHooks(hooks);
   // SaveSettings, just before, has looked at the file again.
   hooks.mayStart = [this](StartOrigin) { return !settingsUnreadable_; };
   return hooks;
@@ -263,7 +271,7 @@ void App::Run(Command command) {
     case Command::kUpdateServer:
       if (!RefusedDuringOperation()) {
         schedule_.PersonActed();
-        update_.ManualUpdate();
+        update_.ManualUpdate(safeStart_.ManualUpdateWarning());
       }
       break;
     case Command::kOpenWorldSettings:
@@ -283,7 +291,25 @@ void App::Run(Command command) {
     case Command::kOpenSchedule: schedule_.OpenWindow(); break;
     case Command::kToggleStartWithWindows: autostart_.ToggleStartWithWindows(); break;
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
+    case Command::kStartWithoutMods: StartWithoutMods(); break;
   }
+}
+
+void App::StartWithoutMods() {
+  if (RefusedDuringOperation()) return;
+  if (server_.Running()) {
+    context_.view.ShowMessage(kStopBeforeNoModsStart, kOperationInProgressCaption,
+                              kMbIconInformation);
+    return;
+  }
+  if (backups_.Restoring()) {
+    context_.view.ShowMessage(kRestoreRunningMessage, kOperationInProgressCaption,
+                              kMbIconInformation);
+    return;
+  }
+  safeStart_.Request();
+  server_.StartStop();
+  safeStart_.CancelRequest();
 }
 
 void App::OnTimer(int timerId) {

@@ -134,6 +134,8 @@ constexpr ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kItem, L"打开服务端目录(&D)", ids::kMenuServerDirectory},
     {ui::MenuLevel::kItem, L"复制游戏联机地址(&C)", ids::kMenuJoinAddress},
     {ui::MenuLevel::kItem, L"在线玩家(&P)", ids::kMenuPlayers},
+    {ui::MenuLevel::kItem, L"模组管理(&M)", ids::kMenuMods},
+    {ui::MenuLevel::kItem, L"不加载模组启动(&N)", ids::kMenuStartWithoutMods},
     {ui::MenuLevel::kMenu, L"存档(&B)"},
     {ui::MenuLevel::kItem, L"管理存档备份(&M)", ids::kMenuBackupManager},
     {ui::MenuLevel::kMenu, L"设置(&O)"},

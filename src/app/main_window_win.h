@@ -31,6 +31,7 @@ enum class Command : int {
   kOpenSchedule = ids::kMenuSchedule,
   kToggleStartWithWindows = ids::kMenuStartWithWindows,
   kToggleAutoStartServer = ids::kMenuAutoStartServer,
+  kStartWithoutMods = ids::kMenuStartWithoutMods,
 };
 
 class MainWindowEvents {

@@ -70,8 +70,9 @@ void ServerUpdater::RunAutoScript(bool ready) {
   }
 }
 
-void ServerUpdater::ManualUpdate() {
-  if (view_.ShowMessage(kManualUpdateQuestion, " Quiz", kMbYesNo | kMbIconQuestion) != kIdYes) {
+void ServerUpdater::ManualUpdate(const std::string& warning) {
+  if (view_.ShowMessage(kManualUpdateQuestion + warning, " Quiz", kMbYesNo | kMbIconQuestion) !=
+      kIdYes) {
     return;
   }
   // A stop that did not finish (the program is closing, or another start or
