@@ -57,6 +57,8 @@ std::vector<std::string> SafeStart::PutBack() {
   const std::string aside = AsideDir(), mods = PakModsDir();
   if (!IsDir(aside)) return log;
   if (!Exists(mods)) {
+    std::error_code parentError;
+    fs::create_directories(PathFromUtf8(mods).parent_path(), parentError);
     if (RenameWithRetry(aside, mods)) {
       log.push_back("Pak 模组已放回 " + mods);
     } else {
