@@ -171,6 +171,40 @@ TEST(SafeStart, ANewBuildIsOnlyAnnouncedWhileAModIsEnabled) {
                 .Get("计划任务", "Hold_Update_With_Mods", ""),
             "1");
   StopServer(panel);
+
+  // The manual update still updates, after a question that says mods may break.
+  panel.PressLabel(ids::kUpdateServerLabel);
+  auto box = WaitForMessageBox(panel.pid(), 20000, " Quiz");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("已启用模组"), std::string::npos) << box->text;
+  Answer(*box, IDNO);
+  EXPECT_TRUE(panel.Close());
+}
+
+// Crashes in a row stop the restarts; with a mod enabled the status line
+// offers the start without mods, which then runs.
+TEST(SafeStart, TheCrashLoopStopOffersTheStartWithoutMods) {
+  RunDir run;
+  Leftovers leftovers;
+  InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
+  run.Write(std::string(kServerRel) + kPakMods + "\\Big_P.pak", "pak");
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  for (size_t crash = 1; crash <= 3; ++crash) {
+    ASSERT_TRUE(WaitUntil([&] { return Starts(run) == crash; }, 25000));
+    run.Write(std::string(kServerRel) + "PalServer.crash", "0");
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerStatusLabel).find("不加载模组启动") != std::string::npos;
+  }, 40000)) << panel.Text(ids::kServerStatusLabel) << ActivityLogText(run);
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_EQ(run.Read(std::string(kServerRel) + kPakMods + "\\Big_P.pak"), "pak");
+
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run) == 4; }));
+  EXPECT_EQ(Count(ReadText(run.serverDir() / "PalServer.cmdline.txt"), " -NoMods"), 1u);
+  StopServer(panel);
   EXPECT_TRUE(panel.Close());
 }
 
