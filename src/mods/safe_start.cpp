@@ -120,8 +120,9 @@ SafeStart::Launch SafeStart::BeforeLaunch(bool byPerson) {
 std::vector<std::string> SafeStart::RunEnded() { return PutBack(); }
 
 std::vector<std::string> SafeStart::RecoverIfStopped(bool serverRunning) {
+  // The run stays one without mods for an automatic start (a server that
+  // the PC ended under is started again as it ran); a person's is normal.
   if (serverRunning) return {};
-  noModsRun_ = false;
   return PutBack();
 }
 

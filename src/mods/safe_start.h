@@ -58,7 +58,8 @@ class SafeStart {
   // The panel's start-up, before it takes back a server left running: a
   // folder set aside means that server (if any) runs without mods.
   void NoteLeftState() { noModsRun_ = AsideExists(); }
-  // After that: with no server running, a folder left aside is put back.
+  // After that: with no server running, a folder left aside is put back
+  // (an automatic start that follows still runs without mods).
   std::vector<std::string> RecoverIfStopped(bool serverRunning);
 
   // The current (or last) run is one without mods.

@@ -156,9 +156,14 @@ TEST_F(SafeStartTest, PanelStartFindsTheFolderAside) {
   SafeStart later = Make();
   later.NoteLeftState();
   later.RecoverIfStopped(/*serverRunning=*/false);
-  EXPECT_FALSE(later.NoModsRun());
   EXPECT_TRUE(fs::exists(mods_ / "Big_P.pak"));
   EXPECT_FALSE(fs::exists(aside_));
+  // The server the PC ended under, started again on its own, runs as it ran;
+  // a person's start is a normal one.
+  EXPECT_TRUE(later.BeforeLaunch(/*byPerson=*/false).noMods);
+  later.RunEnded();
+  EXPECT_FALSE(later.BeforeLaunch(/*byPerson=*/true).noMods);
+  EXPECT_TRUE(fs::exists(mods_ / "Big_P.pak"));
 }
 
 }  // namespace
