@@ -60,7 +60,7 @@ std::string SafeStartFeature::ManualUpdateWarning() const {
 
 void SafeStartFeature::OnCrashLoop() {
   if (!AnyModEnabled()) return;
-  context_.view.SetText(ids::kServerStatusLabel, std::string(kCrashLoopStatus) + kCrashLoopModsHint);
+  context_.view.SetText(ids::kServerStatusLabel, kCrashLoopModsStatus);
   log_.Write(log_kind::kSafeStart,
              "服务端反复崩溃且已启用模组, 可能是模组与当前版本不兼容: 可用 服务端 → 不加载模组启动 排查");
 }

@@ -14,9 +14,10 @@ namespace korvane {
 
 constexpr char kStopBeforeNoModsStart[] =
     " 服务端正在运行. 请先停止服务端, 再使用 不加载模组启动 ";
-// Added to the crash-loop stop's status line while mods are enabled.
-constexpr char kCrashLoopModsHint[] =
-    " · 已启用模组, 可能是模组与当前版本不兼容: 可用 服务端 → 不加载模组启动 排查";
+// The crash-loop stop's status line while mods are enabled (short enough
+// for the line; the log has the whole of it).
+constexpr char kCrashLoopModsStatus[] =
+    "已停止自动重启: 10 分钟内崩溃 3 次. 已启用模组, 可用 服务端 → 不加载模组启动 排查";
 
 class SafeStartFeature {
  public:

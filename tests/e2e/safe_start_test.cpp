@@ -76,6 +76,7 @@ TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
       << panel.Text(ids::kServerStatusLabel);
   EXPECT_FALSE(fs::exists(run.At(pak)));
   EXPECT_EQ(run.Read(std::string(kServerRel) + kPakModsAside + "\\Big_P.pak"), "pak");
+  SaveScreenshot("safe-start-status", panel.main());
 
   // While it runs, the item refuses (it would be a second start).
   PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
@@ -195,10 +196,12 @@ TEST(SafeStart, TheCrashLoopStopOffersTheStartWithoutMods) {
     run.Write(std::string(kServerRel) + "PalServer.crash", "0");
   }
   ASSERT_TRUE(WaitUntil([&] {
-    return panel.Text(ids::kServerStatusLabel).find("不加载模组启动") != std::string::npos;
+    return panel.Text(ids::kServerStatusLabel) ==
+           "已停止自动重启: 10 分钟内崩溃 3 次. 已启用模组, 可用 服务端 → 不加载模组启动 排查";
   }, 40000)) << panel.Text(ids::kServerStatusLabel) << ActivityLogText(run);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
   EXPECT_EQ(run.Read(std::string(kServerRel) + kPakMods + "\\Big_P.pak"), "pak");
+  SaveScreenshot("safe-start-crash-loop", panel.main());
 
   PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
