@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   std::vector<double> first, cp;
   for (int round = 0; round < 3; ++round) {
     const fs::path root = base / ("first-" + std::to_string(round));
-    BackupStore store(BackupPaths{root.string() + "/", paths.liveSaveDir},
+    BackupStore store(BackupPaths{root.string() + "/", paths.liveSaveDir, {}},
                       BackupClock{[] { return LocalTime{2024, 1, 25, 14, 0, 0}; }, [] { return 0; }});
     first.push_back(Seconds([&] {
       if (store.CreateBackupPoint() != CreateResult::kCreated) std::puts("point failed");
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     std::ofstream(dir / kBackupInfoFile, std::ios::binary)
         << Utf8ToGbk("[INFO]\r\nTime=2023年11月15日6时13分20秒\r\n");
   }
-  BackupStore big(BackupPaths{root.string() + "/", paths.liveSaveDir}, BackupClock{});
+  BackupStore big(BackupPaths{root.string() + "/", paths.liveSaveDir, {}}, BackupClock{});
   size_t listed = 0;
   int pumps = 0;
   const double listing = Seconds([&] { listed = big.ListBackupPoints([&] { ++pumps; }).size(); });

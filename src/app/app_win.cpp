@@ -52,6 +52,7 @@ App::App(const AppContext& context)
       api_(context_.paths.serverDir, context_.view, log_),
       services_{log_, api_},
       windowTitle_(LoadToolSettings(context_.paths, context_.view)),
+      safeStart_(context_, log_),
       server_(context_, MakeServerHooks()),
       update_(context_, log_, [this] { return StopFor(StopReason::kUpdate); }),
       worldSettings_(context_, services_,
@@ -83,7 +84,8 @@ App::App(const AppContext& context)
                                  return server_.RestartGracefully(StopReason::kSchedule, why);
                                },
                                [this] { return server_.GameProcessId(); },
-                               [this] { update_.UpdateAtNextStart(); }}),
+                               [this] { update_.UpdateAtNextStart(); },
+                               [this] { return safeStart_.HoldUpdates(); }}),
       hangWatch_(context_, services_,
                  HangWatchServer{[this] { return server_.Running(); },
                                  [this] { return server_.OperationInProgress(); },
@@ -125,7 +127,11 @@ void App::AfterFirstPaint() {
   players_.AddStatusTip();
   // A server this folder's panel left running (closed, or ended while it
   // ran) is watched again, before anything could start a second one.
+  // A Pak mods folder set aside by a start without mods marks that run;
+  // with no server left running it is put back.
+  safeStart_.BeforeTakeBack();
   server_.AdoptLeftServer();
+  safeStart_.AfterTakeBack(server_.Running());
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
   (void)backups_.store().RemoveLeftovers();
@@ -220,7 +226,9 @@ ServerHooks App::MakeServerHooks() {
   hooks.crashLoopChanged = [this](bool stopped) {
     ui::RecolourControl(GetDlgItem(context_.mainWindow, ids::kServerStatusLabel),
                         stopped ? ui::kRed : ui::kTeal, ui::kWhite);
+    if (stopped) safeStart_.OnCrashLoop();
   };
+  safeStart_.AddHooks(hooks);
   // SaveSettings, just before, has looked at the file again.
   // A manual update runs its script with the window answering: no server
   // starts on files SteamCMD is rewriting. Then the game's ports: a start is
@@ -233,7 +241,11 @@ ServerHooks App::MakeServerHooks() {
     return !settingsUnreadable_ && !update_.Updating() &&
            connectionChecks_.PortsFreeForStart(origin);
   };
-  hooks.statusNote = [this] { return update_.StatusNote(); };
+  hooks.statusNote = [this] {
+    const std::string update = update_.StatusNote();
+    const std::string mods = safeStart_.StatusNote();
+    return update.empty() || mods.empty() ? update + mods : update + "  ···  " + mods;
+  };
   return hooks;
 }
 
@@ -288,7 +300,7 @@ void App::Run(Command command) {
     case Command::kUpdateServer:
       if (!RefusedDuringOperation()) {
         schedule_.PersonActed();
-        update_.ManualUpdate();
+        update_.ManualUpdate(safeStart_.ManualUpdateWarning());
       }
       break;
     case Command::kOpenWorldSettings:
@@ -312,7 +324,25 @@ void App::Run(Command command) {
     case Command::kToggleStartWithWindows: autostart_.ToggleStartWithWindows(); break;
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
     case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
+    case Command::kStartWithoutMods: StartWithoutMods(); break;
   }
+}
+
+void App::StartWithoutMods() {
+  if (RefusedDuringOperation()) return;
+  if (server_.Running()) {
+    context_.view.ShowMessage(kStopBeforeNoModsStart, kOperationInProgressCaption,
+                              kMbIconInformation);
+    return;
+  }
+  if (backups_.Restoring()) {
+    context_.view.ShowMessage(kRestoreRunningMessage, kOperationInProgressCaption,
+                              kMbIconInformation);
+    return;
+  }
+  safeStart_.Request();
+  server_.StartStop();
+  safeStart_.CancelRequest();
 }
 
 void App::OnTimer(int timerId) {

@@ -17,6 +17,7 @@
 #include "app/main_window_win.h"
 #include "app/mods_feature_win.h"
 #include "app/players_feature_win.h"
+#include "app/safe_start_feature_win.h"
 #include "app/schedule_feature_win.h"
 #include "app/server_api_access_win.h"
 #include "app/server_feature_win.h"
@@ -56,6 +57,8 @@ class App : public MainWindowEvents {
   // What start-up does once the window has painted: the tray icon, taking
   // back a server left running, the sweep of a crashed copy's leftovers.
   void AfterFirstPaint();
+  // 服务端 → 不加载模组启动: one start with -NoMods, refused while a server runs.
+  void StartWithoutMods();
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;
@@ -66,6 +69,8 @@ class App : public MainWindowEvents {
   // PaLWorld_Tools.ini is there but could not be read: nothing writes it
   // and no server starts until it can be read.
   bool settingsUnreadable_ = false;
+  // Before the server: its hooks are part of the server's.
+  SafeStartFeature safeStart_;
   ServerFeature server_;
   UpdateFeature update_;
   WorldSettingsFeature worldSettings_;

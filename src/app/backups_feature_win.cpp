@@ -138,7 +138,9 @@ void BackupsFeature::Finish(const PointOutcome& outcome) {
     services_.log.Write(done ? kBackupLogKind : log_kind::kBackupFailed,
                         done ? "已还原至备份点 " + outcome.point + " (" + outcome.pointTime + ")" +
                                    (outcome.restoreReport.settingsRestored ? ", 含当时的世界设置"
-                                                                           : "")
+                                                                           : "") +
+                                   (outcome.restoreReport.modSettingsRestored ? ", 含当时启用的模组"
+                                                                              : "")
                              : "还原至备份点 " + outcome.point + " 失败:" +
                                    backup_text::RestoreFailed(outcome.restoreResult,
                                                               outcome.pointTime));

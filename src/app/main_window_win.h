@@ -33,6 +33,7 @@ enum class Command : int {
   kToggleStartWithWindows = ids::kMenuStartWithWindows,
   kToggleAutoStartServer = ids::kMenuAutoStartServer,
   kOpenConnectionChecks = ids::kMenuConnectionChecks,
+  kStartWithoutMods = ids::kMenuStartWithoutMods,
 };
 
 class MainWindowEvents {

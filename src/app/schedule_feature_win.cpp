@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -11,6 +12,7 @@
 
 #include "automation/webhook.h"
 #include "common/control_ids.h"
+#include "common/file_util.h"
 #include "common/ini.h"
 #include "common/tool_settings.h"
 #include "platform/message_pump_win.h"
@@ -18,6 +20,7 @@
 #include "platform/program_run.h"
 #include "server/activity_log.h"
 #include "update/steamcmd_fetch.h"
+#include "update/update_hold.h"
 
 namespace korvane {
 namespace {
@@ -65,6 +68,7 @@ const char* NotificationPrefix(const std::string& kind) {
   if (kind == log_kind::kAutoStart) return "Korvane: ";
   if (kind == log_kind::kSaveStale) return "存档停止写入: ";
   if (kind == log_kind::kUpdateFailed) return "服务端更新失败: ";
+  if (kind == log_kind::kUpdateHeld) return "服务端有新版本: ";
   return nullptr;
 }
 
@@ -272,6 +276,13 @@ void ScheduleFeature::TakeUpdateAnswer() {
     return;
   }
   if (*installed == *steam.buildId || !server_.running() || server_.busy()) return;
+  // Mods enabled: the host hears of the build once and updates by hand.
+  if (server_.holdUpdates && server_.holdUpdates()) {
+    if (heldNotices_.Due(*steam.buildId)) {
+      Log(log_kind::kUpdateHeld, UpdateHeldWhileRunningText(*installed, *steam.buildId));
+    }
+    return;
+  }
   // A build whose update restart did not take is not tried again (it was
   // reported then): the panel waits for a newer build or a person.
   if (!updateRestarts_.ShouldRestart(*steam.buildId, *installed)) return;
@@ -317,6 +328,15 @@ UpdateDecision ScheduleFeature::CheckBuildBeforeStart() {
     if (pumping) pumping = PumpPending();
   }
   const BuildCheck check = pending.get();
+  if (server_.holdUpdates &&
+      HoldsUpdateBeforeStart(check.decision, server_.holdUpdates(),
+                             std::filesystem::exists(
+                                 PathFromUtf8(context_.paths.serverDir + "PalServer.exe")))) {
+    Log(log_kind::kUpdateHeld, UpdateHeldBeforeStartText(check.installed, check.steam.buildId));
+    UpdateDecision held = check.decision;
+    held.runUpdate = false;
+    return held;
+  }
   const std::string installed = check.installed.value_or("(未知)");
   const std::string steam = check.steam.buildId.value_or("(未知)");
   using Reason = UpdateDecision::Reason;

@@ -16,6 +16,7 @@
 #include "automation/restart_times.h"
 #include "automation/schedule_settings.h"
 #include "update/build_id.h"
+#include "update/update_hold.h"
 #include "update/update_restart.h"
 
 namespace korvane {
@@ -33,6 +34,9 @@ struct ScheduleServer {
   // The next start runs the automatic update script, whatever the
   // "自动更新服务端" box and the build check say.
   std::function<void()> updateAtNextStart;
+  // Hold_Update_With_Mods is on and a mod is enabled: a new build is only
+  // announced (empty: never held).
+  std::function<bool()> holdUpdates;
 };
 
 class ScheduleFeature {
@@ -85,6 +89,7 @@ class ScheduleFeature {
   std::optional<std::string> knownSteamBuild_;
   // One update restart per Steam build.
   UpdateRestartPolicy updateRestarts_;
+  UpdateHoldNotices heldNotices_;
   struct UpdateQuery;
   std::shared_ptr<UpdateQuery> query_;  // the check in flight, if any
 };

@@ -35,6 +35,7 @@ const BalloonKind kBalloons[] = {
     {log_kind::kHang, "服务端无响应", true},
     {log_kind::kSaveStale, "存档停止写入", true},
     {log_kind::kUpdateFailed, "服务端更新失败", true},
+    {log_kind::kUpdateHeld, "服务端有新版本 (已启用模组, 未自动更新)", false},
 };
 
 struct MenuItem {

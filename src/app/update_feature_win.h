@@ -25,7 +25,7 @@ class UpdateFeature {
   // The next start runs the automatic script whatever the box says (a newer
   // build was found while the server ran).
   void UpdateAtNextStart() { updateAtNextStart_ = true; }
-  void ManualUpdate() { updater_.ManualUpdate(); }
+  void ManualUpdate(const std::string& warning = std::string()) { updater_.ManualUpdate(warning); }
   // Steam's build for the check after each update; the note it leaves.
   void SetSteamBuild(ServerUpdater::SteamBuildFn steamBuild) {
     updater_.SetSteamBuild(std::move(steamBuild));

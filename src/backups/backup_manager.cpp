@@ -230,9 +230,18 @@ void BackupManager::RestoreSelectedPoint() {
   const std::string shown = Cell(sel, 1);
   const std::string question = backup_text::RestoreQuestion(shown);
   const unsigned flags = kMbYesNo | kMbIconExclamation;
-  bool withSettings = false;
-  int answer = list_.AskWithOption(question, backup_text::kRevertCaption, flags,
-                                   backup_text::kWorldSettingsOption, &withSettings);
+  bool withSettings = false, withMods = false;
+  int answer = BackupListView::kNoOptionBox;
+  if (store_.ModSettingsDiffer(name)) {
+    answer = list_.AskWithTwoOptions(question, backup_text::kRevertCaption, flags,
+                                      backup_text::kWorldSettingsOption, &withSettings,
+                                      backup_text::kModSettingsOption, &withMods);
+  }
+  if (answer == BackupListView::kNoOptionBox) {
+    withMods = false;
+    answer = list_.AskWithOption(question, backup_text::kRevertCaption, flags,
+                                 backup_text::kWorldSettingsOption, &withSettings);
+  }
   if (answer == BackupListView::kNoOptionBox) {
     withSettings = false;
     answer = main_.ShowMessage(question, backup_text::kRevertCaption, flags);
@@ -283,7 +292,7 @@ void BackupManager::RestoreSelectedPoint() {
   if (worker_ && !worker_->Pending()) {
     // The copy runs on the worker; the window shows its progress and the
     // outcome comes back through PointDone.
-    handedOver = worker_->StartRestore(name, shown, withSettings);
+    handedOver = worker_->StartRestore(name, shown, withSettings, withMods);
     if (handedOver) {
       PointProgress none;
       none.restoring = true;
@@ -296,6 +305,7 @@ void BackupManager::RestoreSelectedPoint() {
   }
   RestoreRequest request;
   request.withWorldSettings = withSettings;
+  request.withModSettings = withMods;
   outcome.restoreResult = store_.RestoreBackupPoint(name, request, &outcome.restoreReport);
   PointDone(outcome);
 }

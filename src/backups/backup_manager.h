@@ -51,6 +51,14 @@ class BackupListView {
                             unsigned /*flags*/, const std::string& /*option*/, bool* /*ticked*/) {
     return kNoOptionBox;
   }
+  // The same with a second tick box (`option2`), when the view has one;
+  // kNoOptionBox otherwise, and the question is asked with the first alone.
+  virtual int AskWithTwoOptions(const std::string& /*text*/, const std::string& /*caption*/,
+                                unsigned /*flags*/, const std::string& /*option*/,
+                                bool* /*ticked*/, const std::string& /*option2*/,
+                                bool* /*ticked2*/) {
+    return kNoOptionBox;
+  }
   // Whether the window is still open (a box shown from outside its own
   // handlers may outlast it).
   virtual bool Shown() const { return true; }
@@ -88,6 +96,8 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
                           const std::string& liveSaveAt = "");
 // The restore question's tick box: the point's world settings come back too.
 constexpr char kWorldSettingsOption[] = "同时还原当时的世界设置";
+// Offered when the point's PalModSettings.ini differs from the live one.
+constexpr char kModSettingsOption[] = "同时还原当时启用的模组 (PalModSettings.ini)";
 constexpr char kServerStillRunning[] =
     " 还原失败: 无法结束服务端运行, 现行存档未作任何改动 ";
 }  // namespace backup_text

@@ -284,4 +284,14 @@ int BackupManagerWindow::AskWithOption(const std::string& text, const std::strin
                              ids::kRestoreWorldSettingsOption, ticked);
 }
 
+int BackupManagerWindow::AskWithTwoOptions(const std::string& text, const std::string& caption,
+                                           unsigned flags, const std::string& option,
+                                           bool* ticked, const std::string& option2,
+                                           bool* ticked2) {
+  HWND owner = IsOpen() ? GetWindow(handle(), GW_OWNER) : nullptr;
+  return ui::AskWithCheckboxes(owner, text, caption, MessageBoxFlags(flags), option,
+                               ids::kRestoreWorldSettingsOption, ticked, option2,
+                               ids::kRestoreModSettingsOption, ticked2);
+}
+
 }  // namespace korvane

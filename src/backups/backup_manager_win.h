@@ -49,6 +49,9 @@ class BackupManagerWindow : public ui::Window, public BackupListView {
   void ShowWork(const PointProgress* progress) override;
   int AskWithOption(const std::string& text, const std::string& caption, unsigned flags,
                     const std::string& option, bool* ticked) override;
+  int AskWithTwoOptions(const std::string& text, const std::string& caption, unsigned flags,
+                        const std::string& option, bool* ticked, const std::string& option2,
+                        bool* ticked2) override;
   bool Shown() const override { return IsOpen(); }
 
  private:

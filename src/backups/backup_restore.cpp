@@ -312,6 +312,7 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
     return fail(RestoreResult::kSwapFailed);
   }
   report->settingsRestored = withSettings;
+  if (request.withModSettings) report->modSettingsRestored = RestoreModSettings(name);
 
   // 3-4. The old worlds' game backups, then the clean-up.
   bool keep = false;
@@ -333,6 +334,30 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
   }
   RemoveDirectoryTree(incoming);
   return RestoreResult::kRestored;
+}
+
+bool BackupStore::ModSettingsDiffer(const std::string& name) const {
+  if (!IsPointName(name) || paths_.modSettingsFile.empty()) return false;
+  std::string point, live;
+  if (!ReadWholeFile(JoinPath(PointDir(name), kPointModSettingsRel), &point, 1 << 20)) return false;
+  return ReadFileIfThere(paths_.modSettingsFile, &live, 1 << 20) != FileRead::kRead || live != point;
+}
+
+// Written over the live file in one step (temp file, flush, replace); the
+// file it replaces is kept beside it, for a host who wants a mod back.
+bool BackupStore::RestoreModSettings(const std::string& name) {
+  std::string point, live;
+  if (!ReadWholeFile(JoinPath(PointDir(name), kPointModSettingsRel), &point, 1 << 20)) return false;
+  const FileRead before = ReadFileIfThere(paths_.modSettingsFile, &live, 1 << 20);
+  if (before == FileRead::kRead && live == point) return true;
+  if (before == FileRead::kRead) WriteFileAtomically(paths_.modSettingsFile + ".before-restore", live);
+  CreateDirectoryChain(ParentOf(paths_.modSettingsFile));
+  const bool written = WriteFileAtomically(paths_.modSettingsFile, point);
+  if (log_) {
+    log_(written ? "已还原备份点 " + name + " 的模组设置 " + paths_.modSettingsFile
+                 : "未能还原模组设置 " + paths_.modSettingsFile + " (文件被占用或无法写入)");
+  }
+  return written;
 }
 
 std::vector<std::string> BackupStore::RecoverInterruptedRestore() {

@@ -134,6 +134,7 @@ BackupPaths MakeBackupPaths(const AppPaths& paths) {
   BackupPaths b;
   b.backupRoot = paths.runDir + kPathSep + kBackupStoreFolder + kPathSep;
   b.liveSaveDir = paths.serverDir + "Pal" + kPathSep + "Saved";
+  b.modSettingsFile = JoinPath(paths.serverDir, "Mods\\PalModSettings.ini");
   return b;
 }
 
@@ -353,6 +354,18 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   if (copied != CreateResult::kCreated) {
     RemoveDirectoryTree(staging);
     return copied;
+  }
+  // Which mods were on, beside the save: a small file, and a point of the
+  // save is worth more than it, so a copy that fails is logged, not fatal.
+  if (!paths_.modSettingsFile.empty() &&
+      folder_platform::KindOf(paths_.modSettingsFile) == EntryKind::kFile) {
+    const std::string to = JoinPath(staging, kPointModSettingsRel);
+    CreateDirectoryChain(JoinPath(staging, kPointModsFolder));
+    if (files_->CopyOneFile(paths_.modSettingsFile, to, [](uint64_t) { return true; }) !=
+            CopyOutcome::kCopied &&
+        log_) {
+      log_("备份点未能包含模组设置 " + paths_.modSettingsFile);
+    }
   }
   // Every copied file is on the disk (the copy flushes each one) before
   // the info file that makes the point count is written; the info file is
@@ -604,8 +617,11 @@ std::vector<std::string> BackupStore::RemoveLeftovers() {
     // anything else in it may be the user's.
     if (IsStampName(name) && !Exists(JoinPath(PointDir(name), kBackupInfoFile))) {
       std::vector<std::string> inside;
-      if (folder_platform::EntryNames(PointDir(name), &inside) &&
-          (inside.empty() || (inside.size() == 1 && inside[0] == kBackupCopyFolder))) {
+      const bool listed = folder_platform::EntryNames(PointDir(name), &inside);
+      const bool pointOnly = std::all_of(inside.begin(), inside.end(), [](const std::string& n) {
+        return n == kBackupCopyFolder || n == kPointModsFolder;
+      });
+      if (listed && pointOnly) {
         remove(PointDir(name));
       }
       continue;

@@ -49,6 +49,9 @@ constexpr char kGameBackupFolder[] = "backup";
 struct BackupPaths {
   std::string backupRoot;   // runDir\PaLWorld_Saved_Backups\ (ends with a separator)
   std::string liveSaveDir;  // serverDir\Pal\Saved (no trailing separator)
+  // serverDir\Mods\PalModSettings.ini: which official mods are on. A point
+  // holds a copy (kPointModSettingsRel) when the file is there.
+  std::string modSettingsFile;
 };
 BackupPaths MakeBackupPaths(const AppPaths& paths);
 
@@ -105,6 +108,9 @@ constexpr char kRestoreReadyFile[] = "Restore_Info.Dat";
 // The world settings below the save directory.
 constexpr char kWorldSettingsRel[] = "Config/WindowsServer/PalWorldSettings.ini";
 constexpr char kSaveGamesFolder[] = "SaveGames";
+// The copy of the mods' settings in a point, beside "Saved".
+constexpr char kPointModsFolder[] = "Mods";
+constexpr char kPointModSettingsRel[] = "Mods/PalModSettings.ini";
 
 // Where the store reads the time: the local wall-clock time, the
 // millisecond field that goes into a point name before 2001, and the
@@ -148,6 +154,9 @@ struct PointReport {
 struct RestoreRequest {
   // Also bring back the point's world settings (PalWorldSettings.ini).
   bool withWorldSettings = false;
+  // Also bring back which mods were on (the point's PalModSettings.ini),
+  // once the save is restored.
+  bool withModSettings = false;
   // Called on the restoring thread after each file and chunk of the copy.
   std::function<void(const PointProgress&)> progress;
   // Checked during the copy, before anything of the live save is touched.
@@ -158,6 +167,7 @@ struct RestoreReport {
   std::string liveSaveAt;     // kSaveMovedAside: where the live save is now
   std::string leftover;       // kLeftover: the folder in the way
   bool settingsRestored = false;
+  bool modSettingsRestored = false;
   std::string keptAside;      // the replaced save could not be removed whole
 };
 
@@ -243,6 +253,10 @@ class BackupStore {
   // thread.
   std::vector<std::string> ListPointFolders(const std::function<void()>& pump = {}) const;
   std::optional<BackupPoint> ReadPoint(const std::string& name) const;
+
+  // Whether the point holds a PalModSettings.ini other than the live one
+  // (or one where the live folder has none): a restore may bring it back.
+  bool ModSettingsDiffer(const std::string& name) const;
 
   // Whether the point exists and holds a copy of the save directory.
   bool HasBackupCopy(const std::string& name) const;
@@ -347,6 +361,8 @@ class BackupStore {
   RestoreResult Restore(const std::string& name, const RestoreRequest& request,
                         RestoreReport* report);
   bool DeletePoint(const std::string& name);
+  // The point's PalModSettings.ini over the live one; true when in place.
+  bool RestoreModSettings(const std::string& name);
 
   BackupPaths paths_;
   BackupClock clock_;

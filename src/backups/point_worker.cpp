@@ -44,7 +44,7 @@ bool PointWorker::Start(PointKind kind) {
 }
 
 bool PointWorker::StartRestore(const std::string& point, const std::string& pointTime,
-                               bool withWorldSettings) {
+                               bool withWorldSettings, bool withModSettings) {
   if (Pending()) return false;
   cancel_.store(false);
   done_.store(false);
@@ -58,9 +58,10 @@ bool PointWorker::StartRestore(const std::string& point, const std::string& poin
     outcome_.point = point;
     outcome_.pointTime = pointTime;
   }
-  thread_ = std::thread([this, point, withWorldSettings] {
+  thread_ = std::thread([this, point, withWorldSettings, withModSettings] {
     RestoreRequest request;
     request.withWorldSettings = withWorldSettings;
+    request.withModSettings = withModSettings;
     request.cancel = &cancel_;
     request.progress = [this](const PointProgress& p) {
       std::lock_guard<std::mutex> lock(mutex_);

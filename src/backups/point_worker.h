@@ -49,7 +49,7 @@ class PointWorker {
   // Restores the point (pinned by the caller; unpinned when the restore
   // ends) on the thread; false while anything runs or waits to be taken.
   bool StartRestore(const std::string& point, const std::string& pointTime,
-                    bool withWorldSettings);
+                    bool withWorldSettings, bool withModSettings = false);
   bool Restoring() const { return Pending() && restoring_; }
   // While reserved (a restore is being prepared: the server stops), Start
   // refuses new points.

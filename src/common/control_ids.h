@@ -149,6 +149,8 @@ constexpr int kBackupSizeTimer = 5151;  // a timer of the manager window: sizes 
 constexpr int kBackupTimesTimer = 5152;  // a timer of the manager window: the rows' times coming in
 // The restore question's tick box (同时还原当时的世界设置), in the question's box.
 constexpr int kRestoreWorldSettingsOption = 5160;
+// Its second tick box (同时还原当时启用的模组), when the point's mods differ.
+constexpr int kRestoreModSettingsOption = 5161;
 
 // World-settings editor, one checkbox per platform of a list row
 // (CrossplayPlatforms): 5240..5243, in kCrossplayPlatforms order.

@@ -91,6 +91,9 @@ constexpr Setting kRestartOnStaleSave{kSectionRunControl, "Restart_On_Stale_Save
 // Minutes the automatic update script may run before it is ended and the
 // server started as it is (default 30; fractions allowed).
 constexpr Setting kUpdateTimeoutMinutes{"计划任务", "Update_Timeout_Minutes"};
+// While a mod is enabled a new server build is only announced, not installed
+// by the update check or before a start ("1"/"0", default on).
+constexpr Setting kHoldUpdateWithMods{"计划任务", "Hold_Update_With_Mods"};
 
 }  // namespace settings
 

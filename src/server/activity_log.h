@@ -61,6 +61,10 @@ constexpr char kHang[] = "hang";
 constexpr char kAutoStart[] = "auto-start";
 // Level.sav stayed unwritten after a save request while players were online.
 constexpr char kSaveStale[] = "save-stale";
+// The start without mods (its ~mods folder set aside and put back), and a
+// new server build left uninstalled while mods are enabled.
+constexpr char kSafeStart[] = "safe-start";
+constexpr char kUpdateHeld[] = "update-held";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

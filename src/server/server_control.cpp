@@ -123,9 +123,15 @@ void ServerControl::StartServer(StartOrigin origin) {
   } else if (hooks_.autoUpdate) {
     hooks_.autoUpdate();
   }
-  const uint32_t pid = processes_.RunProcess(serverDir_ + kLauncherName, command.line, serverDir_);
+  std::string line = command.line;
+  if (hooks_.beforeLaunch && !hooks_.beforeLaunch(origin, &line)) {
+    SetOperation(ServerOperation::kNone);
+    return;
+  }
+  const uint32_t pid = processes_.RunProcess(serverDir_ + kLauncherName, line, serverDir_);
   SetOperation(ServerOperation::kNone);
   if (pid == 0) {
+    RunEnded();
     Log(log_kind::kStartFailed, "无法启动 " + serverDir_ + kLauncherName);
     view_.ShowMessage(kStartError, kStartErrorCaption, kMbIconError);
     return;
@@ -205,6 +211,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
   consoleSearchUntil_ = 0;
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
+  RunEnded();
   // Stopped on purpose (a person, an update, a restore): not to be started
   // again by the next panel on its own.
   if (hooks_.serverWanted) hooks_.serverWanted(false);
@@ -214,6 +221,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
 void ServerControl::EnterStoppedState() {
   view_.SetTimerPeriod(ids::kStatusTimer, 0);
   view_.SetText(ids::kStartStopButton, kCaptionStart);
+  RunEnded();
 }
 
 void ServerControl::DriveRestart() {

@@ -112,8 +112,14 @@ struct ServerHooks {
   // Asked first by every start, a user's or an automatic one: false refuses
   // it (the hook has told the user or the log why). Empty: always allowed.
   std::function<bool(StartOrigin)> mayStart;
+  // The start without mods. Asked after the update, just before the launch,
+  // with the launch line to add to: false refuses the start (the hook told
+  // the user or the log why). Told when a run ends (stopped, crashed, or its
+  // launch failed).
+  std::function<bool(StartOrigin, std::string* line)> beforeLaunch;
+  std::function<void()> runEnded;
   // Appended to the running status line when not empty (an update that did
-  // not bring Steam's build).
+  // not bring Steam's build, a run without mods).
   std::function<std::string()> statusNote;
 };
 
@@ -202,6 +208,9 @@ class ServerControl {
   void ShowRunningStatus();
   // Status timer off and the start caption.
   void EnterStoppedState();
+  void RunEnded() {
+    if (hooks_.runEnded) hooks_.runEnded();
+  }
   void SetOperation(ServerOperation op);
   void BeginStop(StopReason reason);
   void DriveRestart();

@@ -9,10 +9,10 @@ namespace korvane::ui {
 namespace {
 
 struct BoxState {
-  std::wstring text, caption, option;
+  std::wstring text, caption, option, option2;
   unsigned flags = 0;
-  int optionId = 0;
-  bool ticked = false;
+  int optionId = 0, option2Id = 0;
+  bool ticked = false, ticked2 = false;
   HFONT font = nullptr;
 };
 
@@ -52,8 +52,12 @@ void Build(HWND dialog, BoxState& state) {
   HGDIOBJ old = SelectObject(dc, state.font);
   RECT textRect{0, 0, Scale(420), 0};
   DrawTextW(dc, state.text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  RECT optionRect{0, 0, 0, 0};
+  RECT optionRect{0, 0, 0, 0}, option2Rect{0, 0, 0, 0};
   DrawTextW(dc, state.option.c_str(), -1, &optionRect, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  if (!state.option2.empty()) {
+    DrawTextW(dc, state.option2.c_str(), -1, &option2Rect,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  }
   SelectObject(dc, old);
   ReleaseDC(dialog, dc);
 
@@ -67,10 +71,16 @@ void Build(HWND dialog, BoxState& state) {
   Make(dialog, L"Static", state.text, SS_LEFT | SS_NOPREFIX, -1, textX, margin, textW,
        textRect.bottom, state.font);
   const int optionY = margin + textH + gap;
-  const int optionW = optionRect.right + Scale(24);
+  const int optionW = std::max(optionRect.right, option2Rect.right) + Scale(24);
   Make(dialog, L"Button", state.option, BS_AUTOCHECKBOX | WS_TABSTOP, state.optionId, textX,
        optionY, optionW, Scale(20), state.font);
-  const int buttonsY = optionY + Scale(20) + gap + Scale(4);
+  int lastOptionY = optionY;
+  if (!state.option2.empty()) {
+    lastOptionY += Scale(24);
+    Make(dialog, L"Button", state.option2, BS_AUTOCHECKBOX | WS_TABSTOP, state.option2Id, textX,
+         lastOptionY, optionW, Scale(20), state.font);
+  }
+  const int buttonsY = lastOptionY + Scale(20) + gap + Scale(4);
   const int clientW = std::max({textX + textW, textX + optionW, 2 * buttonW + gap}) + margin;
   const int clientH = buttonsY + buttonH + margin;
   Make(dialog, L"Button", L"是(&Y)", BS_DEFPUSHBUTTON | WS_TABSTOP, IDYES,
@@ -105,6 +115,8 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       const int id = LOWORD(wParam);
       if (!state || (id != IDYES && id != IDNO && id != IDCANCEL)) return FALSE;
       state->ticked = IsDlgButtonChecked(dialog, state->optionId) == BST_CHECKED;
+      state->ticked2 = !state->option2.empty() &&
+                       IsDlgButtonChecked(dialog, state->option2Id) == BST_CHECKED;
       EndDialog(dialog, id == IDYES ? IDYES : IDNO);
       return TRUE;
     }
@@ -120,7 +132,15 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 int AskWithCheckbox(HWND owner, const std::string& text, const std::string& caption,
                     unsigned flags, const std::string& option, int optionId, bool* ticked) {
+  return AskWithCheckboxes(owner, text, caption, flags, option, optionId, ticked, "", 0, nullptr);
+}
+
+int AskWithCheckboxes(HWND owner, const std::string& text, const std::string& caption,
+                      unsigned flags, const std::string& option, int optionId, bool* ticked,
+                      const std::string& option2, int option2Id, bool* ticked2) {
   BoxState state;
+  state.option2 = Wide(option2);
+  state.option2Id = option2Id;
   state.text = Wide(text);
   state.caption = Wide(caption);
   state.option = Wide(option);
@@ -137,6 +157,7 @@ int AskWithCheckbox(HWND owner, const std::string& text, const std::string& capt
   const INT_PTR answer = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &box.dialog, owner,
                                                  BoxProc, reinterpret_cast<LPARAM>(&state));
   if (ticked) *ticked = answer == IDYES && state.ticked;
+  if (ticked2) *ticked2 = answer == IDYES && state.ticked2;
   return answer == IDYES ? IDYES : IDNO;
 }
 

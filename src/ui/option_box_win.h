@@ -14,5 +14,9 @@ namespace korvane::ui {
 // or IDNO; `*ticked` is the tick box's state when the box was answered.
 int AskWithCheckbox(HWND owner, const std::string& text, const std::string& caption,
                     unsigned flags, const std::string& option, int optionId, bool* ticked);
+// The same with a second tick box (`option2`, id `option2Id`) under the first.
+int AskWithCheckboxes(HWND owner, const std::string& text, const std::string& caption,
+                      unsigned flags, const std::string& option, int optionId, bool* ticked,
+                      const std::string& option2, int option2Id, bool* ticked2);
 
 }  // namespace korvane::ui

@@ -154,9 +154,10 @@ void ServerUpdater::Note(const std::string& text) {
   view_.SetText(ids::kServerStatusLabel, text);
 }
 
-void ServerUpdater::ManualUpdate() {
+void ServerUpdater::ManualUpdate(const std::string& warning) {
   if (updating_) return;  // the window answers while a script runs: no second one
-  if (view_.ShowMessage(kManualUpdateQuestion, " Quiz", kMbYesNo | kMbIconQuestion) != kIdYes) {
+  if (view_.ShowMessage(kManualUpdateQuestion + warning, " Quiz", kMbYesNo | kMbIconQuestion) !=
+      kIdYes) {
     return;
   }
   // A stop that did not finish (the program is closing, or another start or

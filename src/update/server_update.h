@@ -78,7 +78,8 @@ class ServerUpdater {
   void RunAutoUpdate(Attended attended = Attended::kUnattended);
   // The label: asks, stops the server, and only once it is stopped writes
   // the manual script and opens it in its own console without waiting.
-  void ManualUpdate();
+  // `warning` is added to the question (mods that may break).
+  void ManualUpdate(const std::string& warning = std::string());
 
  private:
   // True when Steamcmd.exe is in place; otherwise tells the user why not

@@ -745,3 +745,59 @@ TEST(Backups, ALargeRestoreShowsItsProgressWhileBothWindowsKeepAnswering) {
 
 }  // namespace
 }  // namespace korvane::e2e
+
+namespace korvane::e2e {
+namespace {
+
+// A point also holds which mods were on; a restore offers them back only
+// when they differ from today's, as a second tick box of its question.
+TEST(Backups, APointHoldsTheModSettingsAndTheRestoreOffersThemWhenTheyDiffer) {
+  RunDir run;
+  WriteLiveSave(run, "then");
+  const std::string mods = std::string(kServerRel) + "Mods\\PalModSettings.ini";
+  const std::string then = "[PalModSettings]\r\nbGlobalEnableMod=true\r\nActiveModList=Then\r\n";
+  run.Write(mods, then);
+  Panel panel(run);
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(0));
+  manager.Click(ids::kBackupNowButton);
+  auto box = Box(panel, " BackUp");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  ASSERT_TRUE(manager.WaitForCount(1));
+  const std::vector<Row> rows = manager.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  const std::string point = std::string(kStore) + "\\" + rows[0].name;
+  EXPECT_EQ(run.Read(point + "\\Mods\\PalModSettings.ini"), then);
+
+  const std::string today = "[PalModSettings]\r\nbGlobalEnableMod=true\r\nActiveModList=Today\r\n";
+  run.Write(mods, today);
+  manager.Select(0);
+  manager.Click(ids::kRestoreBackupButton);
+  box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  HWND option = Child(box->window, ids::kRestoreModSettingsOption);
+  ASSERT_TRUE(option);
+  EXPECT_EQ(WindowText(option), "同时还原当时启用的模组 (PalModSettings.ini)");
+  EXPECT_FALSE(IsChecked(box->window, ids::kRestoreModSettingsOption));
+  Click(box->window, ids::kRestoreModSettingsOption);
+  ASSERT_TRUE(WaitUntil([&] { return IsChecked(box->window, ids::kRestoreModSettingsOption); }));
+  Answer(*box, IDYES);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  EXPECT_EQ(run.Read(mods), then);
+  EXPECT_EQ(run.Read(mods + ".before-restore"), today);
+
+  // The same file now: the question has no second box.
+  manager.Click(ids::kRestoreBackupButton);
+  box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(Child(box->window, ids::kRestoreModSettingsOption));
+  Answer(*box, IDNO);
+  panel.Close();
+}
+
+}  // namespace
+}  // namespace korvane::e2e

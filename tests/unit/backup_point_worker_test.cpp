@@ -222,9 +222,18 @@ struct RestoreRig {
       *ticked = tick;
       return kIdYes;
     }
+    int AskWithTwoOptions(const std::string& text, const std::string& caption, unsigned flags,
+                          const std::string& option, bool* ticked, const std::string& option2,
+                          bool* ticked2) override {
+      asked.push_back(caption + "|" + option + "|" + option2 + "|" + std::to_string(flags) + "|" +
+                      text);
+      *ticked = tick;
+      *ticked2 = tick2;
+      return kIdYes;
+    }
     size_t count = 0;
     int selected = -1;
-    bool tick = false;
+    bool tick = false, tick2 = false;
     std::function<void()> pump;
     std::vector<std::string> work, asked;
   };
@@ -342,6 +351,40 @@ TEST(RestoreOnTheWorker, TheQuestionOffersTheWorldSettings) {
     EXPECT_EQ(rig.view.messages[0].text, " 还原完成 - 时间: 2024年1月25日 - 14时:00分:15秒");
     EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world point");
     EXPECT_EQ(ReadBytes(f.Live() / kWorldSettingsRel), tick ? "[/Script] point" : "[/Script] today");
+  }
+}
+
+// Which mods were on comes back only when asked, and is offered only when
+// the point's PalModSettings.ini differs from the live one.
+TEST(RestoreOnTheWorker, TheQuestionOffersTheModsWhenTheyDiffer) {
+  for (bool tick : {false, true}) {
+    SCOPED_TRACE(tick ? "ticked" : "not ticked");
+    PointsFixture f;
+    f.MakeLiveSave("point");
+    const fs::path mods = fs::path(f.paths.modSettingsFile);
+    WriteBytes(mods, "[PalModSettings]\nbGlobalEnableMod=true\nActiveModList=Old\n");
+    std::string name;
+    ASSERT_EQ(f.MakePoint(PointKind::kByHand, &name), CreateResult::kCreated);
+    RestoreRig rig(f.store);
+    rig.SelectPoint(name);
+
+    // The same file: the question as before, one tick box.
+    rig.manager.RestoreSelectedPoint();
+    rig.FinishWork();
+    ASSERT_EQ(rig.list.asked.size(), 1u);
+    EXPECT_EQ(rig.list.asked[0].find("模组"), std::string::npos);
+
+    WriteBytes(mods, "[PalModSettings]\nbGlobalEnableMod=true\nActiveModList=New\n");
+    rig.list.tick2 = tick;
+    rig.manager.RestoreSelectedPoint();
+    rig.FinishWork();
+    ASSERT_EQ(rig.list.asked.size(), 2u);
+    EXPECT_EQ(rig.list.asked[1].substr(0, rig.list.asked[1].find("|52|")),
+              std::string(" Revert|同时还原当时的世界设置|") + backup_text::kModSettingsOption);
+    EXPECT_EQ(ReadBytes(mods), tick ? "[PalModSettings]\nbGlobalEnableMod=true\nActiveModList=Old\n"
+                                    : "[PalModSettings]\nbGlobalEnableMod=true\nActiveModList=New\n");
+    // What it replaced is kept beside it.
+    EXPECT_EQ(fs::exists(mods.string() + ".before-restore"), tick);
   }
 }
 

@@ -47,6 +47,10 @@ class ServerControlFixture : public ::testing::Test {
   std::function<void(StartOrigin)> onSaveSettings;
   std::function<void(ServerOperation)> onOperation;
   std::function<bool(StartOrigin)> mayStart;  // empty: every start allowed
+  // The start without mods' hooks; empty: none.
+  std::function<bool(StartOrigin, std::string*)> beforeLaunch;
+  std::function<void()> runEnded;
+  std::function<std::string()> statusNote;
 
   std::vector<std::string> events;
   std::string serverLogTail;            // what the server's log ends with
@@ -84,6 +88,13 @@ class ServerControlFixture : public ::testing::Test {
     hooks.crashLoopChanged = [this](bool stopped) { crashLoopChanges.push_back(stopped); };
     hooks.serverWanted = [this](bool wanted) { wantedChanges.push_back(wanted); };
     hooks.mayStart = [this](StartOrigin origin) { return !mayStart || mayStart(origin); };
+    hooks.beforeLaunch = [this](StartOrigin origin, std::string* line) {
+      return !beforeLaunch || beforeLaunch(origin, line);
+    };
+    hooks.runEnded = [this] {
+      if (runEnded) runEnded();
+    };
+    hooks.statusNote = [this] { return statusNote ? statusNote() : std::string(); };
     return hooks;
   }
 };

@@ -1,0 +1,215 @@
+// The start without mods and the hold on updates while mods are enabled,
+// through the real program with the server and SteamCMD stand-ins.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "common/control_ids.h"
+#include "common/ini.h"
+#include "driver.h"
+#include "standins.h"
+
+namespace korvane::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kPakMods[] = "Pal\\Content\\Paks\\~mods";
+const char kPakModsAside[] = "Pal\\Content\\~mods (set aside by Korvane)";
+const char kModsOn[] = "[PalModSettings]\r\nbGlobalEnableMod=true\r\nActiveModList=MyMod\r\n";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct Leftovers {
+  ~Leftovers() {
+    for (const wchar_t* name :
+         {kLauncherExe, kServerExe, L"Steamcmd.exe", L"cmd.exe", L"conhost.exe"}) {
+      KillProcessesNamed(name);
+    }
+    SetEnvironmentVariableW(L"KORVANE_UPDATE_CHECK_SECONDS", nullptr);
+  }
+};
+
+size_t Starts(const RunDir& run) {
+  std::istringstream in(ReadText(run.serverDir() / "PalServer.starts.log"));
+  size_t n = 0;
+  for (unsigned long pid; in >> pid;) ++n;
+  return n;
+}
+
+bool WaitForCaption(Panel& panel, const std::string& caption, int timeoutMs = 30000) {
+  return WaitUntil([&] { return panel.Text(ids::kStartStopButton) == caption; }, timeoutMs);
+}
+
+void StopServer(Panel& panel) {
+  panel.Click(ids::kStartStopButton);
+  auto box = WaitForMessageBox(panel.pid(), 20000, " Kill");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitForCaption(panel, "启动服务端"));
+}
+
+TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
+  RunDir run;
+  Leftovers leftovers;
+  InstallStandIns(run, {{"console_delay_ms", 0}});
+  const std::string pak = std::string(kServerRel) + kPakMods + "\\Big_P.pak";
+  run.Write(pak, "pak");
+  Panel panel(run);
+  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
+    panel.Click(ids::kAutoUpdateCheckbox);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
+  }
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  const std::string line = ReadText(run.serverDir() / "PalServer.cmdline.txt");
+  EXPECT_EQ(Count(line, " -NoMods"), 1u) << line;
+  EXPECT_EQ(line.substr(line.size() - 8), " -NoMods") << line;
+  EXPECT_NE(panel.Text(ids::kServerStatusLabel).find("不加载模组 (-NoMods)"), std::string::npos)
+      << panel.Text(ids::kServerStatusLabel);
+  EXPECT_FALSE(fs::exists(run.At(pak)));
+  EXPECT_EQ(run.Read(std::string(kServerRel) + kPakModsAside + "\\Big_P.pak"), "pak");
+  SaveScreenshot("safe-start-status", panel.main());
+
+  // While it runs, the item refuses (it would be a second start).
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
+  auto box = WaitForMessageBox(panel.pid(), 20000);
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("请先停止服务端"), std::string::npos) << box->text;
+  Answer(*box, IDOK);
+
+  // The stop puts the folder back; the next start is a normal one.
+  StopServer(panel);
+  EXPECT_EQ(run.Read(pak), "pak");
+  EXPECT_FALSE(fs::exists(run.At(std::string(kServerRel) + kPakModsAside)));
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run) == 2; }));
+  EXPECT_EQ(Count(ReadText(run.serverDir() / "PalServer.cmdline.txt"), "-NoMods"), 0u);
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel).find("-NoMods"), std::string::npos);
+  EXPECT_EQ(run.Read(pak), "pak");
+  StopServer(panel);
+  const std::string log = ActivityLogText(run);
+  EXPECT_EQ(Count(log, "[safe-start] 不加载模组启动: 启动参数加上 -NoMods"), 1u) << log;
+  EXPECT_TRUE(panel.Close());
+}
+
+// A panel that ended during such a run finds the folder aside at its next
+// start and, with no server left running, puts it back.
+TEST(SafeStart, APanelStartedAfterwardsPutsAFolderLeftAsideBack) {
+  RunDir run;
+  run.Write(std::string(kServerRel) + kPakModsAside + "\\Big_P.pak", "pak");
+  Panel panel(run);
+  EXPECT_TRUE(WaitUntil([&] {
+    return run.Read(std::string(kServerRel) + kPakMods + "\\Big_P.pak") == "pak";
+  }));
+  EXPECT_FALSE(fs::exists(run.At(std::string(kServerRel) + kPakModsAside)));
+  EXPECT_TRUE(panel.Close());
+}
+
+// SteamCMD's stand-in with Steam's public build and the installed one.
+void PlaceSteamCmd(const RunDir& run, const std::string& steamBuild,
+                   const std::string& installedBuild) {
+  fs::create_directories(run.dataDir() / "steamapps");
+  fs::copy_file(FixturePath("Steamcmd.exe"), run.dataDir() / "Steamcmd.exe",
+                fs::copy_options::overwrite_existing);
+  run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=" + steamBuild + "\r\n");
+  run.Write("PaLWorld_Data\\steamapps\\appmanifest_2394010.acf",
+            "\"AppState\"\r\n{\r\n\t\"appid\"\t\t\"2394010\"\r\n\t\"buildid\"\t\t\"" +
+                installedBuild + "\"\r\n}\r\n");
+}
+
+// With a mod enabled, a new build found while the server runs is told once
+// and not installed; the update before the next start holds it back too.
+TEST(SafeStart, ANewBuildIsOnlyAnnouncedWhileAModIsEnabled) {
+  RunDir run;
+  Leftovers leftovers;
+  InstallStandIns(run, {{"console_delay_ms", 0}});
+  run.Write(std::string(kServerRel) + "Mods\\PalModSettings.ini", kModsOn);
+  PlaceSteamCmd(run, "16000000", "16000000");
+  SetEnvironmentVariableW(L"KORVANE_UPDATE_CHECK_SECONDS", L"3");
+  Panel panel(run);
+  if (!panel.Checked(ids::kAutoUpdateCheckbox)) {
+    panel.Click(ids::kAutoUpdateCheckbox);
+    ASSERT_TRUE(WaitUntil([&] { return panel.Checked(ids::kAutoUpdateCheckbox); }));
+  }
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
+
+  run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=16000002\r\n");
+  const std::string held = "[update-held] Steam 上有新的服务端版本 build 16000002";
+  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLogText(run), held) == 1; }, 120000))
+      << ActivityLogText(run);
+  // More checks come and go (every 3 s): told once, nothing installed, no restart.
+  const auto asked = [&] {
+    return Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_info_print");
+  };
+  const size_t before = asked();
+  ASSERT_TRUE(WaitUntil([&] { return asked() >= before + 2; }, 120000));
+  std::string log = ActivityLogText(run);
+  EXPECT_EQ(Count(log, held), 1u) << log;
+  EXPECT_NE(log.find("Hold_Update_With_Mods=1"), std::string::npos) << log;
+  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
+  EXPECT_EQ(Starts(run), 1u);
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "停止运行");
+
+  // The next start (the update ticked) does not install it either.
+  StopServer(panel);
+  panel.Click(ids::kStartStopButton);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
+  log = ActivityLogText(run);
+  EXPECT_EQ(Count(log, "[update-held] 已启用模组, 启动前不更新服务端"), 1u) << log;
+  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
+  // The key is in the file for the host to find.
+  EXPECT_EQ(IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"))
+                .Get("计划任务", "Hold_Update_With_Mods", ""),
+            "1");
+  StopServer(panel);
+
+  // The manual update still updates, after a question that says mods may break.
+  panel.PressLabel(ids::kUpdateServerLabel);
+  auto box = WaitForMessageBox(panel.pid(), 20000, " Quiz");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("已启用模组"), std::string::npos) << box->text;
+  Answer(*box, IDNO);
+  EXPECT_TRUE(panel.Close());
+}
+
+// Crashes in a row stop the restarts; with a mod enabled the status line
+// offers the start without mods, which then runs.
+TEST(SafeStart, TheCrashLoopStopOffersTheStartWithoutMods) {
+  RunDir run;
+  Leftovers leftovers;
+  InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
+  run.Write(std::string(kServerRel) + kPakMods + "\\Big_P.pak", "pak");
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  for (size_t crash = 1; crash <= 3; ++crash) {
+    ASSERT_TRUE(WaitUntil([&] { return Starts(run) == crash; }, 25000));
+    run.Write(std::string(kServerRel) + "PalServer.crash", "0");
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerStatusLabel) ==
+           "已停止自动重启: 10 分钟内崩溃 3 次. 已启用模组, 可用 服务端 → 不加载模组启动 排查";
+  }, 40000)) << panel.Text(ids::kServerStatusLabel) << ActivityLogText(run);
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_EQ(run.Read(std::string(kServerRel) + kPakMods + "\\Big_P.pak"), "pak");
+  SaveScreenshot("safe-start-crash-loop", panel.main());
+
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run) == 4; }));
+  EXPECT_EQ(Count(ReadText(run.serverDir() / "PalServer.cmdline.txt"), " -NoMods"), 1u);
+  StopServer(panel);
+  EXPECT_TRUE(panel.Close());
+}
+
+}  // namespace
+}  // namespace korvane::e2e
