@@ -57,17 +57,6 @@ COLORREF VerdictColour(Verdict verdict) {
   return ui::kGrey;
 }
 
-// The full path of a process's program; empty when it cannot be opened.
-std::string ProcessImagePath(uint32_t pid) {
-  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-  if (!process) return {};
-  std::wstring path(32768, L'\0');
-  DWORD size = static_cast<DWORD>(path.size());
-  if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) return {};
-  path.resize(size);
-  return Narrow(path);
-}
-
 std::string OwnProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
