@@ -141,7 +141,7 @@ TEST(BackupFilesWin, ASaveDeeperThanMaxPathIsBackedUpRestoredAndRemoved) {
   PutDeep(live / rel, "first");
 
   BackupStore store({e2e::Utf8((run.path() / "store").wstring()) + "\\",
-                     e2e::Utf8(live.wstring())},
+                     e2e::Utf8(live.wstring()), ""},
                     {[] { return LocalTime{2024, 1, 25, 9, 5, 30}; }, [] { return 0; },
                      [] { return int64_t{1706144730}; }});
   store.SetFreeSpaceMargin(0);
