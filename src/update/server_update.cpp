@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "common/control_ids.h"
@@ -82,6 +83,10 @@ void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::st
   updating_ = true;
   SteamCmdVerdict verdict;
   int retries = 0;
+  const std::string manifest = AppManifestPath(paths_.dataDir);
+  // The manifest as it was before the first removal: when no retry helps,
+  // it goes back, so the installed build stays known to the update checks.
+  std::optional<std::string> manifestBefore;
   for (;;) {
     const WaitedRun run =
         shell_.RunAndWaitCaptured(script, workDir, timeoutMs, outputPath, showProgress);
@@ -92,7 +97,10 @@ void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::st
     ++retries;
     // A manifest stuck half way through an earlier update fails every run
     // at once (state 0x6); without it SteamCMD checks the files afresh.
-    const std::string manifest = AppManifestPath(paths_.dataDir);
+    if (!manifestBefore) {
+      std::string bytes;
+      if (ReadWholeFile(manifest, &bytes)) manifestBefore = std::move(bytes);
+    }
     std::error_code ec;
     std::filesystem::remove(PathFromUtf8(manifest), ec);
     if (log_) {
@@ -100,6 +108,13 @@ void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::st
            (ec ? "无法删除 steamapps\\appmanifest_2394010.acf (" + ec.message() + ")"
                : "已删除 steamapps\\appmanifest_2394010.acf") +
            ", 第 " + std::to_string(retries) + "/" + std::to_string(kSteamCmdRetries) + " 次重试");
+    }
+  }
+  if (verdict.kind != SteamCmdVerdict::Kind::kSucceeded && manifestBefore) {
+    std::error_code ec;
+    if (!std::filesystem::exists(PathFromUtf8(manifest), ec) && !ec &&
+        WriteFileAtomically(manifest, *manifestBefore) && log_) {
+      log_("SteamCMD 未能修复: 已放回原来的 steamapps\\appmanifest_2394010.acf");
     }
   }
   updating_ = false;

@@ -218,11 +218,21 @@ TEST_F(UpdateRepair, TwoFailuresAreRepairedByRemovingTheManifestAndTheThirdRunTa
 }
 
 TEST_F(UpdateRepair, AfterThreeRetriesTheFailureIsReportedAndTheStartGoesOn) {
+  const std::string installed = "\"AppState\"\n{\n\t\"buildid\"\t\t\"16000000\"\n}\n";
+  ASSERT_TRUE(WriteFileAtomically(AppManifestPath(paths.dataDir), installed));
   shell.runs = {{kState6, 8}};
   ServerUpdater updater = Updater();
   updater.AutoUpdateBeforeStart();
   EXPECT_EQ(shell.calls, 4u);  // the run and three retries
-  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(shell.manifestSeen, (std::vector<bool>{true, false, false, false}));
+  // Nothing helped: the manifest goes back, and with it the installed build
+  // the update checks read.
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(AppManifestPath(paths.dataDir), &back));
+  EXPECT_EQ(back, installed);
+  EXPECT_EQ(InstalledBuildId(paths.dataDir), std::optional<std::string>("16000000"));
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_NE(log[3].find("已放回原来的"), std::string::npos) << log[3];
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("已重试 3 次"), std::string::npos) << failures[0];
   EXPECT_NE(failures[0].find(kState6), std::string::npos) << failures[0];
