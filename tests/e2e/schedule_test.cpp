@@ -348,7 +348,9 @@ TEST(Schedule, ABuildThatWillNotInstallRestartsTheServerOnlyOnce) {
   EXPECT_EQ(Count(log, "[update-found]"), 1u) << log;
   EXPECT_EQ(Count(log, "[restart]"), 1u) << log;
   EXPECT_EQ(Starts(run).size(), 2u);
-  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update 2394010"), 1u);
+  // The one update restart ran SteamCMD once and retried it three times
+  // (each after removing the app manifest); the later checks ran it no more.
+  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update 2394010"), 4u);
   EXPECT_TRUE(panel.Close());
 }
 
