@@ -339,8 +339,8 @@ TEST(GracefulStop, APeriodicRestartWithPlayersCountsDownThenSavesAndStartsAgain)
 }
 
 // The manual update stops the server the same way before SteamCMD's script
-// is opened.
-TEST(GracefulStop, TheManualUpdateSavesAndShutsDownBeforeTheScriptOpens) {
+// runs.
+TEST(GracefulStop, TheManualUpdateSavesAndShutsDownBeforeTheScriptRuns) {
   Rig rig(RigSetup{});
   fs::copy_file(FixturePath("Steamcmd.exe"), rig.run().dataDir() / "Steamcmd.exe");
   DWORD launcher = 0, child = 0;
@@ -350,7 +350,8 @@ TEST(GracefulStop, TheManualUpdateSavesAndShutsDownBeforeTheScriptOpens) {
   auto box = WaitForMessageBox(rig.panel().pid(), 10000, " Quiz");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
-  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadText(rig.run().ShellLog()), "open|"); }, 40000));
+  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadText(rig.run().ShellLog()), "Updata_Server.bat"); }, 40000))
+      << ReadText(rig.run().ShellLog());
   EXPECT_EQ(rig.Calls(),
             (std::vector<std::string>{"POST /v1/api/save 200", "POST /v1/api/shutdown 200"}));
   EXPECT_TRUE(Contains(ReadText(rig.Server("PalServer.exits.log")),
