@@ -350,7 +350,8 @@ TEST(GracefulStop, TheManualUpdateSavesAndShutsDownBeforeTheScriptRuns) {
   auto box = WaitForMessageBox(rig.panel().pid(), 10000, " Quiz");
   ASSERT_TRUE(box);
   Answer(*box, IDYES);
-  ASSERT_TRUE(WaitUntil([&] { return Contains(ReadText(rig.run().ShellLog()), "Updata_Server.bat"); }, 40000))
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Contains(ReadText(rig.run().ShellLog()), "Updata_Server.bat"); }, 40000))
       << ReadText(rig.run().ShellLog());
   EXPECT_EQ(rig.Calls(),
             (std::vector<std::string>{"POST /v1/api/save 200", "POST /v1/api/shutdown 200"}));
