@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tool_settings.h"
+#include "platform/win_util.h"
 #include "ui/controls_win.h"
 
 namespace korvane {
@@ -22,18 +23,6 @@ std::string SettingsNotSavedText(const std::string& file) {
 
 // The run location is checked and the directories made before any feature
 // looks at them.
-std::string ExecutablePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return Narrow(path);
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 AppContext Prepare(const AppContext& given) {
   AppContext context = given;
   CheckRunLocation(context.paths.runDir, context.view);
@@ -56,7 +45,7 @@ App::App(const AppContext& context)
       server_(context_, MakeServerHooks()),
       update_(context_, log_, [this] { return StopFor(StopReason::kUpdate); }),
       worldSettings_(context_, services_,
-                     WorldSettingsServerSeam{[this] { return server_.Running(); },
+                     ServerSeam{[this] { return server_.Running(); },
                                              [this] {
                                                return server_.RestartGracefully(
                                                    StopReason::kPeriodicRestart,
@@ -68,7 +57,7 @@ App::App(const AppContext& context)
       help_(context_),
       players_(context_, services_, [this] { return server_.Running(); }),
       mods_(context_, services_,
-            ModsServerSeam{[this] { return server_.Running(); },
+            ServerSeam{[this] { return server_.Running(); },
                            [this] {
                              return server_.RestartGracefully(StopReason::kPeriodicRestart,
                                                               "立即重启: 模组改动");
@@ -94,7 +83,7 @@ App::App(const AppContext& context)
                                  [this](const std::string& why) {
                                    return server_.RestartGracefully(StopReason::kSchedule, why);
                                  }}),
-      autostart_(context_, services_, ExecutablePath()),
+      autostart_(context_, services_, OwnExecutablePath()),
       connectionChecks_(context_, services_, [this] { return server_.Running(); },
                         [this] { return server_.ServerPid(); }) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });

@@ -19,6 +19,7 @@
 #include "platform/message_pump_win.h"
 #include "platform/process_win.h"
 #include "platform/udp_table.h"
+#include "platform/win_util.h"
 #include "worldsettings/world_settings_file.h"
 
 namespace korvane {
@@ -55,18 +56,6 @@ COLORREF VerdictColour(Verdict verdict) {
     case Verdict::kPending: break;
   }
   return ui::kGrey;
-}
-
-std::string OwnProgramPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      return Narrow(path);
-    }
-    path.resize(path.size() * 2);
-  }
 }
 
 }  // namespace
@@ -280,7 +269,7 @@ std::string ConnectionChecksFeature::RunElevated(const std::string& argument) {
       if (IsWindow(window)) EnableWindow(window, TRUE);
     }
   } disabled(window_->handle());
-  const std::wstring program = Wide(OwnProgramPath());
+  const std::wstring program = Wide(OwnExecutablePath());
   const std::wstring parameters = Wide(argument);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;

@@ -21,16 +21,7 @@
 namespace {
 
 std::string ExecutableDirectory() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return korvane::RunDirFromExePath(korvane::Narrow(path));
+  return korvane::RunDirFromExePath(korvane::OwnExecutablePath());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // UTF-8 <-> UTF-16 at the Win32 call, and RAII for kernel handles, find
-// handles and the COM apartment.
+// handles and the COM apartment, this program's own path.
 #pragma once
 
 #include <windows.h>
@@ -49,6 +49,19 @@ class UniqueResource {
 using UniqueHandle = UniqueResource<HANDLE, &CloseHandle>;
 // A FindFirstFileW search, closed with FindClose (not CloseHandle).
 using UniqueFindHandle = UniqueResource<HANDLE, &FindClose>;
+
+// The full path of this program's .exe, however long.
+inline std::string OwnExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n < path.size()) {
+      path.resize(n);
+      return Narrow(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
 
 // COM on this thread (single-threaded apartment) for the object's lifetime;
 // uninitialised on every way out, as each successful initialisation needs.
