@@ -196,13 +196,18 @@ TEST(Unattended, AHungServerIsEndedAndStartedAgain) {
   RunDir run;
   StandInsGuard guard;
   const Json options = {{"console_delay_ms", 0}, {"save_interval_ms", 0}};
+  // The players list asks for the server's info too; polled hourly here, so
+  // every answered info below is one of the watchdog's looks.
   const int port = InstallServer(run, options,
-                                 {{settings::kHangChecks, "2"}, {settings::kHangCheckSeconds, "1"}});
+                                 {{settings::kHangChecks, "2"},
+                                  {settings::kHangCheckSeconds, "1"},
+                                  {settings::kPlayersPollSeconds, "3600"}});
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
   ASSERT_TRUE(WaitUntilServing(port));
-  // It has answered the watchdog's look at least once.
-  ASSERT_TRUE(WaitUntil([&] { return !RequestsTo(run, "info").empty(); }, 15000));
+  // It has answered the watchdog's look at least once, and the watchdog has
+  // taken the answer in (one look at a time: a second look is sent only then).
+  ASSERT_TRUE(WaitUntil([&] { return RequestsTo(run, "info").size() >= 2; }, 15000));
   Json hung = options;
   hung["api"] = {{"hang", true}};
   run.Write(std::string(kServerRel) + "PalServer.standin.json", hung.dump());
