@@ -1,9 +1,11 @@
 #include "mods/mod_settings_file.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "common/app_paths.h"
 #include "common/text.h"
+#include "mods/mods_enabled.h"
 
 namespace korvane {
 namespace {
@@ -117,6 +119,16 @@ void InsertAfter(std::vector<Line>& lines, size_t after, const std::string& text
   lines.insert(lines.begin() + static_cast<long>(at), Line{text, eol});
 }
 
+// The key without the engine's array prefix; `op` gets '+', '-' or 0.
+std::string ArrayKey(const std::string& key, char* op) {
+  *op = !key.empty() && (key[0] == '+' || key[0] == '-') ? key[0] : 0;
+  return *op ? TrimWhiteSpace(key.substr(1)) : key;
+}
+
+bool IsActiveModKey(const std::string& key, char* op) {
+  return EqualsIgnoringAsciiCase(ArrayKey(key, op), kActiveModListKey);
+}
+
 // A new section at the end of the file holding `keyLine`.
 std::string AppendSection(const std::string& text, const std::string& keyLine) {
   const std::string eol = LineEndOf(text);
@@ -128,21 +140,42 @@ std::string AppendSection(const std::string& text, const std::string& keyLine) {
 }  // namespace
 
 std::string ModSettingsPath(const std::string& serverDir) {
-  return JoinPath(serverDir, "Mods\\PalModSettings.ini");
+  return JoinPath(serverDir, kModSettingsRel);
 }
 
 std::string WorkshopDir(const std::string& serverDir) {
   return JoinPath(serverDir, "Mods\\Workshop\\");
 }
 
+std::string ModSettingsText(const std::string& bytes, bool* utf16) {
+  const bool wide = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                    static_cast<unsigned char>(bytes[1]) == 0xFE;
+  if (utf16) *utf16 = wide;
+  if (!wide) return bytes;
+  std::u16string units;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
+  }
+  return Utf16ToUtf8(units);
+}
+
 ModSettings ParseModSettings(const std::string& text) {
   ModSettings settings;
   WalkLines(SplitLines(text), [&](size_t, const LineMeaning& m, bool inSection) {
     if (!inSection || !m.keyValue) return;
+    char op = 0;
     if (EqualsIgnoringAsciiCase(m.key, kGlobalEnableModKey)) {
       settings.globalEnabled = EngineBool(m.value);
-    } else if (EqualsIgnoringAsciiCase(m.key, kActiveModListKey)) {
-      if (!m.value.empty()) settings.activeMods.push_back(m.value);
+    } else if (IsActiveModKey(m.key, &op)) {
+      std::vector<std::string>& list = settings.activeMods;
+      // An empty entry (the engine writes ActiveModList="" for none) names no mod.
+      if (m.value.empty() || m.value == "\"\"") return;
+      if (op == '-') {
+        list.erase(std::remove(list.begin(), list.end(), m.value), list.end());
+      } else if (op == 0 || std::find(list.begin(), list.end(), m.value) == list.end()) {
+        list.push_back(m.value);
+      }
     } else if (EqualsIgnoringAsciiCase(m.key, kWorkshopRootDirKey)) {
       settings.workshopRootDir = m.value;
     }
@@ -157,9 +190,11 @@ std::string WithModActive(const std::string& text, const std::string& package, b
   WalkLines(lines, [&](size_t i, const LineMeaning& m, bool inSection) {
     if (!inSection || !m.keyValue) return;
     lastKey = i;
-    if (!EqualsIgnoringAsciiCase(m.key, kActiveModListKey)) return;
+    char op = 0;
+    if (!IsActiveModKey(m.key, &op)) return;
     lastActive = i;
-    if (m.value == package) ownLines.push_back(i);
+    // A "-ActiveModList" line stays: the package's own lines are those that list it.
+    if (op != '-' && m.value == package) ownLines.push_back(i);
   });
   if (active == !ownLines.empty()) return text;
   if (!active) {
@@ -204,7 +239,10 @@ std::string WithGlobalEnable(const std::string& text, bool enabled) {
 ModSettingsRead ReadModSettingsFile(const std::string& serverDir) {
   ModSettingsRead read;
   switch (ReadFileIfThere(ModSettingsPath(serverDir), &read.text)) {
-    case FileRead::kRead: read.exists = true; break;
+    case FileRead::kRead:
+      read.exists = true;
+      read.text = ModSettingsText(read.text, &read.utf16);
+      break;
     case FileRead::kMissing: read.text.clear(); break;
     case FileRead::kUnreadable:
       read.code = ErrorCode::kCannotRead;
@@ -216,6 +254,16 @@ ModSettingsRead ReadModSettingsFile(const std::string& serverDir) {
 
 namespace {
 
+// UTF-8 text as UTF-16 LE bytes with the byte-order mark.
+std::string Utf16LeBytes(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : Utf8ToUtf16(text)) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
 FileWriteResult Rewrite(const std::string& serverDir,
                         const std::function<std::string(const std::string&)>& change,
                         const ReplacePolicy& policy) {
@@ -224,7 +272,8 @@ FileWriteResult Rewrite(const std::string& serverDir,
   const std::string next = change(read.text);
   if (read.exists && next == read.text) return FileWriteResult{};
   CreateDirectoryChain(JoinPath(serverDir, "Mods\\"));
-  return WriteFileReplacing(ModSettingsPath(serverDir), next, policy);
+  return WriteFileReplacing(ModSettingsPath(serverDir), read.utf16 ? Utf16LeBytes(next) : next,
+                            policy);
 }
 
 }  // namespace

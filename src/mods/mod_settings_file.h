@@ -29,8 +29,16 @@ struct ModSettings {
 std::string ModSettingsPath(const std::string& serverDir);
 std::string WorkshopDir(const std::string& serverDir);
 
-// Reads the keys of the [PalModSettings] section (keys compared without
-// regard to case, values trimmed; ';' and '#' lines are comments).
+// The file's bytes as UTF-8 text. The engine writes an ini file as UTF-16 LE
+// with its byte-order mark when a value needs more than ASCII (a workshop
+// folder under a Chinese user name); `utf16` then says so, and a rewrite
+// goes back in that form. A UTF-8 byte-order mark stays in the text.
+std::string ModSettingsText(const std::string& bytes, bool* utf16 = nullptr);
+
+// Reads the keys of the [PalModSettings] section of the text (keys compared
+// without regard to case, values trimmed; ';' and '#' lines are comments).
+// The engine's array forms count too: "+ActiveModList=X" lists X and
+// "-ActiveModList=X" takes it off the list again.
 ModSettings ParseModSettings(const std::string& text);
 
 // The text with `package` listed (a line added after the section's last
@@ -46,6 +54,7 @@ std::string WithGlobalEnable(const std::string& text, bool enabled);
 // but cannot be read is kCannotRead, so it is never overwritten blind.
 struct ModSettingsRead : Status {
   bool exists = false;
+  bool utf16 = false;  // stored as UTF-16 LE; `text` is its UTF-8 form
   std::string text;
 };
 ModSettingsRead ReadModSettingsFile(const std::string& serverDir);

@@ -6,15 +6,15 @@
 #include "common/app_paths.h"
 #include "common/file_util.h"
 #include "common/text.h"
+#include "mods/mod_settings_file.h"
 
 namespace fs = std::filesystem;
 
 namespace korvane {
 namespace {
 
-// The keys and values this reads are ASCII: a UTF-16 LE file (the engine
-// writes one when a value needs it) is read by its low bytes, and anything
-// else becomes '?', which matches no key.
+// The names and values of mods.txt that this reads are ASCII: a UTF-16 LE
+// file is read by its low bytes, and anything else becomes '?'.
 std::string AsciiText(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -39,13 +39,6 @@ void ForEachLine(const std::string& text, Fn fn) {
     fn(TrimBlanks(line));
     start = end + 1;
   }
-}
-
-bool TrueText(const std::string& value) {
-  for (const char* word : {"true", "1", "yes", "on"}) {
-    if (EqualsIgnoringAsciiCase(value, word)) return true;
-  }
-  return false;
 }
 
 bool HasSuffixIgnoringCase(const std::string& name, const std::string& suffix) {
@@ -85,30 +78,8 @@ bool ScriptModEnabled(const std::string& modsDir) {
 }  // namespace
 
 bool OfficialModsEnabled(const std::string& iniBytes) {
-  bool inSection = false, globalOn = false, anyActive = false;
-  ForEachLine(AsciiText(iniBytes), [&](const std::string& line) {
-    if (line.empty() || line[0] == ';' || line[0] == '#') return;
-    if (line[0] == '[') {
-      const size_t close = line.find(']');
-      inSection = close != std::string::npos &&
-                  EqualsIgnoringAsciiCase(line.substr(1, close - 1), "PalModSettings");
-      return;
-    }
-    if (!inSection) return;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) return;
-    std::string key = TrimBlanks(line.substr(0, eq));
-    // The engine's array forms: "+Key=" adds, "-Key=" removes one line.
-    const bool removes = !key.empty() && key[0] == '-';
-    if (!key.empty() && (key[0] == '+' || key[0] == '-')) key.erase(0, 1);
-    const std::string value = TrimBlanks(line.substr(eq + 1));
-    if (EqualsIgnoringAsciiCase(key, "bGlobalEnableMod")) globalOn = TrueText(value);
-    if (EqualsIgnoringAsciiCase(key, "ActiveModList") && !removes && !value.empty() &&
-        value != "\"\"") {
-      anyActive = true;
-    }
-  });
-  return globalOn && anyActive;
+  const ModSettings settings = ParseModSettings(ModSettingsText(iniBytes));
+  return settings.globalEnabled && !settings.activeMods.empty();
 }
 
 bool ModsTxtEnablesAny(const std::string& bytes) {

@@ -44,6 +44,14 @@ TEST(ModsEnabled, OfficialSettingsText) {
       {"the last switch counts",
        "[PalModSettings]\nbGlobalEnableMod=true\nActiveModList=M\nbGlobalEnableMod=false\n", false},
       {"empty file", "", false},
+      {"a number as the switch, as the engine reads it",
+       "[PalModSettings]\nbGlobalEnableMod=2\nActiveModList=M\n", true},
+      {"the engine's empty list", "[PalModSettings]\nbGlobalEnableMod=true\nActiveModList=\"\"\n",
+       false},
+      {"added by the array form", "[PalModSettings]\nbGlobalEnableMod=true\n+ActiveModList=M\n",
+       true},
+      {"taken off again by the array form",
+       "[PalModSettings]\nbGlobalEnableMod=true\nActiveModList=M\n-ActiveModList=M\n", false},
   };
   for (const Case& c : cases) EXPECT_EQ(OfficialModsEnabled(c.ini), c.enabled) << c.what;
 

@@ -13,6 +13,7 @@
 #include "mods/mod_actions.h"
 #include "mods/mod_scan.h"
 #include "mods/mod_settings_file.h"
+#include "mods/mods_enabled.h"
 #include "mods/mods_panel.h"
 #include "temp_dir.h"
 
@@ -171,6 +172,34 @@ TEST_F(ModsFixture, SwitchingAnOfficialModRewritesOnlyItsLine) {
   EXPECT_FALSE(ScanMods(server()).parsed.globalEnabled);
 }
 
+// The engine writes the file as UTF-16 LE when a value is not ASCII: it is
+// read as such, and a switch writes it back in the same form.
+TEST_F(ModsFixture, AUtf16SettingsFileIsReadAndRewrittenAsUtf16) {
+  auto utf16le = [](const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) bytes += std::string{static_cast<char>(unit & 0xFF),
+                                                    static_cast<char>(unit >> 8)};
+    return bytes;
+  };
+  const std::u16string before =
+      u"[PalModSettings]\r\nbGlobalEnableMod=True\r\nWorkshopRootDir=C:\\Users\\\u5F20\u4E09\\Mods"
+      u"\r\nActiveModList=FasterHandiworkQuivern\r\n";
+  const fs::path ini = server_ / "Mods" / "PalModSettings.ini";
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << utf16le(before);
+
+  const ModScan scan = ScanMods(server());
+  EXPECT_TRUE(scan.parsed.globalEnabled);
+  EXPECT_EQ(scan.parsed.workshopRootDir, "C:\\Users\\\xE5\xBC\xA0\xE4\xB8\x89\\Mods");
+  EXPECT_TRUE(Row(scan, "Faster Handiwork Quivern").enabled);
+  EXPECT_TRUE(FindEnabledMods(server()).official);
+
+  ASSERT_TRUE(SetModActiveInFile(server(), "ColorfulHats", true).ok());
+  EXPECT_EQ(ReadFile(ini), utf16le(before + u"ActiveModList=ColorfulHats\r\n"));
+  ASSERT_TRUE(SetGlobalEnableInFile(server(), false).ok());
+  EXPECT_FALSE(FindEnabledMods(server()).official);
+  EXPECT_EQ(ReadFile(ini).substr(0, 2), "\xFF\xFE");
+}
+
 TEST(ModSettingsText, RewritesKeepWhatTheyDoNotChange) {
   struct Case {
     const char* name;
@@ -197,6 +226,9 @@ TEST(ModSettingsText, RewritesKeepWhatTheyDoNotChange) {
        "A", false, "[X]\nActiveModList=A\n[PalModSettings]\n"},
       {"not listed: unchanged", "[PalModSettings]\n; ActiveModList=A\n", "A", false,
        "[PalModSettings]\n; ActiveModList=A\n"},
+      {"listed by the array form: its line goes, a removal line stays",
+       "[PalModSettings]\n+ActiveModList=A\n-ActiveModList=B\n", "A", false,
+       "[PalModSettings]\n-ActiveModList=B\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
