@@ -62,11 +62,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // the tray icon brings the window back.
   // (Never shown at all: a minimised window shown and then hidden would
   // flash on the taskbar.)
-  if (HasAutostartSwitch(Narrow(GetCommandLineW()))) {
-    ui::CentreWindow(window.handle());
-  } else {
-    window.Show(showCommand);
-  }
+  if (!HasAutostartSwitch(Narrow(GetCommandLineW()))) window.Show(showCommand);
   // What drawing the window does not need comes after its first paint.
   window.AddOptimiseTooltip();
   // The shell's ShellExecute wants COM on this thread.

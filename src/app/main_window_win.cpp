@@ -200,11 +200,11 @@ bool MainWindow::Create(HINSTANCE instance, const std::string& title) {
                                                   IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                                   GetSystemMetrics(SM_CYSMICON), 0));
   frame.menu = ui::CreateMenuBar(kMenu);
+  frame.centred = true;
   return CreateFrame(instance, nullptr, frame);
 }
 
 void MainWindow::Show(int showCommand) {
-  ui::CentreWindow(handle());
   ShowWindow(handle(), showCommand);
   UpdateWindow(handle());
 }

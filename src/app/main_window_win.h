@@ -52,7 +52,7 @@ class MainWindow : public ui::Window, public MainView {
   bool Create(HINSTANCE instance, const std::string& title);
   // Events go to `events` from now on (none before: the program is not built yet).
   void SetEvents(MainWindowEvents* events) { events_ = events; }
-  // Centres and shows the window.
+  // Shows the window (it is made in the middle of the work area).
   void Show(int showCommand);
   // The hover tip of the optimise checkbox: not needed for the first paint.
   void AddOptimiseTooltip();

@@ -226,17 +226,6 @@ void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, 
   RegisterClassExW(&wc);
 }
 
-void CentreWindow(HWND window) {
-  RECT work{}, outer{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  GetWindowRect(window, &outer);
-  const int w = outer.right - outer.left;
-  const int h = outer.bottom - outer.top;
-  const int x = work.left + ((work.right - work.left) - w) / 2;
-  const int y = work.top + ((work.bottom - work.top) - h) / 2;
-  SetWindowPos(window, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 std::wstring GetText(HWND window) {
   int n = GetWindowTextLengthW(window);
   std::wstring text(static_cast<size_t>(n) + 1, L'\0');

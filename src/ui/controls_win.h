@@ -117,9 +117,6 @@ HMENU CreateMenuBar(const MenuSpec (&specs)[N]) {
 void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc,
                          HICON icon = nullptr, HICON smallIcon = nullptr);
 
-// Centres a top-level window, at its present size, on the screen's work area.
-void CentreWindow(HWND window);
-
 std::wstring GetText(HWND window);
 void SetText(HWND window, const std::wstring& text);
 

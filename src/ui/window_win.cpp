@@ -22,21 +22,37 @@ void Window::BringToFront() {
 bool Window::CreateFrame(HINSTANCE instance, HWND owner, const Frame& frame) {
   RegisterWindowClass(instance, frame.className, WindowProc, frame.icon, frame.smallIcon);
   const Placement& at = frame.place;
-  CreateWindowExW(frame.exStyle, frame.className, Wide(frame.title).c_str(), frame.style,
-                  Scale(at.x), Scale(at.y), Scale(at.width), Scale(at.height), owner, nullptr,
-                  instance, this);
+  // A menu bar takes its height from the client area: the window is made
+  // as much taller, so that every control keeps its place and the design's
+  // space. The bar comes with the window, at its final size and place: a
+  // window resized or moved after its controls exist costs a round of
+  // messages to each.
+  RECT plain{0, 0, 0, 0}, withMenu{0, 0, 0, 0};
+  AdjustWindowRectEx(&plain, frame.style, FALSE, frame.exStyle);
+  AdjustWindowRectEx(&withMenu, frame.style, TRUE, frame.exStyle);
+  const int width = Scale(at.width);
+  const int clientHeight = Scale(at.height) - (plain.bottom - plain.top);
+  int height = Scale(at.height);
+  if (frame.menu) height += (withMenu.bottom - withMenu.top) - (plain.bottom - plain.top);
+  int x = Scale(at.x), y = Scale(at.y);
+  if (frame.centred) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    x = work.left + ((work.right - work.left) - width) / 2;
+    y = work.top + ((work.bottom - work.top) - height) / 2;
+  }
+  CreateWindowExW(frame.exStyle, frame.className, Wide(frame.title).c_str(), frame.style, x, y,
+                  width, height, owner, frame.menu, instance, this);
   if (window_ && frame.menu) {
-    // The menu bar takes its height from the client area: grow the window by
-    // as much, so that every control keeps its place and the design's space.
-    RECT before{}, after{}, outer{};
-    GetClientRect(window_, &before);
-    SetMenu(window_, frame.menu);
-    GetClientRect(window_, &after);
-    GetWindowRect(window_, &outer);
-    const int grow = (before.bottom - before.top) - (after.bottom - after.top);
-    if (grow > 0) {
+    // A bar of another height than the system's (one that wraps, say):
+    // corrected now.
+    RECT client{}, outer{};
+    GetClientRect(window_, &client);
+    const int off = clientHeight - (client.bottom - client.top);
+    if (off != 0) {
+      GetWindowRect(window_, &outer);
       SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left,
-                   outer.bottom - outer.top + grow, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   outer.bottom - outer.top + off, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   return window_ != nullptr;

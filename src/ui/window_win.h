@@ -32,6 +32,7 @@ struct Frame {
   HICON icon = nullptr;
   HICON smallIcon = nullptr;
   HMENU menu = nullptr;  // a menu bar; the window then owns it
+  bool centred = false;  // placed in the middle of the work area (`place` gives the size)
 };
 
 class Window {
