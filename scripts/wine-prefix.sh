@@ -19,6 +19,10 @@ font="WenQuanYi Micro Hei"
   # No window manager runs in Xvfb: unmanaged windows (Wine draws their
   # frames) spare the wait for a manager's answer when a window closes.
   printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n'
+  # A process that crashes is ended with its backtrace on stderr, instead of
+  # waiting on a crash dialog nobody can answer in Xvfb (which would hold
+  # the whole run until its time limit).
+  printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n"ShowCrashDialog"=dword:00000000\r\n'
   printf '\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n' "$dpi"
   printf '\r\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts]\r\n"LogPixels"=dword:%08x\r\n' "$dpi"
 } | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } > "$reg"

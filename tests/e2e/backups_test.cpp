@@ -127,10 +127,16 @@ class Manager {
                                          LVNI_SELECTED));
   }
   bool WaitForCount(int n) { return WaitUntil([&] { return Count() == n; }); }
+  // The rows as they are now (a list being refilled may have fewer, or none).
   std::vector<Row> Rows() const {
     std::vector<Row> rows;
     for (int row = 0; row < Count(); ++row) rows.push_back({Cell(row, 0), Cell(row, 1)});
     return rows;
+  }
+  // The first row's name; empty when the list is.
+  std::string FirstName() const {
+    const std::vector<Row> rows = Rows();
+    return rows.empty() ? "" : rows[0].name;
   }
   std::string Cell(int row, int column) const { return ListCell(panel_.pid(), list, row, column); }
   std::string Text(int id) const { return ChangingText(Child(window, id)); }
@@ -401,7 +407,7 @@ TEST(Backups, DeleteAndRestoreNeverReachThroughLinksOutOfTheTree) {
   Answer(*box, IDYES);
   ASSERT_TRUE(manager.WaitForCount(1));
   EXPECT_EQ(Tree(outside), outsideBefore);
-  EXPECT_EQ(manager.Rows()[0].name, "1600000000");
+  EXPECT_EQ(manager.FirstName(), "1600000000");
 
   manager.Click(ids::kRestoreBackupButton);
   box = Box(panel, " Revert");
@@ -581,7 +587,7 @@ TEST(Backups, ALargePointShowsItsProgressWhileBothWindowsKeepAnswering) {
     EXPECT_TRUE(manager.Enabled(id)) << id;
   }
   EXPECT_EQ(manager.Text(ids::kBackupProgressLabel), "");
-  const std::string name = manager.Rows()[0].name;
+  const std::string name = manager.FirstName();
   EXPECT_EQ(Tree(run.At(std::string(kStore) + "\\" + name + "\\Saved")), Tree(run.At(kLive)));
   // Its own size and the store's come in beside the list.
   // (slow on a loaded machine: every file of the store is looked at).
@@ -652,7 +658,10 @@ TEST(BackupsWithServer, KeptPeriodicPointsFollowTheSettingsAndTheHeldLogIsCopied
   EXPECT_TRUE(run.Exists(point + "\\Saved\\Logs\\PalServer.log"));
   EXPECT_TRUE(run.Exists(point + "\\Saved\\SaveGames\\0\\ABC\\Level.sav"));
   // The open window shows the store as it is now.
-  ASSERT_TRUE(WaitUntil([&] { return manager.Count() == 3 && manager.Rows()[0].name == made; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<Row> rows = manager.Rows();
+    return rows.size() == 3 && rows[0].name == made;
+  }));
   EXPECT_EQ(manager.Selection(), 0);
   EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());  // periodic points show nothing
   // The removal is in the activity log.
