@@ -53,18 +53,6 @@ void InstallServer(const RunDir& run, const Json& players, const IniDocument& ex
   run.Write(kSettings, ini.ToBytes());
 }
 
-bool LogHas(const RunDir& run, const std::string& text, int timeoutMs = 10000) {
-  return WaitUntil([&] { return ActivityLogText(run).find(text) != std::string::npos; }, timeoutMs);
-}
-
-std::vector<Json> RequestsTo(const RunDir& run, const std::string& route) {
-  std::vector<Json> found;
-  for (const Json& j : RecordedRequests(run)) {
-    if (j["path"] == "/v1/api/" + route) found.push_back(j);
-  }
-  return found;
-}
-
 void Command(HWND window, int id) { PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
 int RowOf(DWORD pid, HWND list, const std::string& userId) {

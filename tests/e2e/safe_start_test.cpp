@@ -21,29 +21,6 @@ const char kPakMods[] = "Pal\\Content\\Paks\\~mods";
 const char kPakModsAside[] = "Pal\\Content\\~mods (set aside by Korvane)";
 const char kModsOn[] = "[PalModSettings]\r\nbGlobalEnableMod=true\r\nActiveModList=MyMod\r\n";
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-struct Leftovers {
-  ~Leftovers() {
-    for (const wchar_t* name :
-         {kLauncherExe, kServerExe, L"Steamcmd.exe", L"cmd.exe", L"conhost.exe"}) {
-      KillProcessesNamed(name);
-    }
-    SetEnvironmentVariableW(L"KORVANE_UPDATE_CHECK_SECONDS", nullptr);
-  }
-};
-
-size_t Starts(const RunDir& run) {
-  std::istringstream in(ReadText(run.serverDir() / "PalServer.starts.log"));
-  size_t n = 0;
-  for (unsigned long pid; in >> pid;) ++n;
-  return n;
-}
-
 bool WaitForCaption(Panel& panel, const std::string& caption, int timeoutMs = 30000) {
   return WaitUntil([&] { return panel.Text(ids::kStartStopButton) == caption; }, timeoutMs);
 }
@@ -58,7 +35,7 @@ void StopServer(Panel& panel) {
 
 TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   InstallStandIns(run, {{"console_delay_ms", 0}});
   const std::string pak = std::string(kServerRel) + kPakMods + "\\Big_P.pak";
   run.Write(pak, "pak");
@@ -70,7 +47,7 @@ TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
   PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   const std::string line = ReadText(run.serverDir() / "PalServer.cmdline.txt");
-  EXPECT_EQ(Count(line, " -NoMods"), 1u) << line;
+  EXPECT_EQ(CountOf(line, " -NoMods"), 1u) << line;
   EXPECT_EQ(line.substr(line.size() - 8), " -NoMods") << line;
   EXPECT_NE(panel.Text(ids::kServerStatusLabel).find("不加载模组 (-NoMods)"), std::string::npos)
       << panel.Text(ids::kServerStatusLabel);
@@ -91,13 +68,13 @@ TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
   EXPECT_FALSE(fs::exists(run.At(std::string(kServerRel) + kPakModsAside)));
   panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
-  ASSERT_TRUE(WaitUntil([&] { return Starts(run) == 2; }));
-  EXPECT_EQ(Count(ReadText(run.serverDir() / "PalServer.cmdline.txt"), "-NoMods"), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }));
+  EXPECT_EQ(CountOf(ReadText(run.serverDir() / "PalServer.cmdline.txt"), "-NoMods"), 0u);
   EXPECT_EQ(panel.Text(ids::kServerStatusLabel).find("-NoMods"), std::string::npos);
   EXPECT_EQ(run.Read(pak), "pak");
   StopServer(panel);
   const std::string log = ActivityLogText(run);
-  EXPECT_EQ(Count(log, "[safe-start] 不加载模组启动: 启动参数加上 -NoMods"), 1u) << log;
+  EXPECT_EQ(CountOf(log, "[safe-start] 不加载模组启动: 启动参数加上 -NoMods"), 1u) << log;
   EXPECT_TRUE(panel.Close());
 }
 
@@ -130,7 +107,7 @@ void PlaceSteamCmd(const RunDir& run, const std::string& steamBuild,
 // and not installed; the update before the next start holds it back too.
 TEST(SafeStart, ANewBuildIsOnlyAnnouncedWhileAModIsEnabled) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   InstallStandIns(run, {{"console_delay_ms", 0}});
   run.Write(std::string(kServerRel) + "Mods\\PalModSettings.ini", kModsOn);
   PlaceSteamCmd(run, "16000000", "16000000");
@@ -145,19 +122,19 @@ TEST(SafeStart, ANewBuildIsOnlyAnnouncedWhileAModIsEnabled) {
 
   run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=16000002\r\n");
   const std::string held = "[update-held] Steam 上有新的服务端版本 build 16000002";
-  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLogText(run), held) == 1; }, 120000))
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(ActivityLogText(run), held) == 1; }, 120000))
       << ActivityLogText(run);
   // More checks come and go (every 3 s): told once, nothing installed, no restart.
   const auto asked = [&] {
-    return Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_info_print");
+    return CountOf(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_info_print");
   };
   const size_t before = asked();
   ASSERT_TRUE(WaitUntil([&] { return asked() >= before + 2; }, 120000));
   std::string log = ActivityLogText(run);
-  EXPECT_EQ(Count(log, held), 1u) << log;
+  EXPECT_EQ(CountOf(log, held), 1u) << log;
   EXPECT_NE(log.find("Hold_Update_With_Mods=1"), std::string::npos) << log;
-  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
-  EXPECT_EQ(Starts(run), 1u);
+  EXPECT_EQ(CountOf(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
+  EXPECT_EQ(Starts(run).size(), 1u);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "停止运行");
 
   // The next start (the update ticked) does not install it either.
@@ -165,8 +142,8 @@ TEST(SafeStart, ANewBuildIsOnlyAnnouncedWhileAModIsEnabled) {
   panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
   log = ActivityLogText(run);
-  EXPECT_EQ(Count(log, "[update-held] 已启用模组, 启动前不更新服务端"), 1u) << log;
-  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
+  EXPECT_EQ(CountOf(log, "[update-held] 已启用模组, 启动前不更新服务端"), 1u) << log;
+  EXPECT_EQ(CountOf(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
   // The key is in the file for the host to find.
   EXPECT_EQ(IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"))
                 .Get("计划任务", "Hold_Update_With_Mods", ""),
@@ -186,13 +163,13 @@ TEST(SafeStart, ANewBuildIsOnlyAnnouncedWhileAModIsEnabled) {
 // offers the start without mods, which then runs.
 TEST(SafeStart, TheCrashLoopStopOffersTheStartWithoutMods) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
   run.Write(std::string(kServerRel) + kPakMods + "\\Big_P.pak", "pak");
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
   for (size_t crash = 1; crash <= 3; ++crash) {
-    ASSERT_TRUE(WaitUntil([&] { return Starts(run) == crash; }, 25000));
+    ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == crash; }, 25000));
     run.Write(std::string(kServerRel) + "PalServer.crash", "0");
   }
   ASSERT_TRUE(WaitUntil([&] {
@@ -205,8 +182,8 @@ TEST(SafeStart, TheCrashLoopStopOffersTheStartWithoutMods) {
 
   PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
-  ASSERT_TRUE(WaitUntil([&] { return Starts(run) == 4; }));
-  EXPECT_EQ(Count(ReadText(run.serverDir() / "PalServer.cmdline.txt"), " -NoMods"), 1u);
+  ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 4; }));
+  EXPECT_EQ(CountOf(ReadText(run.serverDir() / "PalServer.cmdline.txt"), " -NoMods"), 1u);
   StopServer(panel);
   EXPECT_TRUE(panel.Close());
 }

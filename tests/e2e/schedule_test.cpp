@@ -28,24 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// Ends what a test leaves running: stand-ins, the update script's console
-// and SteamCMD. Declared after the run directory, so they go first.
-struct Leftovers {
-  ~Leftovers() {
-    for (const wchar_t* name :
-         {kLauncherExe, kServerExe, L"Steamcmd.exe", L"cmd.exe", L"conhost.exe"}) {
-      KillProcessesNamed(name);
-    }
-    SetEnvironmentVariableW(L"KORVANE_UPDATE_CHECK_SECONDS", nullptr);
-  }
-};
-
 // The launcher and server stand-ins, with the REST API on (so a countdown
 // reaches the server) when `apiPort` is given.
 void InstallServer(const RunDir& run, int apiPort = 0) {
@@ -93,13 +75,6 @@ std::vector<std::string> Kinds(const std::string& log) {
     if (open != std::string::npos && close > open) kinds.push_back(line.substr(open + 1, close - open - 1));
   }
   return kinds;
-}
-
-std::vector<DWORD> Starts(const RunDir& run) {
-  std::vector<DWORD> pids;
-  std::istringstream in(ReadText(run.serverDir() / "PalServer.starts.log"));
-  for (unsigned long pid; in >> pid;) pids.push_back(static_cast<DWORD>(pid));
-  return pids;
 }
 
 void SetCheck(Panel& panel, int id, bool ticked) {
@@ -196,7 +171,7 @@ std::string RunUntilTheSetTimeRestarts(const RunDir& run, Panel& panel) {
 // REST API.
 TEST(Schedule, ARestartTimeFiresOnceWithItsCountdownAtTheServerAndNotAgainThatDay) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   InstallServer(run, FreePort());
   WriteToolSettings(run, {{"计划任务", {{"Update_Check_Minutes", "0"}}},
                           {"服务端运行控制", {{"Restart_Warn_Minutes", "1"}}}});
@@ -206,12 +181,12 @@ TEST(Schedule, ARestartTimeFiresOnceWithItsCountdownAtTheServerAndNotAgainThatDa
   // Not again: the time has passed for today once the new server runs.
   EXPECT_FALSE(WaitUntil([&] { return Starts(run).size() > 2; }, 15000));
   const std::string log = ActivityLogText(run);
-  EXPECT_EQ(Count(log, "[schedule] Restart_Times = " + due), 1u) << log;
-  EXPECT_EQ(Count(log, "[restart] 计划重启: " + due), 1u) << log;
-  EXPECT_EQ(Count(log, "[stop-requested] 计划任务"), 1u) << log;
+  EXPECT_EQ(CountOf(log, "[schedule] Restart_Times = " + due), 1u) << log;
+  EXPECT_EQ(CountOf(log, "[restart] 计划重启: " + due), 1u) << log;
+  EXPECT_EQ(CountOf(log, "[stop-requested] 计划任务"), 1u) << log;
   const std::string api = ReadText(run.serverDir() / "PalServer.api.log");
-  EXPECT_GE(Count(api, "\"/v1/api/announce\""), 1u) << api << log;
-  EXPECT_EQ(Count(api, "\"/v1/api/shutdown\""), 1u) << api;
+  EXPECT_GE(CountOf(api, "\"/v1/api/announce\""), 1u) << api << log;
+  EXPECT_EQ(CountOf(api, "\"/v1/api/shutdown\""), 1u) << api;
   EXPECT_TRUE(panel.Close());
 }
 
@@ -244,39 +219,39 @@ TEST(Schedule, AStartRunsTheUpdateOnlyWhenTheBuildDiffersOrCannotBeRead) {
   for (const BuildCase& c : cases) {
     SCOPED_TRACE(c.name);
     RunDir run;
-    Leftovers leftovers;
+    UpdateRunGuard leftovers;
     InstallServer(run);
     PlaceSteamCmd(run, c.steamBuild, c.installedBuild);
     Panel panel(run);
     std::string calls;
     ASSERT_TRUE(StartWithTheUpdateTicked(run, panel, &calls));
-    EXPECT_EQ(Count(calls, "+app_info_print 2394010"), 1u) << calls;
-    EXPECT_EQ(Count(calls, "+app_update 2394010"), c.updates ? 1u : 0u) << calls;
+    EXPECT_EQ(CountOf(calls, "+app_info_print 2394010"), 1u) << calls;
+    EXPECT_EQ(CountOf(calls, "+app_update 2394010"), c.updates ? 1u : 0u) << calls;
     // The cached answer was removed before the question.
-    EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-appinfo.txt"), "appinfo.vdf absent"), 1u);
+    EXPECT_EQ(CountOf(run.Read("PaLWorld_Data\\steamcmd-appinfo.txt"), "appinfo.vdf absent"), 1u);
     const std::string log = ActivityLogText(run);
-    EXPECT_EQ(Count(log, c.logged), 1u) << log;
+    EXPECT_EQ(CountOf(log, c.logged), 1u) << log;
     EXPECT_TRUE(panel.Close());
   }
 }
 
 TEST(Schedule, AlwaysValidateRunsTheUpdateWithoutAskingSteam) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   InstallServer(run);
   PlaceSteamCmd(run, "16000000", "16000000");
   WriteToolSettings(run, {{"计划任务", {{"Always_Validate", "1"}}}});
   Panel panel(run);
   std::string calls;
   ASSERT_TRUE(StartWithTheUpdateTicked(run, panel, &calls));
-  EXPECT_EQ(Count(calls, "+app_info_print"), 0u) << calls;
-  EXPECT_EQ(Count(calls, "+app_update 2394010 validate"), 1u) << calls;
+  EXPECT_EQ(CountOf(calls, "+app_info_print"), 0u) << calls;
+  EXPECT_EQ(CountOf(calls, "+app_update 2394010 validate"), 1u) << calls;
   EXPECT_TRUE(panel.Close());
 }
 
 TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   const int apiPort = FreePort();
   InstallServer(run, apiPort);
   PlaceSteamCmd(run, "16000000", "16000000");
@@ -288,21 +263,21 @@ TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
   SetCheck(panel, ids::kTimedRestartCheckbox, false);
   panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
-  ASSERT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
+  ASSERT_EQ(CountOf(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update"), 0u);
 
   // Steam publishes a new build.
   run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=16000002\r\n");
   ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 180000)) << ActivityLogText(run);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   ASSERT_TRUE(WaitUntil([&] {
-    return Count(ActivityLogText(run), "[update-installed] 游戏服务端已更新到 build 16000002") == 1;
+    return CountOf(ActivityLogText(run), "[update-installed] 游戏服务端已更新到 build 16000002") == 1;
   }, 20000)) << ActivityLogText(run);
   const std::string calls = run.Read("PaLWorld_Data\\steamcmd-calls.txt");
-  EXPECT_EQ(Count(calls, "+app_update 2394010"), 1u) << calls;
+  EXPECT_EQ(CountOf(calls, "+app_update 2394010"), 1u) << calls;
   // The countdown and the shutdown reached the server through its API.
   const std::string api = ReadText(run.serverDir() / "PalServer.api.log");
-  EXPECT_GE(Count(api, "\"/v1/api/announce\""), 1u) << api << ActivityLogText(run);
-  EXPECT_EQ(Count(api, "\"/v1/api/shutdown\""), 1u) << api;
+  EXPECT_GE(CountOf(api, "\"/v1/api/announce\""), 1u) << api << ActivityLogText(run);
+  EXPECT_EQ(CountOf(api, "\"/v1/api/shutdown\""), 1u) << api;
   // In this order: found, the graceful restart, the stop's end, the update,
   // the start.
   std::vector<std::string> order;
@@ -326,7 +301,7 @@ TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
 // not restart the server again for the same build.
 TEST(Schedule, ABuildThatWillNotInstallRestartsTheServerOnlyOnce) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   InstallServer(run, FreePort());
   PlaceSteamCmd(run, "16000000", "16000000");
   WriteToolSettings(run, {{"服务端运行控制", {{"Restart_Warn_Minutes", "1"}}}});
@@ -340,23 +315,23 @@ TEST(Schedule, ABuildThatWillNotInstallRestartsTheServerOnlyOnce) {
   run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=16000002\r\napp_update_fails=1\r\n");
   ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 180000)) << ActivityLogText(run);
   ASSERT_TRUE(WaitUntil([&] {
-    return Count(ActivityLogText(run), "[update-failed] 更新重启后已安装的服务端仍为 build 16000000") == 1;
+    return CountOf(ActivityLogText(run), "[update-failed] 更新重启后已安装的服务端仍为 build 16000000") == 1;
   }, 30000)) << ActivityLogText(run);
   // Five more checks find the same build behind: no second restart.
   Sleep(25000);
   const std::string log = ActivityLogText(run);
-  EXPECT_EQ(Count(log, "[update-found]"), 1u) << log;
-  EXPECT_EQ(Count(log, "[restart]"), 1u) << log;
+  EXPECT_EQ(CountOf(log, "[update-found]"), 1u) << log;
+  EXPECT_EQ(CountOf(log, "[restart]"), 1u) << log;
   EXPECT_EQ(Starts(run).size(), 2u);
   // The one update restart ran SteamCMD once and retried it three times
   // (each after removing the app manifest); the later checks ran it no more.
-  EXPECT_EQ(Count(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update 2394010"), 4u);
+  EXPECT_EQ(CountOf(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update 2394010"), 4u);
   EXPECT_TRUE(panel.Close());
 }
 
 TEST(Schedule, ACrashAndTheTestButtonPostOneMessageEachAndADeadWebhookOnlyLogs) {
   RunDir run;
-  Leftovers leftovers;
+  UpdateRunGuard leftovers;
   HttpServer sink;
   ASSERT_TRUE(sink.listening());
   const std::string path = "/api/webhooks/42/SeCrEtToKeN";
@@ -383,22 +358,22 @@ TEST(Schedule, ACrashAndTheTestButtonPostOneMessageEachAndADeadWebhookOnlyLogs) 
   ASSERT_TRUE(WaitUntil([&] { return Posted(sink, path).size() == 2; }, 15000));
   EXPECT_NE(Posted(sink, path)[1].find("测试消息"), std::string::npos);
   EXPECT_FALSE(WaitUntil([&] { return Posted(sink, path).size() > 2; }, 2000));
-  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLogText(run), "[webhook] 测试消息已发送") == 1; },
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(ActivityLogText(run), "[webhook] 测试消息已发送") == 1; },
                         10000));
 
   // A webhook nobody answers: the failure is logged, the window stays responsive.
   const std::string dead = "http://127.0.0.1:" + std::to_string(FreePort()) + path;
   SetText(window, ids::kScheduleWebhookBox, dead);
   Click(window, ids::kScheduleTestWebhookButton);
-  ASSERT_TRUE(WaitUntil([&] { return Count(ActivityLogText(run), "[webhook] 测试消息发送失败") == 1; },
+  ASSERT_TRUE(WaitUntil([&] { return CountOf(ActivityLogText(run), "[webhook] 测试消息发送失败") == 1; },
                         30000)) << ActivityLogText(run);
   DWORD_PTR answer = 0;
   EXPECT_NE(SendMessageTimeoutW(panel.main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer), 0);
   EXPECT_EQ(Posted(sink, path).size(), 2u);
   // The change was applied, logged and stored; the token never reached the log.
   const std::string log = ActivityLogText(run);
-  EXPECT_EQ(Count(log, "[schedule] Webhook_URL = http://127.0.0.1:"), 1u) << log;
-  EXPECT_EQ(Count(log, "SeCrEtToKeN"), 0u) << log;
+  EXPECT_EQ(CountOf(log, "[schedule] Webhook_URL = http://127.0.0.1:"), 1u) << log;
+  EXPECT_EQ(CountOf(log, "SeCrEtToKeN"), 0u) << log;
   EXPECT_EQ(IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"))
                 .Get("计划任务", "Webhook_URL", ""),
             dead);

@@ -107,6 +107,40 @@ std::vector<Json> RecordedRequests(const RunDir& run) {
   return requests;
 }
 
+std::vector<Json> RequestsTo(const RunDir& run, const std::string& route) {
+  std::vector<Json> found;
+  for (const Json& j : RecordedRequests(run)) {
+    if (j["path"] == "/v1/api/" + route) found.push_back(j);
+  }
+  return found;
+}
+
+std::vector<DWORD> Starts(const RunDir& run) {
+  std::vector<DWORD> pids;
+  std::istringstream in(ReadText(run.serverDir() / "PalServer.starts.log"));
+  for (unsigned long pid; in >> pid;) pids.push_back(static_cast<DWORD>(pid));
+  return pids;
+}
+
+bool LogHas(const RunDir& run, const std::string& text, int timeoutMs) {
+  return WaitUntil([&] { return ActivityLogText(run).find(text) != std::string::npos; },
+                   timeoutMs);
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+UpdateRunGuard::~UpdateRunGuard() {
+  for (const wchar_t* name :
+       {kLauncherExe, kServerExe, L"Steamcmd.exe", L"cmd.exe", L"conhost.exe"}) {
+    KillProcessesNamed(name);
+  }
+  SetEnvironmentVariableW(L"KORVANE_UPDATE_CHECK_SECONDS", nullptr);
+}
+
 StandInsGuard::~StandInsGuard() {
   for (const wchar_t* name : {kLauncherExe, kServerExe}) KillProcessesNamed(name);
 }

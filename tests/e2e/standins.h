@@ -42,6 +42,14 @@ void WriteApiSettings(const RunDir& run, bool enabled, int port, const std::stri
 bool WaitUntilServing(int port, int timeoutMs = 15000);
 // Every request the server stand-in recorded (PalServer.api.log), oldest first.
 std::vector<nlohmann::json> RecordedRequests(const RunDir& run);
+// Those to one route ("info", "players", ...).
+std::vector<nlohmann::json> RequestsTo(const RunDir& run, const std::string& route);
+// The launchers started so far (their pids in PalServer.starts.log), oldest first.
+std::vector<DWORD> Starts(const RunDir& run);
+// Whether the activity log comes to hold `text` within `timeoutMs`.
+bool LogHas(const RunDir& run, const std::string& text, int timeoutMs = 10000);
+// How often `part` stands in `text`.
+size_t CountOf(const std::string& text, const std::string& part);
 
 // Ends every stand-in process when the test ends, whatever it left running.
 struct StandInsGuard {
@@ -49,6 +57,16 @@ struct StandInsGuard {
   ~StandInsGuard();
   StandInsGuard(const StandInsGuard&) = delete;
   StandInsGuard& operator=(const StandInsGuard&) = delete;
+};
+
+// Ends, when the test ends, the stand-ins, SteamCMD and the update script's
+// console, and takes back the update-check interval a test set. Declared
+// after the run directory, so they are gone before it is removed.
+struct UpdateRunGuard {
+  UpdateRunGuard() = default;
+  ~UpdateRunGuard();
+  UpdateRunGuard(const UpdateRunGuard&) = delete;
+  UpdateRunGuard& operator=(const UpdateRunGuard&) = delete;
 };
 
 // Starts the server from the panel (with the update before it unticked, so

@@ -41,27 +41,6 @@ int InstallServer(const RunDir& run, const Json& options,
   return port;
 }
 
-bool LogHas(const RunDir& run, const std::string& text, int timeoutMs = 10000) {
-  return WaitUntil([&] { return ActivityLogText(run).find(text) != std::string::npos; },
-                   timeoutMs);
-}
-
-// The launchers started so far (PalServer.starts.log), oldest first.
-std::vector<DWORD> Starts(const RunDir& run) {
-  std::vector<DWORD> pids;
-  std::istringstream in(run.Read(std::string(kServerRel) + "PalServer.starts.log"));
-  for (DWORD pid; in >> pid;) pids.push_back(pid);
-  return pids;
-}
-
-std::vector<Json> RequestsTo(const RunDir& run, const std::string& route) {
-  std::vector<Json> found;
-  for (const Json& j : RecordedRequests(run)) {
-    if (j["path"] == "/v1/api/" + route) found.push_back(j);
-  }
-  return found;
-}
-
 // Starts a server stand-in by hand (no panel, no launcher), as one left
 // behind would be.
 HANDLE StartServerByHand(const RunDir& run) {
