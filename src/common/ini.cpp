@@ -96,24 +96,14 @@ std::string CutToStoredLength(const std::string& utf8) {
 
 IniDocument IniDocument::FromBytes(const std::string& bytes) {
   std::string text;
-  const bool littleEndian = bytes.compare(0, 2, "\xFF\xFE") == 0;
   // Our own saves are GBK without a mark; a file that starts with the UTF-8
   // mark but does not go on as UTF-8 is GBK text that happens to begin with
-  // those bytes ("锘縖" is EF BB BF 5B), and is read as such.
+  // those bytes ("锘縖" is EF BB BF 5B), and is read as such. UTF-16 with its
+  // byte-order mark is read as the profile functions read it too.
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 &&
       IsValidUtf8(bytes.substr(3))) {
     text = bytes.substr(3);
-  } else if (littleEndian || bytes.compare(0, 2, "\xFE\xFF") == 0) {
-    // UTF-16 with its byte-order mark, as the profile functions read it too.
-    std::u16string wide;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const auto first = static_cast<unsigned char>(bytes[i]);
-      const auto second = static_cast<unsigned char>(bytes[i + 1]);
-      wide.push_back(static_cast<char16_t>(littleEndian ? first | (second << 8)
-                                                        : (first << 8) | second));
-    }
-    text = Utf16ToUtf8(wide);
-  } else {
+  } else if (!MarkedUtf16ToUtf8(bytes, &text)) {
     text = GbkToUtf8(bytes);
   }
   IniDocument doc;

@@ -18,6 +18,12 @@ bool FitsGbk(const std::string& utf8);
 // UTF-8 <-> UTF-16. Invalid UTF-8 bytes become U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& utf8);
 std::string Utf16ToUtf8(const std::u16string& utf16);
+// Stored bytes that start with a UTF-16 byte-order mark (little or big
+// endian) as UTF-8 text in `text`; false, and `text` untouched, for bytes
+// without one.
+bool MarkedUtf16ToUtf8(const std::string& bytes, std::string* text);
+// UTF-8 text as UTF-16 LE bytes behind their byte-order mark.
+std::string Utf8ToMarkedUtf16Le(const std::string& utf8);
 
 // Replaces every occurrence of `from` by `to` (byte-exact; UTF-8 keeps
 // multi-byte characters intact because no lead byte matches a trail byte).

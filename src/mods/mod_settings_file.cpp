@@ -148,16 +148,10 @@ std::string WorkshopDir(const std::string& serverDir) {
 }
 
 std::string ModSettingsText(const std::string& bytes, bool* utf16) {
-  const bool wide = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                    static_cast<unsigned char>(bytes[1]) == 0xFE;
+  std::string text;
+  const bool wide = bytes.compare(0, 2, "\xFF\xFE") == 0 && MarkedUtf16ToUtf8(bytes, &text);
   if (utf16) *utf16 = wide;
-  if (!wide) return bytes;
-  std::u16string units;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          static_cast<unsigned char>(bytes[i + 1]) << 8));
-  }
-  return Utf16ToUtf8(units);
+  return wide ? text : bytes;
 }
 
 ModSettings ParseModSettings(const std::string& text) {
@@ -254,16 +248,6 @@ ModSettingsRead ReadModSettingsFile(const std::string& serverDir) {
 
 namespace {
 
-// UTF-8 text as UTF-16 LE bytes with the byte-order mark.
-std::string Utf16LeBytes(const std::string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : Utf8ToUtf16(text)) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return bytes;
-}
-
 FileWriteResult Rewrite(const std::string& serverDir,
                         const std::function<std::string(const std::string&)>& change,
                         const ReplacePolicy& policy) {
@@ -272,7 +256,7 @@ FileWriteResult Rewrite(const std::string& serverDir,
   const std::string next = change(read.text);
   if (read.exists && next == read.text) return FileWriteResult{};
   CreateDirectoryChain(JoinPath(serverDir, "Mods\\"));
-  return WriteFileReplacing(ModSettingsPath(serverDir), read.utf16 ? Utf16LeBytes(next) : next,
+  return WriteFileReplacing(ModSettingsPath(serverDir), read.utf16 ? Utf8ToMarkedUtf16Le(next) : next,
                             policy);
 }
 
