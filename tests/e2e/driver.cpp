@@ -282,11 +282,18 @@ Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::p
   // Started from another directory: the program must find its own.
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, temp, &si,
-                     &pi)) {
-    process_ = pi.hProcess;
-    pid_ = pi.dwProcessId;
-    CloseHandle(pi.hThread);
+  // On a loaded machine a start can fail now and then (seen once under Wine
+  // in CI, with no window for two minutes); a user would simply start again.
+  for (int attempt = 0; attempt < 3 && !process_; ++attempt) {
+    if (attempt > 0) Sleep(500);
+    if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, temp, &si,
+                       &pi)) {
+      process_ = pi.hProcess;
+      pid_ = pi.dwProcessId;
+      CloseHandle(pi.hThread);
+    } else {
+      std::fprintf(stderr, "starting %ls failed (error %lu)\n", exe.c_str(), GetLastError());
+    }
   }
   if (waitForMainWindow) main();
 }
@@ -302,6 +309,8 @@ Panel::~Panel() {
 }
 
 HWND Panel::main() {
+  // A panel that never started has no window to wait for.
+  if (!process_) return nullptr;
   if (!main_ || !IsWindow(main_)) main_ = WaitForWindow(pid_, "", L"KorvaneMainWindow", 20000);
   return main_;
 }
