@@ -289,6 +289,7 @@ void ScheduleFeature::TakeUpdateAnswer() {
   Log(kKindUpdateFound, "Steam 上有新的服务端版本 build " + *steam.buildId + " (已安装 build " +
                             *installed + "): 倒计时后停止服务端, 更新并重新启动");
   expectedBuild_ = steam.buildId;
+  failuresBeforeRestart_ = UpdateFailuresReported();
   updateRestarts_.RestartBegan(*steam.buildId);
   // Should the restart not begin, the next start still updates.
   server_.updateAtNextStart();
@@ -302,7 +303,10 @@ void ScheduleFeature::ConfirmInstalledBuild() {
   if (!expectedBuild_) return;
   const std::optional<std::string> installed = InstalledBuildId(context_.paths.dataDir);
   if (updateRestarts_.Confirm(installed) == UpdateRestartPolicy::Outcome::kFailed) {
-    Log(log_kind::kUpdateFailed,
+    // The update run has already reported why (a balloon and the webhook
+    // besides the log): this line only says what happens next.
+    const bool reported = UpdateFailuresReported() != failuresBeforeRestart_;
+    Log(reported ? log_kind::kUpdateRun : log_kind::kUpdateFailed,
         "更新重启后已安装的服务端仍为 build " + installed.value_or("(未知)") + ", Steam 上为 build " +
             *expectedBuild_ +
             ": 不再为此版本自动重启. 请检查 SteamCMD (例如磁盘空间) 后手动更新, 或等待新的版本");

@@ -37,6 +37,9 @@ struct ScheduleServer {
   // Hold_Update_With_Mods is on and a mod is enabled: a new build is only
   // announced (empty: never held).
   std::function<bool()> holdUpdates;
+  // How many update failures have been reported (for the host's attention)
+  // so far (empty: none ever are).
+  std::function<unsigned()> updateFailuresReported;
 };
 
 class ScheduleFeature {
@@ -73,6 +76,9 @@ class ScheduleFeature {
   void ConfirmInstalledBuild();
   int64_t UpdateCheckPeriodMs() const;
   void Log(const char* kind, const std::string& text);
+  unsigned UpdateFailuresReported() const {
+    return server_.updateFailuresReported ? server_.updateFailuresReported() : 0;
+  }
 
   const AppContext& context_;
   AppServices& services_;
@@ -86,6 +92,8 @@ class ScheduleFeature {
   int64_t lastUpdateCheckMs_ = 0;
   // The Steam build a started update should have installed.
   std::optional<std::string> expectedBuild_;
+  // The update failures reported before that restart began.
+  unsigned failuresBeforeRestart_ = 0;
   std::optional<std::string> knownSteamBuild_;
   // One update restart per Steam build.
   UpdateRestartPolicy updateRestarts_;

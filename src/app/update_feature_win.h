@@ -31,6 +31,7 @@ class UpdateFeature {
     updater_.SetSteamBuild(std::move(steamBuild));
   }
   const std::string& StatusNote() const { return updater_.StatusNote(); }
+  unsigned FailuresReported() const { return updater_.FailuresReported(); }
   bool Updating() const { return updater_.Updating(); }
 
  private:

@@ -165,6 +165,7 @@ void ServerUpdater::CheckBuildAfterUpdate() {
 // and on the status line, where it stays while the server runs.
 void ServerUpdater::Note(const std::string& text) {
   statusNote_ = text;
+  ++failuresReported_;
   if (failureLog_) failureLog_(text);
   view_.SetText(ids::kServerStatusLabel, text);
 }

@@ -60,6 +60,9 @@ class ServerUpdater {
   // Why the last update did not bring Steam's build (for the status line
   // while the server runs); empty after one that did.
   const std::string& StatusNote() const { return statusNote_; }
+  // How many failures have been reported so far: whoever started an update
+  // can tell whether its run has already said why it did not take.
+  unsigned FailuresReported() const { return failuresReported_; }
   // A script runs and is waited for (the window still answers meanwhile).
   bool Updating() const { return updating_; }
 
@@ -107,6 +110,7 @@ class ServerUpdater {
   LogFn failureLog_;
   SteamBuildFn steamBuild_;
   std::string statusNote_;
+  unsigned failuresReported_ = 0;
   bool updating_ = false;
 };
 

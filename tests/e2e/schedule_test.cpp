@@ -297,8 +297,9 @@ TEST(Schedule, ANewerBuildWhileRunningCountsDownStopsUpdatesAndStartsAgain) {
 }
 
 // A build that will not install (SteamCMD fails) gets one update restart:
-// the failure is reported, and the checks that follow (every 5 s here) do
-// not restart the server again for the same build.
+// the failure is reported once (one balloon, one webhook message), the
+// panel says it will not try that build again, and the checks that follow
+// (every 5 s here) do not restart the server again for the same build.
 TEST(Schedule, ABuildThatWillNotInstallRestartsTheServerOnlyOnce) {
   RunDir run;
   UpdateRunGuard leftovers;
@@ -315,11 +316,13 @@ TEST(Schedule, ABuildThatWillNotInstallRestartsTheServerOnlyOnce) {
   run.Write("PaLWorld_Data\\steamcmd-control.txt", "public_buildid=16000002\r\napp_update_fails=1\r\n");
   ASSERT_TRUE(WaitUntil([&] { return Starts(run).size() == 2; }, 180000)) << ActivityLogText(run);
   ASSERT_TRUE(WaitUntil([&] {
-    return CountOf(ActivityLogText(run), "[update-failed] 更新重启后已安装的服务端仍为 build 16000000") == 1;
+    return CountOf(ActivityLogText(run), "[update-run] 更新重启后已安装的服务端仍为 build 16000000") == 1;
   }, 30000)) << ActivityLogText(run);
   // Five more checks find the same build behind: no second restart.
   Sleep(25000);
   const std::string log = ActivityLogText(run);
+  EXPECT_EQ(CountOf(log, "[update-failed]"), 1u) << log;
+  EXPECT_EQ(CountOf(log, "[update-failed] SteamCMD 更新失败"), 1u) << log;
   EXPECT_EQ(CountOf(log, "[update-found]"), 1u) << log;
   EXPECT_EQ(CountOf(log, "[restart]"), 1u) << log;
   EXPECT_EQ(Starts(run).size(), 2u);

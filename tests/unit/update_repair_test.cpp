@@ -213,6 +213,7 @@ TEST_F(UpdateRepair, TwoFailuresAreRepairedByRemovingTheManifestAndTheThirdRunTa
   EXPECT_EQ(log[2], "SteamCMD 更新成功 (重试 2 次后)");
   EXPECT_NE(log[3].find("build 20000 与 Steam 上的相同"), std::string::npos) << log[3];
   EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(updater.FailuresReported(), 0u);
   EXPECT_EQ(updater.StatusNote(), "");
   EXPECT_EQ(view.texts[ids::kServerStatusLabel], "status before");
 }
@@ -253,10 +254,12 @@ TEST_F(UpdateRepair, ASuccessThatLeftTheOldBuildIsSaidPlainlyAndANewerUpdateClea
       << failures[0];
   EXPECT_EQ(view.texts[ids::kServerStatusLabel], failures[0]);
   EXPECT_EQ(updater.StatusNote(), failures[0]);
+  EXPECT_EQ(updater.FailuresReported(), 1u);
 
   shell.installs = "20000";
   updater.AutoUpdateBeforeStart();
   EXPECT_EQ(failures.size(), 1u);
+  EXPECT_EQ(updater.FailuresReported(), 1u);  // a count of reports, not cleared by a success
   EXPECT_EQ(updater.StatusNote(), "");
 }
 
