@@ -5,6 +5,9 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <chrono>
+#include <future>
+
 #include "common/control_ids.h"
 #include "common/message_box.h"
 #include "common/wide_win.h"
@@ -114,6 +117,8 @@ void ModsWindow::OnCommand(int id, int code) {
     case ids::kModsOpenFolderButton: OpenModsFolder(); break;
     // The safe start belongs to the main window (its menu item).
     case ids::kModsSafeStartButton:
+      // It moves ~mods aside: not while an install writes into it.
+      if (panel_.RefusedWhileInstalling()) break;
       PostMessageW(owner_, WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, BN_CLICKED), 0);
       break;
   }
@@ -124,6 +129,22 @@ void ModsWindow::OnNotify(const NMHDR& header) {
   if (header.idFrom == static_cast<UINT_PTR>(ids::kModsList) && header.code == NM_DBLCLK) {
     panel_.ToggleSelected();
   }
+}
+
+ModsHooks ModsWindow::WithRunAside(ModsHooks hooks) {
+  hooks.runAside = [this](const std::function<void()>& work) { return RunAside(work); };
+  return hooks;
+}
+
+bool ModsWindow::RunAside(const std::function<void()>& work) {
+  std::future<void> done = std::async(std::launch::async, work);
+  // After a WM_QUIT (the program closing) the install is only waited for.
+  bool pumping = true;
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (pumping) pumping = ui::PumpPending();
+  }
+  done.get();
+  return IsOpen();
 }
 
 void ModsWindow::OpenModsFolder() {

@@ -17,7 +17,7 @@ class ModsWindow : public ui::Window, public ModsView {
  public:
   // `openFolder` shows the server's Mods folder in Explorer.
   ModsWindow(ModsHooks hooks, std::function<void()> openFolder)
-      : panel_(*this, std::move(hooks)), openFolder_(std::move(openFolder)) {}
+      : panel_(*this, WithRunAside(std::move(hooks))), openFolder_(std::move(openFolder)) {}
 
   // Creates and shows the window, owned by `owner` (the main window, which
   // also receives 不加载模组启动).
@@ -34,6 +34,10 @@ class ModsWindow : public ui::Window, public ModsView {
   void OnCommand(int id, int code) override;
   void OnNotify(const NMHDR& header) override;
   void OpenModsFolder();
+  // An install runs on a thread of its own while this thread handles the
+  // windows' messages (the object outlives a close: a handler is running).
+  ModsHooks WithRunAside(ModsHooks hooks);
+  bool RunAside(const std::function<void()>& work);
 
   ModsPanel panel_;
   std::function<void()> openFolder_;

@@ -5,6 +5,8 @@
 namespace korvane {
 namespace {
 
+constexpr char kInstallingText[] = "正在安装模组，请等安装完成……";
+
 bool Running(const ModsHooks& hooks) {
   return hooks.serverRunning && hooks.serverRunning();
 }
@@ -77,19 +79,27 @@ bool ModsPanel::MayChange(ModChange change, ModKind kind, const std::string& wha
   return false;
 }
 
-void ModsPanel::Done(const Status& status, const std::string& okText, bool restart) {
+bool ModsPanel::RefusedWhileInstalling() {
+  if (!installing_) return false;
+  view_.ShowResult(kInstallingText);
+  return true;
+}
+
+void ModsPanel::Done(const Status& status, const std::string& okText, bool restart,
+                     bool windowOpen) {
   const std::string text = status.ok() ? okText : status.detail;
   if (hooks_.log) hooks_.log(status.ok() ? kModsLogKind : kModsFailedLogKind, text);
-  Refresh();
-  view_.ShowResult(text);
-  if (!status.ok()) {
-    view_.Ask(text, kModsCaption, kMbOk | kMbIconError);
-    return;
+  if (windowOpen) {
+    Refresh();
+    view_.ShowResult(text);
+    if (!status.ok()) view_.Ask(text, kModsCaption, kMbOk | kMbIconError);
   }
-  if (restart) hooks_.restartGracefully();
+  // The host chose the restart together with the change.
+  if (status.ok() && restart) hooks_.restartGracefully();
 }
 
 void ModsPanel::ToggleSelected() {
+  if (RefusedWhileInstalling()) return;
   const ModRow* found = Selected();
   if (!found) return;
   const ModRow mod = *found;
@@ -107,6 +117,11 @@ void ModsPanel::ToggleSelected() {
 
 void ModsPanel::SetGlobal(bool enabled) {
   if (scan_.parsed.globalEnabled == enabled && scan_.settings.exists) return;
+  if (installing_) {
+    view_.ShowMods(scan_, ModsNote(scan_));  // the checkbox back as it was
+    RefusedWhileInstalling();
+    return;
+  }
   bool restart = false;
   const std::string what = std::string(enabled ? "打开" : "关闭") + "模组总开关";
   if (!MayChange(ModChange::kGlobalSwitch, ModKind::kOfficial, what, &restart)) {
@@ -121,15 +136,29 @@ void ModsPanel::SetGlobal(bool enabled) {
 }
 
 void ModsPanel::Install(const std::function<std::string()>& choose) {
+  if (RefusedWhileInstalling()) return;
   bool restart = false;
   if (!MayChange(ModChange::kInstall, ModKind::kOfficial, "安装模组", &restart)) return;
   const std::string source = choose ? choose() : "";
   if (source.empty()) return;
-  const ModInstall result = InstallMod(hooks_.serverDir, source);
-  Done(result, result.detail + "（尚未启用：选中后点“启用/停用”）", restart);
+  view_.ShowResult(kInstallingText);
+  ModInstall result;
+  const auto work = [&result, serverDir = hooks_.serverDir, source] {
+    result = InstallMod(serverDir, source);
+  };
+  installing_ = true;
+  bool windowOpen = true;
+  if (hooks_.runAside) {
+    windowOpen = hooks_.runAside(work);
+  } else {
+    work();
+  }
+  installing_ = false;
+  Done(result, result.detail + "（尚未启用：选中后点“启用/停用”）", restart, windowOpen);
 }
 
 void ModsPanel::RemoveSelected() {
+  if (RefusedWhileInstalling()) return;
   const ModRow* found = Selected();
   if (!found) return;
   const ModRow mod = *found;

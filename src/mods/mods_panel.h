@@ -41,6 +41,11 @@ struct ModsHooks {
   // "2026-12-16_05-30-00": the folder of a removal.
   std::function<std::string()> stamp;
   ReplacePolicy policy;
+  // Runs `work` (an install, which may read a large archive) off the
+  // window's thread while the windows keep answering, and returns once it
+  // is done: false when the mods window was closed meanwhile. Empty: `work`
+  // runs at once, on this thread.
+  std::function<bool(const std::function<void()>& work)> runAside;
 };
 
 // The cells of a row: kind, name, version, author, state, note.
@@ -60,18 +65,24 @@ class ModsPanel {
   void Install(const std::function<std::string()>& choose);
   void RemoveSelected();
   const ModScan& scan() const { return scan_; }
+  // An install is under way (true, and the host is told so): every other
+  // change waits for it.
+  bool RefusedWhileInstalling();
 
  private:
   // Whether the change may go ahead now; `*restart` tells that the host
   // chose to restart the running server with it.
   bool MayChange(ModChange change, ModKind kind, const std::string& what, bool* restart);
   const ModRow* Selected();
-  // Logs and shows the outcome, lists the mods again, and restarts when asked.
-  void Done(const Status& status, const std::string& okText, bool restart);
+  // Logs and shows the outcome, lists the mods again, and restarts when
+  // asked. A window closed meanwhile is not shown anything.
+  void Done(const Status& status, const std::string& okText, bool restart,
+            bool windowOpen = true);
 
   ModsView& view_;
   ModsHooks hooks_;
   ModScan scan_;
+  bool installing_ = false;
 };
 
 }  // namespace korvane

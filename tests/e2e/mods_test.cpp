@@ -2,11 +2,16 @@
 // each kind (tests/fixtures/mods): its rows, a switch and the file it
 // rewrites, and the activity log's line.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+#include <dlgs.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "../unit/zip_builder.h"
 #include "common/control_ids.h"
 #include "driver.h"
 #include "standins.h"
@@ -125,6 +130,69 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
       fs::exists(run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+}
+
+// A large archive is read and written off the window's thread: the mods
+// window and the main window answer all along, the mods window says it is
+// installing and refuses a second change meanwhile.
+TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
+  RunDir run;
+  fs::create_directories(run.serverDir());
+  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(),
+           fs::copy_options::recursive);
+  // Zeros pack small: the archive is a few hundred KB, the .pak it holds is not.
+  const size_t pakBytes = size_t{384} << 20;
+  const fs::path archive = run.path() / "BigTextures.zip";
+  {
+    std::ofstream out(archive, std::ios::binary);
+    out << korvane::testing::BuildZip({{"BigTextures_P.pak", std::string(pakBytes, '\0')}});
+  }
+  Panel panel(run);
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuMods, 0), 0);
+  HWND window = WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
+  ASSERT_TRUE(window);
+  HWND list = Child(window, ids::kModsList);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+
+  Click(window, ids::kModsInstallButton);
+  HWND dialog = WaitForWindow(panel.pid(), "选择下载的模组 (.zip 或 .pak)", L"#32770");
+  ASSERT_TRUE(dialog);
+  // The file name box of the open dialog: the edit of its ComboBoxEx (cmb13).
+  HWND name = reinterpret_cast<HWND>(
+      SendMessageW(GetDlgItem(dialog, cmb13), CBEM_GETEDITCONTROL, 0, 0));
+  ASSERT_TRUE(name);
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(archive.wstring().c_str()));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+
+  const std::string installing = "正在安装模组，请等安装完成……";
+  HWND result = Child(window, ids::kModsResultLine);
+  ASSERT_TRUE(WaitUntil([&] { return WindowText(result) == installing; }, 20000))
+      << WindowText(result);
+  // Both windows answer while the archive is installed; a switch waits.
+  SelectListRow(panel.pid(), list, 1);
+  Click(window, ids::kModsToggleButton);
+  int answered = 0;
+  while (WindowText(result) == installing) {
+    for (HWND w : {window, panel.main()}) {
+      DWORD_PTR reply = 0;
+      ASSERT_TRUE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &reply))
+          << "a window stopped answering during the install";
+    }
+    ++answered;
+    Sleep(50);
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_NE(WindowText(result).find("BigTextures_P.pak"), std::string::npos) << WindowText(result);
+  const fs::path pak =
+      run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BigTextures_P.pak";
+  EXPECT_EQ(fs::file_size(pak), pakBytes);
+  EXPECT_EQ(ListCount(list), 5);
+  // The switch clicked during the install was refused: the official mod is still on.
+  EXPECT_EQ(ListCell(panel.pid(), list, 1, 4), "已启用");
+  fs::remove(archive);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  panel.Close();
 }
 
 }  // namespace

@@ -515,5 +515,61 @@ TEST_F(ModsPanelTest, InstallAndRemoveAskAndLog) {
   EXPECT_NE(log_.back().find("Mods_Removed"), std::string::npos);
 }
 
+// The archive is read off the window's thread. Meanwhile the host may
+// click anything: every other change waits, and nothing is written but the
+// install. A window closed meanwhile gets no box; the log and the restart
+// the host chose still happen.
+TEST_F(ModsPanelTest, WhileAnInstallRunsAsideOtherChangesWaitAndAClosedWindowGetsNoBox) {
+  FakeModsView view;
+  ModsHooks hooks = Hooks();
+  ModsPanel* panel = nullptr;
+  bool windowOpen = true;
+  int secondChoices = 0;
+  std::string saidDuring;
+  hooks.runAside = [&](const std::function<void()>& work) {
+    view.selected = RowOf(view, "AutoSaveNotice");
+    panel->ToggleSelected();
+    panel->RemoveSelected();
+    panel->SetGlobal(false);
+    panel->Install([&] {
+      ++secondChoices;
+      return zip("official_mod.zip");
+    });
+    saidDuring = view.result;
+    work();
+    return windowOpen;
+  };
+  ModsPanel modsPanel(view, hooks);
+  panel = &modsPanel;
+  panel->Refresh();
+  const std::string ini = ReadFile(server_ / "Mods" / "PalModSettings.ini");
+
+  panel->Install([this] { return zip("official_mod.zip"); });
+  EXPECT_EQ(saidDuring, "正在安装模组，请等安装完成……");
+  EXPECT_EQ(secondChoices, 0);
+  ASSERT_NE(RowOf(view, "AutoSaveNotice"), -1);  // not removed
+  EXPECT_FALSE(view.rows[RowOf(view, "AutoSaveNotice")].enabled);
+  EXPECT_EQ(ReadFile(server_ / "Mods" / "PalModSettings.ini"), ini);
+  EXPECT_TRUE(view.global);
+  EXPECT_NE(RowOf(view, "Faster Farming"), -1);
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0].rfind("mods|", 0), 0u) << log_[0];
+
+  // Closed while a refused archive was read: logged, no box.
+  windowOpen = false;
+  panel->Install([this] { return zip("dotdot_entry.zip"); });
+  EXPECT_TRUE(view.asked.empty());
+  ASSERT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_[1].rfind("mods-failed|", 0), 0u) << log_[1];
+
+  // Running with the API, the host chose install-and-restart, then closed.
+  running_ = apiOn_ = true;
+  fs::remove_all(server_ / "Mods" / "Workshop" / "FasterFarming");
+  panel->Install([this] { return zip("official_mod.zip"); });
+  EXPECT_EQ(view.asked.size(), 1u);  // the restart question only
+  EXPECT_EQ(restarts_, 1);
+  EXPECT_TRUE(fs::exists(server_ / "Mods" / "Workshop" / "FasterFarming"));
+}
+
 }  // namespace
 }  // namespace korvane
