@@ -87,15 +87,20 @@ bool ModsPanel::RefusedWhileInstalling() {
 
 void ModsPanel::Done(const Status& status, const std::string& okText, bool restart,
                      bool windowOpen) {
-  const std::string text = status.ok() ? okText : status.detail;
+  std::string text = status.ok() ? okText : status.detail;
+  // The window may have gone with the whole program, whose close decided
+  // the server's fate: the restart chosen with the change is not made then.
+  const bool restartNow = status.ok() && restart && windowOpen;
+  if (status.ok() && restart && !windowOpen) {
+    text += "；窗口已关闭，未重启服务端，改动在服务端下次启动时生效";
+  }
   if (hooks_.log) hooks_.log(status.ok() ? kModsLogKind : kModsFailedLogKind, text);
   if (windowOpen) {
     Refresh();
     view_.ShowResult(text);
     if (!status.ok()) view_.Ask(text, kModsCaption, kMbOk | kMbIconError);
   }
-  // The host chose the restart together with the change.
-  if (status.ok() && restart) hooks_.restartGracefully();
+  if (restartNow) hooks_.restartGracefully();
 }
 
 void ModsPanel::ToggleSelected() {

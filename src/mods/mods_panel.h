@@ -75,7 +75,8 @@ class ModsPanel {
   bool MayChange(ModChange change, ModKind kind, const std::string& what, bool* restart);
   const ModRow* Selected();
   // Logs and shows the outcome, lists the mods again, and restarts when
-  // asked. A window closed meanwhile is not shown anything.
+  // asked. A window closed meanwhile is not shown anything, and no restart
+  // is made then.
   void Done(const Status& status, const std::string& okText, bool restart,
             bool windowOpen = true);
 

@@ -517,8 +517,8 @@ TEST_F(ModsPanelTest, InstallAndRemoveAskAndLog) {
 
 // The archive is read off the window's thread. Meanwhile the host may
 // click anything: every other change waits, and nothing is written but the
-// install. A window closed meanwhile gets no box; the log and the restart
-// the host chose still happen.
+// install. A window closed meanwhile gets no box and makes no restart (the
+// program may be closing); the log says so.
 TEST_F(ModsPanelTest, WhileAnInstallRunsAsideOtherChangesWaitAndAClosedWindowGetsNoBox) {
   FakeModsView view;
   ModsHooks hooks = Hooks();
@@ -567,8 +567,16 @@ TEST_F(ModsPanelTest, WhileAnInstallRunsAsideOtherChangesWaitAndAClosedWindowGet
   fs::remove_all(server_ / "Mods" / "Workshop" / "FasterFarming");
   panel->Install([this] { return zip("official_mod.zip"); });
   EXPECT_EQ(view.asked.size(), 1u);  // the restart question only
-  EXPECT_EQ(restarts_, 1);
+  EXPECT_EQ(restarts_, 0);
   EXPECT_TRUE(fs::exists(server_ / "Mods" / "Workshop" / "FasterFarming"));
+  ASSERT_EQ(log_.size(), 3u);
+  EXPECT_NE(log_[2].find("未重启服务端"), std::string::npos) << log_[2];
+
+  // With the window open, the chosen restart follows the install.
+  windowOpen = true;
+  fs::remove_all(server_ / "Mods" / "Workshop" / "FasterFarming");
+  panel->Install([this] { return zip("official_mod.zip"); });
+  EXPECT_EQ(restarts_, 1);
 }
 
 }  // namespace
