@@ -42,16 +42,26 @@ std::vector<std::string> RowCells(DWORD pid, HWND list, int row) {
   return cells;
 }
 
-TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
-  RunDir run;
+// The fixture server folder: two official mods, a Pak mod, a script mod.
+void CopyFixtureServer(const RunDir& run) {
   fs::create_directories(run.serverDir());
   fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(),
            fs::copy_options::recursive);
+}
+
+// 服务端 → 模组管理; null when the window does not come.
+HWND OpenModsWindow(Panel& panel) {
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuMods, 0), 0);
+  return WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
+}
+
+TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
+  RunDir run;
+  CopyFixtureServer(run);
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
   const std::string original = ReadAll(ini);
   Panel panel(run);
-  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuMods, 0), 0);
-  HWND window = WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
+  HWND window = OpenModsWindow(panel);
   ASSERT_TRUE(window);
   HWND list = Child(window, ids::kModsList);
   ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
@@ -98,16 +108,13 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
 TEST(ModsWindow, ARunningServerRefusesChanges) {
   RunDir run;
   StandInsGuard guard;
-  fs::create_directories(run.serverDir());
-  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(),
-           fs::copy_options::recursive);
+  CopyFixtureServer(run);
   InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
   const std::string original = ReadAll(ini);
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
-  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuMods, 0), 0);
-  HWND window = WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
+  HWND window = OpenModsWindow(panel);
   ASSERT_TRUE(window);
   HWND list = Child(window, ids::kModsList);
   ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
@@ -137,9 +144,7 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
 // installing and refuses a second change meanwhile.
 TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   RunDir run;
-  fs::create_directories(run.serverDir());
-  fs::copy(fs::path(KORVANE_MODS_FIXTURES) / "server", run.serverDir(),
-           fs::copy_options::recursive);
+  CopyFixtureServer(run);
   // Zeros pack small: the archive is a few hundred KB, the .pak it holds is not.
   const size_t pakBytes = size_t{384} << 20;
   const fs::path archive = run.path() / "BigTextures.zip";
@@ -148,8 +153,7 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
     out << korvane::testing::BuildZip({{"BigTextures_P.pak", std::string(pakBytes, '\0')}});
   }
   Panel panel(run);
-  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuMods, 0), 0);
-  HWND window = WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
+  HWND window = OpenModsWindow(panel);
   ASSERT_TRUE(window);
   HWND list = Child(window, ids::kModsList);
   ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
