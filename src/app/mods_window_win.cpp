@@ -5,12 +5,10 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
-#include <chrono>
-#include <future>
-
 #include "common/control_ids.h"
 #include "common/message_box.h"
 #include "common/wide_win.h"
+#include "platform/message_pump_win.h"
 
 namespace korvane {
 namespace {
@@ -137,13 +135,7 @@ ModsHooks ModsWindow::WithRunAside(ModsHooks hooks) {
 }
 
 bool ModsWindow::RunAside(const std::function<void()>& work) {
-  std::future<void> done = std::async(std::launch::async, work);
-  // After a WM_QUIT (the program closing) the install is only waited for.
-  bool pumping = true;
-  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-    if (pumping) pumping = ui::PumpPending();
-  }
-  done.get();
+  RunWhilePumping(work);
   return IsOpen();
 }
 

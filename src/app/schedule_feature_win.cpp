@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -324,14 +322,8 @@ UpdateDecision ScheduleFeature::CheckBuildBeforeStart() {
   const bool always = settings_.alwaysValidate;
   // SteamCMD may take minutes: the window keeps handling its messages
   // meanwhile (the start is marked in progress, so nothing starts twice).
-  std::future<BuildCheck> pending = std::async(std::launch::async, [dataDir, always] {
-    return CheckBuild(dataDir, always, RunProgramCaptured);
-  });
-  bool pumping = true;
-  while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-    if (pumping) pumping = PumpPending();
-  }
-  const BuildCheck check = pending.get();
+  const BuildCheck check = RunWhilePumping(
+      [dataDir, always] { return CheckBuild(dataDir, always, RunProgramCaptured); });
   if (server_.holdUpdates &&
       HoldsUpdateBeforeStart(check.decision, server_.holdUpdates(),
                              std::filesystem::exists(

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <future>
+
 namespace korvane {
 
 // Handles one message taken from the queue as the main loop does: Tab,
@@ -15,5 +18,18 @@ void DispatchOne(MSG& msg);
 // when WM_QUIT was met: it is posted again for the main loop, and the
 // caller should stop waiting for windows that are going away.
 bool PumpPending();
+
+// Runs `work` on a thread of its own and handles this thread's messages
+// until it is done (after a WM_QUIT it is only waited for); returns what
+// `work` returns.
+template <typename Work>
+auto RunWhilePumping(Work work) {
+  auto pending = std::async(std::launch::async, std::move(work));
+  bool pumping = true;
+  while (pending.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (pumping) pumping = PumpPending();
+  }
+  return pending.get();
+}
 
 }  // namespace korvane

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "../unit/zip_builder.h"
 #include "common/control_ids.h"
@@ -20,21 +19,6 @@ namespace korvane::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ActivityLog(const RunDir& run) {
-  std::string all;
-  std::error_code ec;
-  for (fs::directory_iterator it(run.dataDir() / "Logs", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    all += ReadAll(it->path());
-  }
-  return all;
-}
 
 std::vector<std::string> RowCells(DWORD pid, HWND list, int row) {
   std::vector<std::string> cells;
@@ -59,7 +43,7 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   RunDir run;
   CopyFixtureServer(run);
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
-  const std::string original = ReadAll(ini);
+  const std::string original = ReadText(ini);
   Panel panel(run);
   HWND window = OpenModsWindow(panel);
   ASSERT_TRUE(window);
@@ -85,18 +69,18 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   std::string expected = original;
   const std::string line = "ActiveModList=FasterHandiworkQuivern\r\n";
   expected.erase(expected.find(line), line.size());
-  EXPECT_EQ(ReadAll(ini), expected);
+  EXPECT_EQ(ReadText(ini), expected);
   EXPECT_NE(WindowText(Child(window, ids::kModsResultLine))
                 .find("已停用官方模组 Faster Handiwork Quivern"),
             std::string::npos);
   EXPECT_TRUE(WaitUntil([&] {
-    return ActivityLog(run).find("[mods] 已停用官方模组 Faster Handiwork Quivern") !=
+    return ActivityLogText(run).find("[mods] 已停用官方模组 Faster Handiwork Quivern") !=
            std::string::npos;
-  })) << ActivityLog(run);
+  })) << ActivityLogText(run);
   // And on again: the file as it was.
   Click(window, ids::kModsToggleButton);
   ASSERT_TRUE(WaitUntil([&] { return ListCell(panel.pid(), list, 1, 4) == "已启用"; }));
-  EXPECT_EQ(ReadAll(ini), original);
+  EXPECT_EQ(ReadText(ini), original);
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
@@ -111,7 +95,7 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
   CopyFixtureServer(run);
   InstallStandIns(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
-  const std::string original = ReadAll(ini);
+  const std::string original = ReadText(ini);
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
   HWND window = OpenModsWindow(panel);
@@ -132,7 +116,7 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
     Answer(*box, IDOK);
     EXPECT_EQ(ListCell(panel.pid(), list, c.row, 4), "已启用");
   }
-  EXPECT_EQ(ReadAll(ini), original);
+  EXPECT_EQ(ReadText(ini), original);
   EXPECT_TRUE(
       fs::exists(run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
   PostMessageW(window, WM_CLOSE, 0, 0);
