@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "backups/backup_time.h"
 #include "common/control_ids.h"
 #include "common/ini.h"
 #include "common/tool_settings.h"
@@ -34,6 +35,13 @@ constexpr char kBackupLogKind[] = "backup";
 // How long the exit waits for a cancelled point: it ends between files,
 // between the chunks of a file and between the entries of a folder.
 constexpr int kCancelBoundMs = 5000;
+
+// Which point holds the world a restore replaced, for the log.
+std::string SafetyPointNote(const RestoreReport& report) {
+  if (report.safetyPoint.empty()) return "";
+  return "; 还原前的存档已保存为备份点 " + report.safetyPoint + " (" +
+         BackupDisplayTime(report.safetyPointTime) + ")";
+}
 
 }  // namespace
 
@@ -140,10 +148,10 @@ void BackupsFeature::Finish(const PointOutcome& outcome) {
                                    (outcome.restoreReport.settingsRestored ? ", 含当时的世界设置"
                                                                            : "") +
                                    (outcome.restoreReport.modSettingsRestored ? ", 含当时启用的模组"
-                                                                              : "")
+                                                                              : "") +
+                                   SafetyPointNote(outcome.restoreReport)
                              : "还原至备份点 " + outcome.point + " 失败:" +
-                                   backup_text::RestoreFailed(outcome.restoreResult,
-                                                              outcome.pointTime));
+                                   backup_text::RestoreFailed(outcome));
   } else if (outcome.result == CreateResult::kCreated) {
     services_.log.Write(log_kind::kBackupMade,
                         std::string(outcome.kind == PointKind::kAuto ? "定时" : "手动") +

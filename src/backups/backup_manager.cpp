@@ -18,8 +18,12 @@ std::string RestoreQuestion(const std::string& displayTime) {
          " 》 \r\n ————————————\r\n 操作过程将会自动关闭服务端运行! ";
 }
 
-std::string RestoreDone(const std::string& displayTime) {
-  return " 还原完成 - 时间: " + displayTime;
+std::string RestoreDone(const std::string& displayTime, const std::string& safetyPointTime) {
+  std::string text = " 还原完成 - 时间: " + displayTime;
+  if (!safetyPointTime.empty()) {
+    text += " \r\n 还原前的存档已保存为备份点《 " + safetyPointTime + " 》, 需要时可还原回去 ";
+  }
+  return text;
 }
 
 std::string DeleteQuestion(const std::string& displayTime) {
@@ -47,12 +51,28 @@ std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
              " 未能自动处理, 请查看活动日志并检查该文件夹后再试, 现行存档未作任何改动 ";
     case RestoreResult::kCancelled:
       return " 还原已取消, 现行存档未作任何改动 ";
+    case RestoreResult::kNoSafetyPoint:
+      // `liveSaveAt` carries why the point could not be made.
+      return " 还原前需先为现行存档创建备份点, 但未能创建, 因此没有还原, 现行存档未作任何改动. "
+             "原因:" + liveSaveAt;
     case RestoreResult::kRestored:
       break;
   }
   return std::string();
 }
 
+std::string RestoreFailed(const PointOutcome& outcome) {
+  const RestoreReport& r = outcome.restoreReport;
+  switch (outcome.restoreResult) {
+    case RestoreResult::kLeftover:
+      return RestoreFailed(outcome.restoreResult, outcome.pointTime, r.leftover);
+    case RestoreResult::kNoSafetyPoint:
+      return RestoreFailed(outcome.restoreResult, outcome.pointTime,
+                           CreateFailed(r.safetyResult, r.safetyReport));
+    default:
+      return RestoreFailed(outcome.restoreResult, outcome.pointTime, r.liveSaveAt);
+  }
+}
 
 }  // namespace backup_text
 
@@ -64,7 +84,9 @@ std::string SizeText(uint64_t bytes) {
 std::string WorkText(const PointProgress& p) {
   // Before the save has been walked there is nothing to count yet (and an
   // empty total would read as 100%).
-  const std::string what = p.restoring ? "正在还原存档: " : "正在创建备份: ";
+  const std::string what = p.beforeRestore ? "正在还原存档: 先为现行存档创建备份点 "
+                           : p.restoring     ? "正在还原存档: "
+                                             : "正在创建备份: ";
   if (p.filesTotal == 0 && p.bytesTotal == 0) return what + "正在清点存档文件...";
   return what + std::to_string(p.filesDone) + "/" + std::to_string(p.filesTotal) +
          " 个文件, " + std::to_string(p.bytesDone >> 20) + "/" + std::to_string(p.bytesTotal >> 20) +
@@ -95,13 +117,14 @@ void TellPointOutcome(MainView& view, const PointOutcome& outcome) {
   if (outcome.restore) {
     const RestoreReport& r = outcome.restoreReport;
     if (outcome.restoreResult == RestoreResult::kRestored) {
-      view.ShowMessage(backup_text::RestoreDone(outcome.pointTime), backup_text::kSuccessCaption,
-                       kMbIconInformation);
+      view.ShowMessage(backup_text::RestoreDone(outcome.pointTime,
+                                                r.safetyPointTime.empty()
+                                                    ? std::string()
+                                                    : BackupDisplayTime(r.safetyPointTime)),
+                       backup_text::kSuccessCaption, kMbIconInformation);
     } else {
-      const std::string& where =
-          outcome.restoreResult == RestoreResult::kLeftover ? r.leftover : r.liveSaveAt;
-      view.ShowMessage(backup_text::RestoreFailed(outcome.restoreResult, outcome.pointTime, where),
-                       backup_text::kRevertCaption, kMbIconError);
+      view.ShowMessage(backup_text::RestoreFailed(outcome), backup_text::kRevertCaption,
+                       kMbIconError);
     }
     return;
   }
@@ -121,7 +144,9 @@ PointTimeReader TimeReader(const BackupStore& store) {
   return [&store](const std::string& name) -> std::optional<std::string> {
     std::optional<BackupPoint> point = store.ReadPoint(name);
     if (!point) return std::nullopt;
-    return BackupDisplayTime(point->time);
+    std::string shown = BackupDisplayTime(point->time);
+    if (point->kind == PointKind::kBeforeRestore) shown += backup_text::kBeforeRestoreMark;
+    return shown;
   };
 }
 
@@ -138,7 +163,8 @@ BackupManager::BackupManager(BackupStore& store, MainView& mainView, Shell& shel
       worker_(worker),
       rows_(TimeReader(store)) {}
 
-void BackupManager::FillBackupList() {
+void BackupManager::FillBackupList(const std::string& keepSelected) {
+  if (!keepSelected.empty()) keepSelected_ = keepSelected;
   if (filling_) {
     refillAsked_ = true;
     return;
@@ -161,9 +187,14 @@ void BackupManager::FillBackupList() {
     // Ascending names are oldest first for time-stamp names: the newest
     // goes on top.
     std::reverse(names.begin(), names.end());
+    int select = names.empty() ? -1 : 0;
+    for (size_t i = 0; i < names.size() && !keepSelected_.empty(); ++i) {
+      if (names[i] == keepSelected_) select = static_cast<int>(i);
+    }
+    keepSelected_.clear();
     rows_.Reset(names);
     list_.ShowRows(rows_.Count());
-    list_.SelectRow(rows_.Count() ? 0 : -1);
+    list_.SelectRow(select);
     if (rows_.Count() == 0) {
       list_.RowsSettled({});
     } else {
@@ -219,8 +250,14 @@ void BackupManager::PointDone(const PointOutcome& outcome) {
   list_.ShowWork(nullptr);
   TellPointOutcome(main_, outcome);
   // The box handles events: the window may have been closed meanwhile.
-  // The list is not refilled after a restore (the points are unchanged).
-  if (!outcome.restore && list_.Shown()) FillBackupList();
+  // A restore adds the point of the world it replaced; the point restored
+  // stays selected.
+  if (!list_.Shown()) return;
+  if (!outcome.restore) {
+    FillBackupList();
+  } else if (!outcome.restoreReport.safetyPoint.empty()) {
+    FillBackupList(outcome.point);
+  }
 }
 
 void BackupManager::RestoreSelectedPoint() {

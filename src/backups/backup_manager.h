@@ -89,11 +89,17 @@ constexpr char kRevertCaption[] = " Revert";
 constexpr char kSuccessCaption[] = " Success";
 constexpr char kDeleteCaption[] = " Delete";
 std::string RestoreQuestion(const std::string& displayTime);
-std::string RestoreDone(const std::string& displayTime);
+// `safetyPointTime`: the display time of the point made of the replaced
+// world (empty: there was none).
+std::string RestoreDone(const std::string& displayTime, const std::string& safetyPointTime = "");
 std::string DeleteQuestion(const std::string& displayTime);
 // `liveSaveAt`: where the live save is after kSaveMovedAside.
 std::string RestoreFailed(RestoreResult result, const std::string& displayTime,
                           const std::string& liveSaveAt = "");
+// The failure box of a restore's outcome, its detail included.
+std::string RestoreFailed(const PointOutcome& outcome);
+// Beside a point made of the world a restore replaced, in the list.
+constexpr char kBeforeRestoreMark[] = " (还原前)";
 // The restore question's tick box: the point's world settings come back too.
 constexpr char kWorldSettingsOption[] = "同时还原当时的世界设置";
 // Offered when the point's PalModSettings.ini differs from the live one.
@@ -126,7 +132,9 @@ class BackupManager {
   // TakeListedTimes). A fill asked for while the folders are listed (from
   // an event handled between them) is done once the running one ends,
   // instead of adding rows twice.
-  void FillBackupList();
+  // `keepSelected`: the point to select afterwards, when it is listed
+  // (otherwise the top row).
+  void FillBackupList(const std::string& keepSelected = std::string());
   // Takes the times read since the last call and removes the rows that
   // turned out to hold no point, keeping the selection on its point.
   // True while more are to come.
@@ -158,6 +166,7 @@ class BackupManager {
   bool listing_ = false;  // the rows' info files are being read
   bool filling_ = false;
   bool refillAsked_ = false;
+  std::string keepSelected_;  // selected by the next fill, when listed
 };
 
 }  // namespace korvane

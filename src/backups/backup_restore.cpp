@@ -9,6 +9,8 @@
 //                     Complete=0 while it is copied, Complete=1 once whole
 //   Saved.replaced    what the restore took out of the live save
 // The steps, and what an interruption after each leaves:
+//   0. a point of the live save, marked Kind=Before_Restore -> it stays, a
+//      point like any other (an unfinished one is swept like any other)
 //   1. copy the point into Saved.restoring      -> undone: the copy goes
 //   2. mark it complete, create Saved.replaced  -> finished at next start
 //   3. per item (settings file, SaveGames): live item into Saved.replaced,
@@ -20,6 +22,7 @@
 // whose incoming copy could hold the live save's game backups: what it holds
 // that the live save lacks is put back before it is removed.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,12 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
       return RestoreResult::kLeftover;
     }
   }
+  // 0. A point of the world about to be replaced, so that a restore of the
+  //    wrong point can itself be undone. Without it nothing is touched.
+  if (const RestoreResult kept = MakeSafetyPoint(request, report);
+      kept != RestoreResult::kRestored) {
+    return kept;
+  }
   MakeDirectoryChain(ParentOf(live));
   auto cancelled = [&] { return request.cancel && request.cancel->load(); };
   auto fail = [&](RestoreResult result) {
@@ -334,6 +343,41 @@ RestoreResult BackupStore::Restore(const std::string& name, const RestoreRequest
   }
   RemoveDirectoryTree(incoming);
   return RestoreResult::kRestored;
+}
+
+RestoreResult BackupStore::MakeSafetyPoint(const RestoreRequest& request, RestoreReport* report) {
+  PointRequest safety;
+  safety.kind = PointKind::kBeforeRestore;
+  safety.cancel = request.cancel;
+  // Told as the restore's own first step.
+  safety.progress = [&request](const PointProgress& p) {
+    if (!request.progress) return;
+    PointProgress step = p;
+    step.restoring = true;
+    step.beforeRestore = true;
+    request.progress(step);
+  };
+  PointReport made;
+  const CreateResult result = MakePoint(safety, &made);
+  switch (result) {
+    case CreateResult::kCreated:
+      report->safetyPoint = made.name;
+      if (std::optional<BackupPoint> point = ReadPoint(made.name)) {
+        report->safetyPointTime = point->time;
+      }
+      if (log_) log_("还原前已为现行存档创建备份点 " + made.name + " (" + report->safetyPointTime + ")");
+      return RestoreResult::kRestored;
+    case CreateResult::kNoLiveSave:
+      // No save directory at all (a fresh install): there is no world to keep.
+      return RestoreResult::kRestored;
+    case CreateResult::kCancelled:
+      return RestoreResult::kCancelled;
+    default:
+      report->safetyResult = result;
+      report->safetyReport = made;
+      if (log_) log_("还原前未能为现行存档创建备份点, 没有还原:" + backup_text::CreateFailed(result, made));
+      return RestoreResult::kNoSafetyPoint;
+  }
 }
 
 bool BackupStore::ModSettingsDiffer(const std::string& name) const {

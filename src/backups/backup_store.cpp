@@ -256,7 +256,8 @@ CreateResult BackupStore::CreateBackupPoint(const PointRequest& request, PointRe
 }
 
 CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* report) {
-  if (beforeCopy_) beforeCopy_(request.cancel);
+  // Before a restore the server has been stopped: there is nothing to ask.
+  if (beforeCopy_ && request.kind != PointKind::kBeforeRestore) beforeCopy_(request.cancel);
   const LocalTime started = clock_.now();
   const int64_t startedUtc = UtcNow();
   const std::string stamp =
@@ -373,6 +374,9 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   IniDocument info;
   info.Set(kBackupInfoSection, kBackupInfoKey, FormatBackupTime(clock_.now()));
   if (request.kind == PointKind::kAuto) info.Set(kBackupInfoSection, kBackupKindKey, kBackupKindAuto);
+  if (request.kind == PointKind::kBeforeRestore) {
+    info.Set(kBackupInfoSection, kBackupKindKey, kBackupKindBeforeRestore);
+  }
   info.Set(kBackupInfoSection, kBackupCreatedKey, std::to_string(UtcNow()));
   if (report->filesLinked == 0) info.Set(kBackupInfoSection, kBackupFullCopyKey, "1");
   if (!info.Save(JoinPath(staging, kBackupInfoFile))) {
@@ -491,9 +495,12 @@ std::optional<BackupPoint> BackupStore::ReadPoint(const std::string& name) const
   const IniDocument info = IniDocument::Load(JoinPath(PointDir(name), kBackupInfoFile));
   std::string time = info.Get(kBackupInfoSection, kBackupInfoKey, "");
   if (time.empty()) return std::nullopt;
-  const bool automatic =
-      EqualsIgnoringAsciiCase(info.Get(kBackupInfoSection, kBackupKindKey, ""), kBackupKindAuto);
-  BackupPoint point{name, std::move(time), automatic ? PointKind::kAuto : PointKind::kByHand};
+  const std::string kind = TrimBlanks(info.Get(kBackupInfoSection, kBackupKindKey, ""));
+  BackupPoint point{name, std::move(time),
+                    EqualsIgnoringAsciiCase(kind, kBackupKindAuto) ? PointKind::kAuto
+                    : EqualsIgnoringAsciiCase(kind, kBackupKindBeforeRestore)
+                        ? PointKind::kBeforeRestore
+                        : PointKind::kByHand};
   int64_t created = 0;
   if (ReadInt64(TrimBlanks(info.Get(kBackupInfoSection, kBackupCreatedKey, "")), &created)) {
     point.createdUtc = created;

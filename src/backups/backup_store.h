@@ -37,6 +37,10 @@ constexpr char kBackupInfoSection[] = "INFO";
 constexpr char kBackupInfoKey[] = "Time";
 constexpr char kBackupKindKey[] = "Kind";
 constexpr char kBackupKindAuto[] = "Auto";
+// The point of the live save a restore makes before it replaces the worlds.
+// Older versions read any Kind but "Auto" as a point by hand, which they
+// never remove either.
+constexpr char kBackupKindBeforeRestore[] = "Before_Restore";
 // When the point was made, in seconds since 1970-01-01 UTC: what orders
 // points, whatever the wall clock and its zone did since.
 constexpr char kBackupCreatedKey[] = "Created_UTC";
@@ -58,6 +62,9 @@ BackupPaths MakeBackupPaths(const AppPaths& paths);
 enum class PointKind {
   kByHand,  // make-now (and every point of older stores: no Kind key)
   kAuto,    // the periodic backup's; only these are ever removed by retention
+  // Made by a restore of the world it replaced: kept like a point by hand
+  // (never removed by retention), for a host who picked the wrong point.
+  kBeforeRestore,
 };
 
 struct BackupPoint {
@@ -95,6 +102,7 @@ enum class RestoreResult {
   kLeftover,        // an interrupted restore could not be sorted out; its
                     // folder (reported) must be dealt with first
   kCancelled,       // the cancel flag was raised before the swap; nothing changed
+  kNoSafetyPoint,   // the point of the live save could not be made; nothing changed
 };
 
 // Beside the live save directory while a restore runs: the incoming copy,
@@ -123,6 +131,8 @@ struct BackupClock {
 
 struct PointProgress {
   bool restoring = false;  // the progress of a restore, not of a point
+  // A restore's first step: the point of the live save it is about to replace.
+  bool beforeRestore = false;
   uint64_t filesDone = 0, filesTotal = 0;
   uint64_t bytesDone = 0, bytesTotal = 0;  // linked files count as done at once
   int Percent() const {
@@ -169,6 +179,12 @@ struct RestoreReport {
   bool settingsRestored = false;
   bool modSettingsRestored = false;
   std::string keptAside;      // the replaced save could not be removed whole
+  // The point made of the live save before the swap (its name and Time
+  // text); empty when there was no live save to keep.
+  std::string safetyPoint, safetyPointTime;
+  // kNoSafetyPoint: why that point could not be made.
+  CreateResult safetyResult = CreateResult::kCreated;
+  PointReport safetyReport;
 };
 
 // What the user (make-now) or the log (periodic points) is told of a
@@ -278,7 +294,9 @@ class BackupStore {
   RestoreResult RestoreBackupPoint(const std::string& name, std::string* liveSaveAt = nullptr);
   // Brings back the point's worlds (SaveGames) and, when asked, its world
   // settings; nothing else of the live save (its logs, crash reports) is
-  // touched. The point's copy is made beside the live save first and
+  // touched. First a point of the live save is made (kBeforeRestore, named
+  // in the report); when it cannot be, nothing is restored
+  // (kNoSafetyPoint). The point's copy is made beside the live save first and
   // marked complete; only then are the live folders swapped, so that an
   // interruption at any moment can be finished or undone at the next start
   // (RecoverInterruptedRestore).
@@ -347,6 +365,8 @@ class BackupStore {
   // was there). False when the rename failed.
   bool MoveAside(const std::string& path, std::string* aside);
   CreateResult MakePoint(const PointRequest& request, PointReport* report);
+  // The point of the live save a restore makes first (the server is gone).
+  RestoreResult MakeSafetyPoint(const RestoreRequest& request, RestoreReport* report);
   CreateResult CopyPlanned(const Plan& plan, const std::string& target,
                            const PointRequest& request, PointReport* report);
   // Seconds since 1970-01-01 UTC now.

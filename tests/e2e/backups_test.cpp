@@ -333,6 +333,7 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   Answer(*box, IDOK);
   EXPECT_EQ(Tree(run.At(kLive)), before);
 
+  const auto worldsToday = Tree(run.At(std::string(kLive) + "\\SaveGames"));
   manager.Select(1);
   manager.Click(ids::kRestoreBackupButton);
   box = Box(panel, " Revert");
@@ -345,8 +346,26 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   Answer(*box, IDYES);
   box = Box(panel, " Success");
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->text, " 还原完成 - 时间: 2020年9月13日 - 20时:26分:40秒");
+  const std::string success = box->text;
   Answer(*box, IDOK);
+  // Today's world was kept first, as a point of its own, marked in the list
+  // and named in the box; the point restored stays selected.
+  ASSERT_TRUE(manager.WaitForCount(3));
+  ASSERT_TRUE(WaitUntil([&] { return manager.Rows()[0].time.find("还原前") != std::string::npos; }));
+  const Row kept = manager.Rows()[0];
+  EXPECT_NE(kept.name, "1700000000");
+  const std::string mark = " (还原前)";
+  ASSERT_GT(kept.time.size(), mark.size());
+  ASSERT_EQ(kept.time.substr(kept.time.size() - mark.size()), mark);
+  EXPECT_EQ(success, " 还原完成 - 时间: 2020年9月13日 - 20时:26分:40秒 \r\n 还原前的存档已保存为备份点《 " +
+                         kept.time.substr(0, kept.time.size() - mark.size()) +
+                         " 》, 需要时可还原回去 ");
+  EXPECT_EQ(Tree(run.At(std::string(kStore) + "\\" + kept.name + "\\Saved\\SaveGames")),
+            worldsToday);
+  EXPECT_NE(run.Read(std::string(kStore) + "\\" + kept.name + "\\BackUP_Info.Dat")
+                .find("Kind=Before_Restore"),
+            std::string::npos);
+  EXPECT_EQ(manager.Selection(), 2);
   // The worlds come back; today's settings, logs and crash reports stay.
   EXPECT_EQ(Tree(run.At(std::string(kLive) + "\\SaveGames")),
             Tree(run.At(std::string(kStore) + "\\1600000000\\Saved\\SaveGames")));
@@ -490,7 +509,9 @@ TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) 
   Answer(*box, IDYES);
   box = Box(panel, " Success");
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->text, " 还原完成 - 时间: 2023年11月15日 - 06时:13分:20秒");
+  EXPECT_EQ(box->text.rfind(" 还原完成 - 时间: 2023年11月15日 - 06时:13分:20秒 \r\n 还原前的存档已保存为备份点《 ", 0),
+            0u)
+      << box->text;
   // By the time the restore is reported the whole tree is gone.
   EXPECT_EQ(CountProcessesNamed(kServerExe), 0);
   EXPECT_EQ(CountProcessesNamed(kLauncherExe), 0);

@@ -252,6 +252,7 @@ TEST(BackupManager, RestoreAsksStopsTheServerFirstAndPutsThePointBack) {
   EXPECT_EQ(Snapshot(f.Live()), liveBefore);
 
   f.view.answers = {kIdYes};
+  f.now.minute = 10;  // the restore comes ten minutes after the point
   f.manager.RestoreSelectedPoint();
   ASSERT_EQ(f.view.messages.size(), 3u);
   const std::string shown = "2024年1月25日 - 14时:00分:15秒";
@@ -259,7 +260,16 @@ TEST(BackupManager, RestoreAsksStopsTheServerFirstAndPutsThePointBack) {
                                          " 》 \r\n ————————————\r\n 操作过程将会自动关闭服务端运行! ");
   EXPECT_EQ(f.view.messages[1].caption, " Revert");
   EXPECT_EQ(f.view.messages[1].flags, 52u);
-  EXPECT_EQ(f.view.messages[2].text, " 还原完成 - 时间: " + shown);
+  // The world it replaced was kept first, and the box names that point.
+  EXPECT_EQ(f.view.messages[2].text,
+            " 还原完成 - 时间: " + shown +
+                " \r\n 还原前的存档已保存为备份点《 2024年1月25日 - 14时:10分:15秒 》, 需要时可还原回去 ");
+  EXPECT_EQ(ReadBytes(f.Point("1706163015") / "Saved/SaveGames/0/ABC/Level.sav"), "world new");
+  // The list shows it, marked, and the point restored stays selected.
+  EXPECT_EQ(f.Rows(), (std::vector<std::pair<std::string, std::string>>{
+                          {"1706163015", "2024年1月25日 - 14时:10分:15秒 (还原前)"},
+                          {"1706162415", shown}}));
+  EXPECT_EQ(f.list.selection, 1);
   EXPECT_EQ(f.view.messages[2].caption, " Success");
   EXPECT_EQ(f.view.messages[2].flags, 64u);
   EXPECT_EQ(f.stops, 1);

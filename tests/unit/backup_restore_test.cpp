@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "backup_fake_files.h"
 #include "backups/backup_store.h"
+#include "backups/backup_time.h"
 
 namespace korvane::testing {
 namespace {
@@ -53,6 +56,66 @@ TEST(BackupRestore, BringsBackTheWorldsOnlyAndTheWorldSettingsWhenAsked) {
     EXPECT_EQ(seen.back().filesDone, seen.back().filesTotal);
     EXPECT_EQ(seen.back().filesTotal, withSettings ? 4u : 3u);
   }
+}
+
+// Before the swap the world about to be replaced becomes a point of its
+// own, marked as such on disk; without it nothing is restored.
+TEST(BackupRestore, TheReplacedWorldIsKeptAsAPointMadeBeforeTheRestore) {
+  PointsFixture f;
+  f.MakeLiveSave("point");
+  std::string name;
+  ASSERT_EQ(f.MakePoint(PointKind::kAuto, &name), CreateResult::kCreated);
+  f.MakeLiveSave("today");
+  const auto today = Snapshot(f.Live() / "SaveGames");
+  f.Later(10);
+  std::vector<PointProgress> seen;
+  RestoreRequest request;
+  request.progress = [&](const PointProgress& p) { seen.push_back(p); };
+  RestoreReport report;
+  ASSERT_EQ(f.store.RestoreBackupPoint(name, request, &report), RestoreResult::kRestored);
+  ASSERT_FALSE(report.safetyPoint.empty());
+  EXPECT_NE(report.safetyPoint, name);
+  EXPECT_EQ(report.safetyPointTime, FormatBackupTime(f.now));
+  EXPECT_EQ(Snapshot(f.Point(report.safetyPoint) / "Saved/SaveGames"), today);
+  EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world point");
+  // The mark is in the info file: a store opened afresh (the panel
+  // restarted) reads it back.
+  BackupStore reopened(f.paths, BackupClock{[&f] { return f.now; }, [] { return 0; }});
+  const std::optional<BackupPoint> kept = reopened.ReadPoint(report.safetyPoint);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->kind, PointKind::kBeforeRestore);
+  // The restore tells the point's copy as its own first step.
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(seen.front().restoring);
+  EXPECT_TRUE(seen.front().beforeRestore);
+  EXPECT_FALSE(seen.back().beforeRestore);
+  EXPECT_TRUE(std::any_of(f.log.begin(), f.log.end(), [&](const std::string& line) {
+    return line.find(report.safetyPoint) != std::string::npos;
+  }));
+
+  // A point that cannot be made (no room on the store's disk): the live
+  // save stays as it is, and the report says why.
+  f.MakeLiveSave("later");
+  f.Later(10);
+  const auto live = Snapshot(f.Live());
+  const size_t points = f.store.ListBackupPoints().size();
+  f.files.freeBytes = 0;
+  report = RestoreReport{};
+  EXPECT_EQ(f.store.RestoreBackupPoint(name, RestoreRequest{}, &report),
+            RestoreResult::kNoSafetyPoint);
+  EXPECT_EQ(report.safetyResult, CreateResult::kNoRoom);
+  EXPECT_EQ(Snapshot(f.Live()), live);
+  EXPECT_EQ(f.store.ListBackupPoints().size(), points);
+  EXPECT_EQ(Entries(f.Live().parent_path()), std::vector<std::string>{"Saved"});
+  f.files.freeBytes.reset();
+
+  // No save directory at all (a fresh install): there is no world to keep,
+  // and the restore goes ahead.
+  fs::remove_all(f.Live());
+  report = RestoreReport{};
+  EXPECT_EQ(f.store.RestoreBackupPoint(name, RestoreRequest{}, &report), RestoreResult::kRestored);
+  EXPECT_TRUE(report.safetyPoint.empty());
+  EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world point");
 }
 
 TEST(BackupRestore, APointNeedsItsInfoFileAndItsWorlds) {

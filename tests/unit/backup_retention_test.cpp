@@ -25,12 +25,14 @@ std::vector<std::string> Names(const std::vector<BackupPoint>& points) {
 }
 
 // A point as a store would hold it: "a" for an Auto point made `daysAgo`
-// days before the fixture's clock, "h" for one by hand (no Kind key).
+// days before the fixture's clock, "h" for one by hand (no Kind key), "r"
+// for one a restore made of the world it replaced.
 void AddPoint(PointsFixture& f, const std::string& name, char kind, int daysAgo) {
   LocalTime t = f.now;
   t.day -= daysAgo;  // the fixture's clock is on the 25th; cases stay in January
   std::string info = "[INFO]\r\nTime=" + FormatBackupTime(t) + "\r\n";
   if (kind == 'a') info += "Kind=Auto\r\n";
+  if (kind == 'r') info += "Kind=Before_Restore\r\n";
   f.MakePointByHand(name, info);
 }
 
@@ -58,6 +60,10 @@ TEST(BackupRetention, RemovesOnlyPeriodicPointsBeyondTheCountOrAgeAndNeverTheNew
       {"the newest point stays however old and however many", 1, 1,
        {{"1700000001", 'a', 9}, {"1700000002", 'a', 8}},
        {"1700000001"}},
+      {"points made before a restore are kept like points by hand, by count and by age", 1, 3,
+       {{"1700000001", 'r', 9}, {"1700000002", 'a', 8}, {"1700000003", 'r', 2},
+        {"1700000004", 'a', 2}, {"1700000005", 'a', 1}},
+       {"1700000002", "1700000004"}},
       {"points of an older store (no Kind) are all kept", 1, 1,
        {{"1700000001", 'h', 9}, {"1700000002", 'h', 8}, {"1700000003", 'h', 7}},
        {}},
