@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -68,7 +69,126 @@ class DiskLogFolder : public LogFolder {
   std::filesystem::path folder_;
 };
 
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
+  for (size_t i = 0; word[i]; ++i) {
+    if (at + i >= text.size() || Lower(text[at + i]) != word[i]) return false;
+  }
+  return true;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Masks the value that starts at `at` (a quoted value inside its quotes,
+// otherwise up to a blank or a separator); the end of the mask.
+size_t MaskValueAt(std::string* text, size_t at, const char* stops) {
+  std::string& t = *text;
+  if (at >= t.size()) return at;
+  if (t[at] == '"' || t[at] == '\'') {
+    const size_t close = t.find(t[at], at + 1);
+    const size_t end = close == std::string::npos ? t.size() : close;
+    if (end == at + 1) return end;  // an empty value tells nothing
+    t.replace(at + 1, end - at - 1, "***");
+    return at + 4;
+  }
+  size_t end = at;
+  while (end < t.size() && !IsBlank(t[end]) && !std::strchr(stops, t[end])) ++end;
+  if (end == at) return at;
+  t.replace(at, end - at, "***");
+  return at + 3;
+}
+
+// Values of keys ending in "password", wherever the key stands.
+void MaskPasswordValues(std::string* text) {
+  std::string& t = *text;
+  static const char kKey[] = "password";
+  for (size_t at = 0; at + sizeof kKey - 1 <= t.size(); ++at) {
+    if (!StartsWithNoCase(t, at, kKey)) continue;
+    size_t p = at + sizeof kKey - 1;
+    if (p < t.size() && IsWordChar(t[p])) continue;  // "passwords", "password_hint"
+    if (p < t.size() && (t[p] == '"' || t[p] == '\'')) ++p;  // the end of a quoted key
+    while (p < t.size() && IsBlank(t[p])) ++p;
+    if (p >= t.size() || (t[p] != '=' && t[p] != ':')) continue;
+    ++p;
+    while (p < t.size() && IsBlank(t[p])) ++p;
+    at = MaskValueAt(text, p, "&,;)}]") - 1;
+  }
+}
+
+// The credentials of an Authorization header, after its scheme.
+void MaskAuthorization(std::string* text) {
+  std::string& t = *text;
+  static const char kKey[] = "authorization";
+  for (size_t at = 0; at + sizeof kKey - 1 <= t.size(); ++at) {
+    if (!StartsWithNoCase(t, at, kKey)) continue;
+    size_t p = at + sizeof kKey - 1;
+    while (p < t.size() && IsBlank(t[p])) ++p;
+    if (p >= t.size() || (t[p] != ':' && t[p] != '=')) continue;
+    ++p;
+    while (p < t.size() && IsBlank(t[p])) ++p;
+    // "Basic <credentials>", "Bearer <token>"; a value alone is masked whole.
+    size_t word = p;
+    while (word < t.size() && IsWordChar(t[word])) ++word;
+    if (word > p && word < t.size() && IsBlank(t[word])) {
+      p = word;
+      while (p < t.size() && IsBlank(t[p])) ++p;
+    }
+    at = MaskValueAt(text, p, "\",;") - 1;
+  }
+}
+
+// scheme://user:password@host: the password.
+void MaskUrlPasswords(std::string* text) {
+  std::string& t = *text;
+  for (size_t at = t.find("://"); at != std::string::npos; at = t.find("://", at + 3)) {
+    const size_t from = at + 3;
+    size_t end = from;
+    while (end < t.size() && !IsBlank(t[end]) && !std::strchr("/?#\"'", t[end])) ++end;
+    const size_t atSign = t.rfind('@', end == 0 ? 0 : end - 1);
+    if (atSign == std::string::npos || atSign < from) continue;
+    const size_t colon = t.find(':', from);
+    if (colon == std::string::npos || colon >= atSign || colon + 1 == atSign) continue;
+    t.replace(colon + 1, atSign - colon - 1, "***");
+  }
+}
+
 }  // namespace
+
+std::string MaskSecrets(const std::string& text, const std::vector<std::string>& secrets,
+                        size_t minWordLength) {
+  std::string t = text;
+  MaskPasswordValues(&t);
+  MaskAuthorization(&t);
+  MaskUrlPasswords(&t);
+  // Longer secrets first, so one holding another is masked whole.
+  std::vector<std::string> longestFirst = secrets;
+  std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& secret : longestFirst) {
+    if (secret.empty() || secret.size() < minWordLength) continue;
+    for (size_t at = t.find(secret); at != std::string::npos; at = t.find(secret, at)) {
+      const bool alone = (at == 0 || !IsWordChar(t[at - 1]) || !IsWordChar(secret.front())) &&
+                         (at + secret.size() == t.size() ||
+                          !IsWordChar(t[at + secret.size()]) || !IsWordChar(secret.back()));
+      if (!alone) {
+        ++at;
+        continue;
+      }
+      t.replace(at, secret.size(), "***");
+      at += 3;
+    }
+  }
+  return t;
+}
 
 std::unique_ptr<LogFolder> MakeDiskLogFolder(const std::string& folder) {
   return std::make_unique<DiskLogFolder>(folder);
@@ -132,17 +252,21 @@ void ActivityLog::AddSecret(const std::string& secret) {
 }
 
 bool ActivityLog::Write(const std::string& kind, const std::string& text) {
+  return WriteLine(kind, text, kMinSecretWordLength);
+}
+
+bool ActivityLog::WriteForeign(const std::string& kind, const std::string& text) {
+  return WriteLine(kind, text, 1);
+}
+
+bool ActivityLog::WriteLine(const std::string& kind, const std::string& text,
+                            size_t minWordLength) {
   std::unique_lock<std::mutex> lock(mutex_);
   const LocalTime now = now_();
   std::string clean;
   clean.reserve(text.size());
   for (char c : text) clean += (c == '\r' || c == '\n') ? ' ' : c;
-  for (const std::string& secret : secrets_) {
-    for (size_t at = clean.find(secret); at != std::string::npos;
-         at = clean.find(secret, at + 3)) {
-      clean.replace(at, secret.size(), "***");
-    }
-  }
+  clean = MaskSecrets(clean, secrets_, minWordLength);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", now.year, now.month,
                 now.day, now.hour, now.minute, now.second);

@@ -99,17 +99,39 @@ bool ParseActivityLine(const std::string& line, ActivityLine* out);
 bool ActivityLogFileDay(const std::string& fileName, int64_t* day);
 int64_t ActivityLogDayNumber(const LocalTime& date);
 
+// What a line looks like with its secrets written as "***":
+//  - values where they stand, registered or not: of a key ending in
+//    "password" (-adminpassword=x, -serverpassword="x y", AdminPassword: x,
+//    "password":"x", ?password=x), of an Authorization header (its
+//    credentials after the scheme), and of a URL's user information
+//    (scheme://user:x@host);
+//  - and each of `secrets` where it stands as a word of its own (no ASCII
+//    letter, digit or "_" right before or after it) when it has at least
+//    `minWordLength` characters. A short password ("1", "admin") is not
+//    looked for as a word in the program's own lines: it would mask pids,
+//    times and counts, and those lines carry passwords only in the forms
+//    above.
+std::string MaskSecrets(const std::string& text, const std::vector<std::string>& secrets,
+                        size_t minWordLength);
+// The shortest secret masked as a word in the program's own lines.
+constexpr size_t kMinSecretWordLength = 8;
+
 class ActivityLog {
  public:
   ActivityLog(LogFolder& folder, std::function<LocalTime()> now);
 
-  // Texts that must never reach the file (passwords). Each occurrence is
-  // written as "***". Empty texts are ignored.
+  // Texts that must never reach the file (passwords, the webhook's
+  // address). Empty texts are ignored. See MaskSecrets for where they are
+  // looked for.
   void AddSecret(const std::string& secret);
 
   // Writes one line; line breaks inside the text become blanks, so every
   // event stays one line. False when the file could not be written.
   bool Write(const std::string& kind, const std::string& text);
+  // The same for a line copied from another program's file (the server's
+  // own log): every registered secret is masked wherever it stands as a
+  // word of its own, however short.
+  bool WriteForeign(const std::string& kind, const std::string& text);
 
   // Called after every line written, with its kind and text as written
   // (secrets masked), on the writing thread; the notification area's
@@ -122,6 +144,7 @@ class ActivityLog {
 
  private:
   void RemoveOldFiles(const LocalTime& today);
+  bool WriteLine(const std::string& kind, const std::string& text, size_t minWordLength);
 
   LogFolder& folder_;
   std::function<LocalTime()> now_;

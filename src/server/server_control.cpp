@@ -102,6 +102,11 @@ void ServerControl::StartServer(StartOrigin origin) {
   // cost the user a whole update first. The controls do not change while the
   // update blocks.
   const LaunchCommand command = BuildLaunchCommandLine(view_);
+  // Both passwords of this run are kept out of the activity log.
+  if (hooks_.log) {
+    hooks_.log->AddSecret(view_.Text(ids::kAdminPasswordBox));
+    hooks_.log->AddSecret(view_.Text(ids::kJoinPasswordBox));
+  }
   if (!command.ok) {
     view_.ShowMessage(command.refusal, kStartErrorCaption, kMbIconError);
     return;
@@ -359,11 +364,19 @@ void ServerControl::LogCrash() {
   Log(log_kind::kCrash, "服务端进程 " + std::to_string(serverPid_) + " 已意外结束, 退出代码 " +
                             ExitCodeText(processes_.ExitCodeOf(serverPid_)));
   const std::string tail = ServerLogTail();
+  // The server's own log may echo its command line or its settings: its
+  // lines are masked for both passwords wherever they stand.
+  if (hooks_.log) {
+    hooks_.log->AddSecret(view_.Text(ids::kAdminPasswordBox));
+    hooks_.log->AddSecret(view_.Text(ids::kJoinPasswordBox));
+  }
   size_t start = 0;
   while (start < tail.size()) {
     size_t end = tail.find('\n', start);
     if (end == std::string::npos) end = tail.size();
-    Log(log_kind::kCrashLog, "PalServer.log: " + tail.substr(start, end - start));
+    if (hooks_.log) {
+      hooks_.log->WriteForeign(log_kind::kCrashLog, "PalServer.log: " + tail.substr(start, end - start));
+    }
     start = end + 1;
   }
   if (!crashGuard_.RecordCrash(processes_.MonotonicMs())) return;

@@ -71,15 +71,59 @@ TEST(ActivityLog, KeepsFourteenDaysAndLeavesOtherFilesAlone) {
   EXPECT_EQ(year.files.count("Korvane-20251219.log"), 1u);
 }
 
-TEST(ActivityLog, NeverWritesARegisteredSecret) {
+// Secrets are masked where they stand; a short password is never looked
+// for inside pids, times and words.
+TEST(ActivityLog, MasksSecretsWhereTheyStandAndNothingElse) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"a short password leaves pids and times alone", "pid 1234 已启动, 2027-01-04 05:30:01",
+       "pid 1234 已启动, 2027-01-04 05:30:01"},
+      {"nor a word holding it", "adminpassword 未设置; admin 用户", "adminpassword 未设置; admin 用户"},
+      {"the command line's values, quoted or not",
+       "\"PalServer.exe\" -port=8211 -serverpassword=\"open sesame\" -adminpassword=1 -players=32",
+       "\"PalServer.exe\" -port=8211 -serverpassword=\"***\" -adminpassword=*** -players=32"},
+      {"an empty value tells nothing", "-serverpassword=\"\" -adminpassword=admin",
+       "-serverpassword=\"\" -adminpassword=***"},
+      {"settings and request bodies", "AdminPassword=\"1\",ServerPassword=admin,PublicPort=8211 "
+                                      "{\"password\": \"1\", \"user\":\"admin\"}",
+       "AdminPassword=\"***\",ServerPassword=***,PublicPort=8211 "
+       "{\"password\": \"***\", \"user\":\"admin\"}"},
+      {"the Authorization header", "Authorization: Basic YWRtaW46MQ== Host: 127.0.0.1",
+       "Authorization: Basic *** Host: 127.0.0.1"},
+      {"a URL's password and its query", "http://admin:1@127.0.0.1:8212/v1/api/info?password=1&x=2",
+       "http://admin:***@127.0.0.1:8212/v1/api/info?password=***&x=2"},
+      {"a long secret anywhere it stands alone", "发送失败 https://hooks.example/T0KEN-abcdef: 404",
+       "发送失败 ***: 404"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeLogFolder folder;
+    ActivityLog log(folder, [] { return testing::kStartTime; });
+    log.AddSecret("");
+    log.AddSecret("1");
+    log.AddSecret("admin");
+    log.AddSecret("open sesame");
+    log.AddSecret("https://hooks.example/T0KEN-abcdef");
+    log.Write(log_kind::kApiError, c.text);
+    EXPECT_NE(folder.All().find(std::string("[api-error] ") + c.written + "\r\n"), std::string::npos)
+        << folder.All();
+  }
+}
+
+// Lines of another program's log: every registered secret standing alone
+// is masked, however short; inside a longer word or number it stays.
+TEST(ActivityLog, ForeignLinesLoseEveryPasswordStandingAlone) {
   FakeLogFolder folder;
   ActivityLog log(folder, [] { return testing::kStartTime; });
-  log.AddSecret("");
-  log.AddSecret("pw");
-  log.AddSecret("pw-long");
-  log.Write(log_kind::kApiError, "pw-long pw pwpw");
-  EXPECT_NE(folder.All().find("[api-error] *** *** ******"), std::string::npos);
-  EXPECT_EQ(folder.All().find("pw"), std::string::npos);
+  log.AddSecret("1");
+  log.AddSecret("letmein");
+  log.WriteForeign(log_kind::kCrashLog, "LogNet: join refused, password letmein; admin 1 pid 1234");
+  EXPECT_NE(folder.All().find("[crash-log] LogNet: join refused, password ***; admin *** pid 1234"),
+            std::string::npos)
+      << folder.All();
 }
 
 TEST(ActivityLog, TheDiskFolderAppendsUtf8LinesToTheFile) {

@@ -103,6 +103,26 @@ TEST_F(ServerWatchdogTest, ACrashIsLoggedWithItsExitCodeAndTheEndOfTheServerLog)
             std::string::npos);
 }
 
+// The server's log may echo its command line or its settings: neither
+// password reaches the activity log from it, the join password included.
+TEST_F(ServerWatchdogTest, TheCrashTailCarriesNeitherPassword) {
+  processes.running.clear();
+  processes.table.clear();
+  view.texts[ids::kAdminPasswordBox] = "adm1n";
+  view.texts[ids::kJoinPasswordBox] = "joinme";
+  control.StartStopAction();
+  serverLogTail = "LogInit: Command Line: -serverpassword=joinme -adminpassword=adm1n\n"
+                  "LogNet: Login request: ?Password=joinme?Name=Pal userId: 1\n"
+                  "LogPal: rejected joinme from 10.0.0.2";
+  Crash();
+  const std::string log = logFolder.All();
+  EXPECT_EQ(log.find("joinme"), std::string::npos) << log;
+  EXPECT_EQ(log.find("adm1n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[crash-log] PalServer.log: LogPal: rejected *** from 10.0.0.2"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(ServerWatchdogTest, ThreeQuickCrashesStopTheRestartsUntilAPersonStarts) {
   processes.running.clear();
   processes.table.clear();
