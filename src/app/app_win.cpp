@@ -52,7 +52,11 @@ App::App(const AppContext& context)
                                                    "立即重启: 由主机请求");
                                              }}),
       backups_(context_, services_, BackupServerControl{[this] { return StopFor(StopReason::kRestore); },
-                                             [this] { return server_.Running(); }, {}}),
+                                             [this] { return server_.Running(); }, {},
+                                             [this] {
+                                               const uint32_t pid = server_.ServerPid();
+                                               return pid ? std::to_string(pid) : std::string();
+                                             }}),
       address_(context_),
       help_(context_),
       players_(context_, services_, [this] { return server_.Running(); }),

@@ -103,7 +103,8 @@ void BackupsFeature::OpenManager() {
 }
 
 bool BackupsFeature::StartPoint(PointKind kind) {
-  if (!worker_.Start(kind)) return false;
+  const std::string run = kind == PointKind::kAuto && server_.run ? server_.run() : std::string();
+  if (!worker_.Start(kind, run)) return false;
   context_.view.SetTimerPeriod(ids::kBackupWorkTimer, kWorkTickMs);
   if (window_ && window_->IsOpen()) {
     const PointProgress none;

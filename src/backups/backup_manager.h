@@ -118,6 +118,9 @@ struct BackupServerControl {
   // Waits (handling the windows' events) until a point that has ended has
   // been reported, so that the worker is free for the restore.
   std::function<void()> settleReported;
+  // Which run of the server this is (its launcher's process id), empty
+  // while none runs: periodic points record it.
+  std::function<std::string()> run = nullptr;
 };
 
 class BackupManager {

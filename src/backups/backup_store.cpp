@@ -190,7 +190,9 @@ bool BackupStore::RoomFor(uint64_t bytes, PointReport* report) {
 bool BackupStore::FullCopyDue(const std::vector<BackupPoint>& byCreation, int64_t nowUtc) const {
   if (settings_.fullCopyHours <= 0) return false;
   for (auto it = byCreation.rbegin(); it != byCreation.rend(); ++it) {
-    if (!it->fullCopy || !it->createdUtc) continue;
+    // A point made while the clock ran ahead was made some time before
+    // now, how long before nobody can tell.
+    if (!it->fullCopy || !it->createdUtc || it->madeAhead) continue;
     // A clock behind the last full copy cannot tell how long ago it was:
     // one copy too many costs only room.
     const int64_t age = nowUtc - *it->createdUtc;
@@ -200,10 +202,12 @@ bool BackupStore::FullCopyDue(const std::vector<BackupPoint>& byCreation, int64_
 }
 
 std::vector<BackupPoint> BackupStore::PointsByCreation() const {
-  return PointsByCreation(ZoneOffset(clock_.now(), UtcNow()));
+  const int64_t now = UtcNow();
+  return PointsByCreation(ZoneOffset(clock_.now(), now), now);
 }
 
-std::vector<BackupPoint> BackupStore::PointsByCreation(int64_t zoneOffset) const {
+std::vector<BackupPoint> BackupStore::PointsByCreation(int64_t zoneOffset, int64_t nowUtc,
+                                                       const std::string& justMade) const {
   std::vector<BackupPoint> points = ListBackupPoints();  // in name order
   for (BackupPoint& p : points) {
     LocalTime made;
@@ -217,6 +221,34 @@ std::vector<BackupPoint> BackupStore::PointsByCreation(int64_t zoneOffset) const
     const int64_t x = a.createdUtc.value_or(INT64_MIN), y = b.createdUtc.value_or(INT64_MIN);
     return x < y;
   });
+  // Points whose record is later than the clock: either they were made
+  // while the clock ran ahead (set forward by mistake) and the clock is
+  // right again, or the clock is wrong now (set back: an RTC reset, a VM
+  // revert). The clock is known good again when it reads a time after the
+  // last point made before them, and they began more than a day after
+  // that point: the clock had jumped forward when they were made and has
+  // come back to where the record left off. A clock set back lands among
+  // points made at the usual pace, or before every point, and is not
+  // trusted. A point just made on the clock as it reads now cannot vouch
+  // for it. (Trusting a clock that is in fact behind can only make points
+  // look younger than they are, never older.)
+  size_t ahead = points.size();
+  while (ahead > 0 && points[ahead - 1].createdUtc && *points[ahead - 1].createdUtc > nowUtc) {
+    --ahead;
+  }
+  if (ahead == points.size()) return points;
+  for (size_t i = ahead; i-- > 0;) {
+    if (points[i].name == justMade) continue;
+    if (!points[i].createdUtc) break;
+    if (*points[ahead].createdUtc - *points[i].createdUtc > kClockJumpSeconds) {
+      // Known good: they count as made now, in the order they were made.
+      for (size_t j = ahead; j < points.size(); ++j) {
+        points[j].createdUtc = nowUtc;
+        points[j].madeAhead = true;
+      }
+    }
+    break;
+  }
   return points;
 }
 
@@ -275,7 +307,7 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   Plan plan;
   std::string base;  // the newest complete point's copy, whose files can be shared
   const std::vector<BackupPoint> points =
-      PointsByCreation(ZoneOffset(started, startedUtc));
+      PointsByCreation(ZoneOffset(started, startedUtc), startedUtc);
   for (auto it = points.rbegin(); it != points.rend(); ++it) {
     if (!HasBackupCopy(it->name)) continue;
     base = JoinPath(PointDir(it->name), kBackupCopyFolder);
@@ -379,6 +411,9 @@ CreateResult BackupStore::MakePoint(const PointRequest& request, PointReport* re
   }
   info.Set(kBackupInfoSection, kBackupCreatedKey, std::to_string(UtcNow()));
   if (report->filesLinked == 0) info.Set(kBackupInfoSection, kBackupFullCopyKey, "1");
+  if (!request.serverRun.empty()) {
+    info.Set(kBackupInfoSection, kBackupServerRunKey, request.serverRun);
+  }
   if (!info.Save(JoinPath(staging, kBackupInfoFile))) {
     RemoveDirectoryTree(staging);
     return CreateResult::kStoreFailed;
@@ -506,6 +541,7 @@ std::optional<BackupPoint> BackupStore::ReadPoint(const std::string& name) const
     point.createdUtc = created;
   }
   point.fullCopy = TrimBlanks(info.Get(kBackupInfoSection, kBackupFullCopyKey, "")) == "1";
+  point.serverRun = TrimBlanks(info.Get(kBackupInfoSection, kBackupServerRunKey, ""));
   return point;
 }
 
@@ -547,7 +583,7 @@ std::vector<std::string> BackupStore::PruneAutoPoints(const std::string& justMad
 std::vector<std::string> BackupStore::Prune(const std::string& justMade) {
   const LocalTime local = clock_.now();
   const int64_t now = UtcNow();
-  const std::vector<BackupPoint> points = PointsByCreation(ZoneOffset(local, now));
+  const std::vector<BackupPoint> points = PointsByCreation(ZoneOffset(local, now), now, justMade);
   if (points.empty()) return {};
   const std::string newest = points.back().name;
   std::optional<int64_t> last;  // the newest time on record before this point
@@ -559,23 +595,41 @@ std::vector<std::string> BackupStore::Prune(const std::string& justMade) {
   // they are: the rule waits until the clock has passed the record again.
   const bool behind = last && now < *last;
   const bool byAge = settings_.keepDays > 0 && !behind;
-  // Ages as the record counts them: a stretch of more than a day with no
-  // point at all (a clock set forward, or a server stopped that long) is
-  // left out, so a clock set forward never makes every point look old,
-  // neither at the next point nor at any later one.
+  // Ages as the record counts them. A stretch of more than a day with no
+  // point at all is a clock set forward or a server stopped that long. It
+  // is left out until it is known to be real: the points on either side
+  // were made in different runs of the server, so the server was stopped
+  // and started again across it (a running server makes its periodic
+  // points, and a clock that jumps while it runs stays within one run). A
+  // clock set forward thus never makes every point look old, neither at
+  // the next point nor at any later one, and a server run only at weekends
+  // still ages its points out.
+  std::vector<std::string> runBefore(points.size());  // the run at or before each point
+  for (size_t i = 0; i < points.size(); ++i) {
+    runBefore[i] = !points[i].serverRun.empty() ? points[i].serverRun
+                   : i > 0                      ? runBefore[i - 1]
+                                                : std::string();
+  }
   std::vector<int64_t> ages(points.size(), 0);
   int64_t paused = 0, after = now;
+  std::string runAfter;  // the run of the nearest point after the stretch looked at
+  bool justMadeGapLeftOut = false;
   for (size_t i = points.size(); i-- > 0;) {
     if (!points[i].createdUtc) continue;
     const int64_t made = *points[i].createdUtc;
-    if (after - made > kClockJumpSeconds) paused += after - made;
+    const bool real = !runAfter.empty() && !runBefore[i].empty() && runAfter != runBefore[i];
+    if (after - made > kClockJumpSeconds && !real) {
+      paused += after - made;
+      if (i + 1 < points.size() && points[i + 1].name == justMade) justMadeGapLeftOut = true;
+    }
     ages[i] = now - made - paused;
     after = made;
+    if (!points[i].serverRun.empty()) runAfter = points[i].serverRun;
   }
   if (settings_.keepDays > 0 && log_) {
     if (behind) {
       log_("系统时钟早于最新备份点的创建时间 (时钟可能被调回过), 暂不按保留天数删除定时备份点");
-    } else if (last && !justMade.empty() && now - *last > kClockJumpSeconds) {
+    } else if (justMadeGapLeftOut) {
       log_("距上一个备份点已超过一天 (服务端停止过或系统时钟被调快), 这段时间不计入定时备份点的保留天数");
     }
   }

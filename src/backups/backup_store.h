@@ -46,6 +46,10 @@ constexpr char kBackupKindBeforeRestore[] = "Before_Restore";
 constexpr char kBackupCreatedKey[] = "Created_UTC";
 // "1" on a point that shares no file with an older one (every file copied).
 constexpr char kBackupFullCopyKey[] = "Full_Copy";
+// On a periodic point: which run of the server it was made in (the
+// launcher's process id). Two points of different runs tell that the
+// server was started again between them.
+constexpr char kBackupServerRunKey[] = "Server_Run";
 // The game's own rolling backups inside each world folder
 // (SaveGames\0\<world>\backup).
 constexpr char kGameBackupFolder[] = "backup";
@@ -74,6 +78,10 @@ struct BackupPoint {
   // Read from the info file; absent in points of older stores.
   std::optional<int64_t> createdUtc = std::nullopt;
   bool fullCopy = false;
+  std::string serverRun = std::string();  // Server_Run, empty when not recorded
+  // Made while the clock ran ahead: its record is later than a clock known
+  // good again (see PointsByCreation), and it counts as made now.
+  bool madeAhead = false;
   // The listing's identity of a point: its name, Time and kind.
   bool operator==(const BackupPoint& o) const {
     return name == o.name && time == o.time && kind == o.kind;
@@ -148,6 +156,9 @@ struct PointRequest {
   // Raised by another thread to stop the point; checked between files and
   // between chunks. A cancelled point leaves nothing behind.
   const std::atomic<bool>* cancel = nullptr;
+  // The run of the server a periodic point is made in (Server_Run); empty
+  // when not known.
+  std::string serverRun;
 };
 
 struct PointReport {
@@ -320,12 +331,16 @@ class BackupStore {
   // points of older stores the Time text read in today's zone, which fills
   // in createdUtc), the name breaking ties. What retention and the choice
   // of the point to share files with go by, whatever the wall clock did.
+  // Points made while the clock ran ahead count as made now once the clock
+  // is known good again (madeAhead).
   std::vector<BackupPoint> PointsByCreation() const;
 
   // Removes periodic points the settings no longer keep (see
   // BackupSettings); never a point made by hand, never the newest point,
-  // never `justMade`. The age rule is left out (and that logged) when the
-  // clock is behind the newest point's time or more than a day ahead of it.
+  // never `justMade`. The age rule is left out (and that logged) while the
+  // clock is behind the newest point's time and not known good; a stretch
+  // of more than a day without points counts towards the ages only once it
+  // is known to be real (see Prune).
   // Returns the names removed; none while another operation runs.
   std::vector<std::string> PruneAutoPoints(const std::string& justMade = std::string());
 
@@ -371,7 +386,10 @@ class BackupStore {
                            const PointRequest& request, PointReport* report);
   // Seconds since 1970-01-01 UTC now.
   int64_t UtcNow() const;
-  std::vector<BackupPoint> PointsByCreation(int64_t zoneOffset) const;
+  // `justMade`: a point made on the clock as it reads now, which cannot
+  // vouch for that clock.
+  std::vector<BackupPoint> PointsByCreation(int64_t zoneOffset, int64_t nowUtc,
+                                            const std::string& justMade = std::string()) const;
   // Whether the next point copies every file, by Full_Copy_Hours.
   bool FullCopyDue(const std::vector<BackupPoint>& byCreation, int64_t nowUtc) const;
   // Whether the disk can take `bytes` more and keep the margin.

@@ -11,7 +11,7 @@ PointWorker::~PointWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
-bool PointWorker::Start(PointKind kind) {
+bool PointWorker::Start(PointKind kind, const std::string& serverRun) {
   if (Pending() || reserved_) return false;
   restoring_ = false;
   cancel_.store(false);
@@ -23,9 +23,10 @@ bool PointWorker::Start(PointKind kind) {
     outcome_ = PointOutcome{};
     outcome_.kind = kind;
   }
-  thread_ = std::thread([this, kind] {
+  thread_ = std::thread([this, kind, serverRun] {
     PointRequest request;
     request.kind = kind;
+    request.serverRun = serverRun;
     request.cancel = &cancel_;
     request.progress = [this](const PointProgress& p) {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -45,7 +45,8 @@ class PointWorker {
 
   // Starts a point; false (nothing started) while an earlier point is
   // running or its outcome has not been taken yet.
-  bool Start(PointKind kind);
+  // `serverRun`: the run of the server a periodic point is made in.
+  bool Start(PointKind kind, const std::string& serverRun = std::string());
   // Restores the point (pinned by the caller; unpinned when the restore
   // ends) on the thread; false while anything runs or waits to be taken.
   bool StartRestore(const std::string& point, const std::string& pointTime,

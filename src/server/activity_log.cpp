@@ -164,7 +164,7 @@ void MaskUrlPasswords(std::string* text) {
 }  // namespace
 
 std::string MaskSecrets(const std::string& text, const std::vector<std::string>& secrets,
-                        size_t minWordLength) {
+                        bool everyLength) {
   std::string t = text;
   MaskPasswordValues(&t);
   MaskAuthorization(&t);
@@ -174,7 +174,11 @@ std::string MaskSecrets(const std::string& text, const std::vector<std::string>&
   std::stable_sort(longestFirst.begin(), longestFirst.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& secret : longestFirst) {
-    if (secret.empty() || secret.size() < minWordLength) continue;
+    if (secret.empty()) continue;
+    const bool digits = secret.find_first_not_of("0123456789") == std::string::npos;
+    if (!everyLength && secret.size() < (digits ? kMinNumericSecretLength : kMinSecretWordLength)) {
+      continue;
+    }
     for (size_t at = t.find(secret); at != std::string::npos; at = t.find(secret, at)) {
       const bool alone = (at == 0 || !IsWordChar(t[at - 1]) || !IsWordChar(secret.front())) &&
                          (at + secret.size() == t.size() ||
@@ -252,21 +256,20 @@ void ActivityLog::AddSecret(const std::string& secret) {
 }
 
 bool ActivityLog::Write(const std::string& kind, const std::string& text) {
-  return WriteLine(kind, text, kMinSecretWordLength);
+  return WriteLine(kind, text, false);
 }
 
 bool ActivityLog::WriteForeign(const std::string& kind, const std::string& text) {
-  return WriteLine(kind, text, 1);
+  return WriteLine(kind, text, true);
 }
 
-bool ActivityLog::WriteLine(const std::string& kind, const std::string& text,
-                            size_t minWordLength) {
+bool ActivityLog::WriteLine(const std::string& kind, const std::string& text, bool foreign) {
   std::unique_lock<std::mutex> lock(mutex_);
   const LocalTime now = now_();
   std::string clean;
   clean.reserve(text.size());
   for (char c : text) clean += (c == '\r' || c == '\n') ? ' ' : c;
-  clean = MaskSecrets(clean, secrets_, minWordLength);
+  clean = MaskSecrets(clean, secrets_, foreign);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", now.year, now.month,
                 now.day, now.hour, now.minute, now.second);

@@ -106,15 +106,16 @@ int64_t ActivityLogDayNumber(const LocalTime& date);
 //    credentials after the scheme), and of a URL's user information
 //    (scheme://user:x@host);
 //  - and each of `secrets` where it stands as a word of its own (no ASCII
-//    letter, digit or "_" right before or after it) when it has at least
-//    `minWordLength` characters. A short password ("1", "admin") is not
-//    looked for as a word in the program's own lines: it would mask pids,
-//    times and counts, and those lines carry passwords only in the forms
-//    above.
+//    letter, digit or "_" right before or after it). In the program's own
+//    lines (`everyLength` false) only a secret of at least
+//    kMinSecretWordLength characters that is not all digits, or one of
+//    kMinNumericSecretLength digits, is looked for: a short or numeric
+//    password ("1", "2027") would mask pids, times, ports and counts, and
+//    those lines carry passwords only in the forms above.
 std::string MaskSecrets(const std::string& text, const std::vector<std::string>& secrets,
-                        size_t minWordLength);
-// The shortest secret masked as a word in the program's own lines.
-constexpr size_t kMinSecretWordLength = 8;
+                        bool everyLength);
+constexpr size_t kMinSecretWordLength = 4;
+constexpr size_t kMinNumericSecretLength = 8;
 
 class ActivityLog {
  public:
@@ -144,7 +145,7 @@ class ActivityLog {
 
  private:
   void RemoveOldFiles(const LocalTime& today);
-  bool WriteLine(const std::string& kind, const std::string& text, size_t minWordLength);
+  bool WriteLine(const std::string& kind, const std::string& text, bool foreign);
 
   LogFolder& folder_;
   std::function<LocalTime()> now_;

@@ -92,6 +92,103 @@ TEST(BackupClockRules, RetentionFollowsTheRecordedMomentNotTheWallClock) {
   }
 }
 
+// A periodic point as a store holds it, made `secondsAgo` before the
+// fixture's UTC clock (negative: after it), in a run of the server.
+void AddAutoPoint(PointsFixture& f, const std::string& name, int64_t secondsAgo,
+                  const std::string& run = "", bool fullCopy = false, bool byHand = false) {
+  std::string info = "[INFO]\r\nTime=2024年1月1日\r\n";
+  if (!byHand) info += "Kind=Auto\r\n";
+  info += "Created_UTC=" + std::to_string(f.Utc() - secondsAgo) + "\r\n";
+  if (fullCopy) info += "Full_Copy=1\r\n";
+  if (!run.empty()) info += "Server_Run=" + run + "\r\n";
+  f.MakePointByHand(name, info);
+}
+
+// The clock ran a month ahead for a while and is right again: the points
+// made meanwhile count as made now, so the age rule goes on and the next
+// point is no full copy for their sake.
+TEST(BackupClockRules, PointsMadeWhileTheClockRanAheadCountAsMadeNowOnceItIsRightAgain) {
+  PointsFixture f;
+  f.utc = f.Utc();
+  BackupSettings settings;
+  settings.keepAutoPoints = 0;
+  settings.keepDays = 7;
+  f.store.SetSettings(settings);
+  // Three weeks apart, in two runs of the server: the stretch between counts.
+  AddAutoPoint(f, "1700000001", 20 * kDay, "1", true);
+  AddAutoPoint(f, "1700000002", 2 * kHour, "2", true);  // the last before the jump
+  AddAutoPoint(f, "1800000001", -30 * kDay, "", true);
+  AddAutoPoint(f, "1800000002", -30 * kDay - 10 * kMinute);
+  f.MakeLiveSave();
+  std::string name;
+  PointReport report;
+  ASSERT_EQ(f.MakePoint(PointKind::kAuto, &name, &report), CreateResult::kCreated);
+  EXPECT_EQ(report.removed, std::vector<std::string>{"1700000001"});
+  EXPECT_FALSE(report.fullCopy);  // the last full copy known in time is two hours old
+  const std::vector<BackupPoint> points = f.store.PointsByCreation();
+  EXPECT_EQ(Names(points),
+            (std::vector<std::string>{"1700000002", name, "1800000001", "1800000002"}));
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_FALSE(points[1].madeAhead);
+  EXPECT_TRUE(points[2].madeAhead);
+  EXPECT_EQ(points[2].createdUtc, f.Utc());
+  EXPECT_FALSE(Logged(f.log, "暂不按保留天数")) << ::testing::PrintToString(f.log);
+}
+
+// A stretch of more than a day without points counts towards the ages once
+// the server was started again across it; within one run (a clock that
+// jumped while the server ran) or where no run is recorded, it stays out.
+TEST(BackupClockRules, AStretchWithoutPointsCountsOnceTheServerRanAgainAfterIt) {
+  struct Point {
+    int64_t hoursAgo;
+    const char* run;
+    bool byHand;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Point> points;  // named 1700000001, 1700000002, ... in this order
+    std::vector<std::string> removed;
+  } cases[] = {
+      {"a server run at weekends ages its points out",
+       {{216, "100", false}, {214, "100", false}, {50, "200", false}, {48, "200", false},
+        {2, "300", false}},
+       {"1700000001", "1700000002"}},
+      {"one run across the stretch: a clock that jumped, left out",
+       {{216, "100", false}, {214, "100", false}, {50, "100", false}, {2, "100", false}},
+       {}},
+      {"points of older stores record no run: left out as before",
+       {{216, "", false}, {214, "", false}, {50, "", false}, {2, "", false}},
+       {}},
+      {"a point by hand between the runs does not hide the new run",
+       {{216, "100", false}, {214, "100", false}, {51, "", true}, {50, "200", false},
+        {2, "200", false}},
+       {"1700000001", "1700000002"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointsFixture f;
+    f.utc = f.Utc();
+    BackupSettings settings;
+    settings.keepAutoPoints = 0;
+    settings.keepDays = 3;
+    f.store.SetSettings(settings);
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      AddAutoPoint(f, "170000000" + std::to_string(i + 1), c.points[i].hoursAgo * kHour,
+                   c.points[i].run, false, c.points[i].byHand);
+    }
+    EXPECT_EQ(f.store.PruneAutoPoints(), c.removed);
+  }
+  // A periodic point records its run.
+  PointsFixture f;
+  f.MakeLiveSave();
+  PointRequest request;
+  request.kind = PointKind::kAuto;
+  request.serverRun = "4242";
+  PointReport report;
+  ASSERT_EQ(f.store.CreateBackupPoint(request, &report), CreateResult::kCreated);
+  EXPECT_EQ(f.store.ReadPoint(report.name)->serverRun, "4242");
+}
+
 TEST(BackupClockRules, ANameInUseIsNeverTakenOver) {
   PointsFixture f;
   f.MakeLiveSave("v1");

@@ -348,7 +348,9 @@ TEST(RestoreOnTheWorker, TheQuestionOffersTheWorldSettings) {
     EXPECT_EQ(rig.list.asked[0], std::string(" Revert|同时还原当时的世界设置|52|") +
                                      backup_text::RestoreQuestion("2024年1月25日 - 14时:00分:15秒"));
     ASSERT_EQ(rig.view.messages.size(), 1u);  // only the outcome
-    EXPECT_EQ(rig.view.messages[0].text, " 还原完成 - 时间: 2024年1月25日 - 14时:00分:15秒");
+    // Made in the same second, the point of the replaced world shows the same time.
+    EXPECT_EQ(rig.view.messages[0].text,
+              backup_text::RestoreDone("2024年1月25日 - 14时:00分:15秒", "2024年1月25日 - 14时:00分:15秒"));
     EXPECT_EQ(ReadBytes(f.Live() / kWorld / "Level.sav"), "world point");
     EXPECT_EQ(ReadBytes(f.Live() / kWorldSettingsRel), tick ? "[/Script] point" : "[/Script] today");
   }

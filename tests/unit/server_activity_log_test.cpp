@@ -81,20 +81,23 @@ TEST(ActivityLog, MasksSecretsWhereTheyStandAndNothingElse) {
   } cases[] = {
       {"a short password leaves pids and times alone", "pid 1234 已启动, 2027-01-04 05:30:01",
        "pid 1234 已启动, 2027-01-04 05:30:01"},
-      {"nor a word holding it", "adminpassword 未设置; admin 用户", "adminpassword 未设置; admin 用户"},
+      {"nor a word holding one", "adminpassword 未设置; administrator", "adminpassword 未设置; administrator"},
+      {"a numeric password leaves dates and ports alone", "2027年1月4日 端口 8211",
+       "2027年1月4日 端口 8211"},
+      {"a password of letters standing alone is masked", "密码 admin 被拒绝; s3cret.", "密码 *** 被拒绝; ***."},
       {"the command line's values, quoted or not",
        "\"PalServer.exe\" -port=8211 -serverpassword=\"open sesame\" -adminpassword=1 -players=32",
        "\"PalServer.exe\" -port=8211 -serverpassword=\"***\" -adminpassword=*** -players=32"},
       {"an empty value tells nothing", "-serverpassword=\"\" -adminpassword=admin",
        "-serverpassword=\"\" -adminpassword=***"},
       {"settings and request bodies", "AdminPassword=\"1\",ServerPassword=admin,PublicPort=8211 "
-                                      "{\"password\": \"1\", \"user\":\"admin\"}",
+                                      "{\"password\": \"1\", \"user\":\"alice\"}",
        "AdminPassword=\"***\",ServerPassword=***,PublicPort=8211 "
-       "{\"password\": \"***\", \"user\":\"admin\"}"},
+       "{\"password\": \"***\", \"user\":\"alice\"}"},
       {"the Authorization header", "Authorization: Basic YWRtaW46MQ== Host: 127.0.0.1",
        "Authorization: Basic *** Host: 127.0.0.1"},
-      {"a URL's password and its query", "http://admin:1@127.0.0.1:8212/v1/api/info?password=1&x=2",
-       "http://admin:***@127.0.0.1:8212/v1/api/info?password=***&x=2"},
+      {"a URL's password and its query", "http://alice:1@127.0.0.1:8212/v1/api/info?password=1&x=2",
+       "http://alice:***@127.0.0.1:8212/v1/api/info?password=***&x=2"},
       {"a long secret anywhere it stands alone", "发送失败 https://hooks.example/T0KEN-abcdef: 404",
        "发送失败 ***: 404"},
   };
@@ -106,6 +109,9 @@ TEST(ActivityLog, MasksSecretsWhereTheyStandAndNothingElse) {
     log.AddSecret("1");
     log.AddSecret("admin");
     log.AddSecret("open sesame");
+    log.AddSecret("2027");
+    log.AddSecret("8211");
+    log.AddSecret("s3cret");
     log.AddSecret("https://hooks.example/T0KEN-abcdef");
     log.Write(log_kind::kApiError, c.text);
     EXPECT_NE(folder.All().find(std::string("[api-error] ") + c.written + "\r\n"), std::string::npos)
