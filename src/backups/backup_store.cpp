@@ -601,9 +601,10 @@ std::vector<std::string> BackupStore::Prune(const std::string& justMade) {
   // were made in different runs of the server, so the server was stopped
   // and started again across it (a running server makes its periodic
   // points, and a clock that jumps while it runs stays within one run). A
-  // clock set forward thus never makes every point look old, neither at
-  // the next point nor at any later one, and a server run only at weekends
-  // still ages its points out.
+  // clock set forward while the server runs thus never makes every point
+  // look old, neither at the next point nor at any later one, and a server
+  // run only at weekends still ages its points out. (A clock set forward
+  // while the server was stopped cannot be told from time that passed.)
   std::vector<std::string> runBefore(points.size());  // the run at or before each point
   for (size_t i = 0; i < points.size(); ++i) {
     runBefore[i] = !points[i].serverRun.empty() ? points[i].serverRun

@@ -351,8 +351,13 @@ TEST(Backups, RestorePutsTheSelectedPointBackAndRefusesAPointWithoutItsCopy) {
   // Today's world was kept first, as a point of its own, marked in the list
   // and named in the box; the point restored stays selected.
   ASSERT_TRUE(manager.WaitForCount(3));
-  ASSERT_TRUE(WaitUntil([&] { return manager.Rows()[0].time.find("还原前") != std::string::npos; }));
-  const Row kept = manager.Rows()[0];
+  Row kept;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<Row> rows = manager.Rows();  // empty while the list is refilled
+    if (rows.size() != 3 || rows[0].time.find("还原前") == std::string::npos) return false;
+    kept = rows[0];
+    return true;
+  }));
   EXPECT_NE(kept.name, "1700000000");
   const std::string mark = " (还原前)";
   ASSERT_GT(kept.time.size(), mark.size());
