@@ -166,10 +166,9 @@ void MaskUrlPasswords(std::string* text) {
 std::string MaskSecrets(const std::string& text, const std::vector<std::string>& secrets,
                         bool everyLength) {
   std::string t = text;
-  MaskPasswordValues(&t);
-  MaskAuthorization(&t);
-  MaskUrlPasswords(&t);
-  // Longer secrets first, so one holding another is masked whole.
+  // Registered secrets first: a URL registered whole (the webhook's) is
+  // masked whole before its parts are looked at. Longer secrets first, so
+  // one holding another is masked whole.
   std::vector<std::string> longestFirst = secrets;
   std::stable_sort(longestFirst.begin(), longestFirst.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -191,6 +190,9 @@ std::string MaskSecrets(const std::string& text, const std::vector<std::string>&
       at += 3;
     }
   }
+  MaskPasswordValues(&t);
+  MaskAuthorization(&t);
+  MaskUrlPasswords(&t);
   return t;
 }
 

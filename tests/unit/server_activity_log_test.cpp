@@ -100,6 +100,8 @@ TEST(ActivityLog, MasksSecretsWhereTheyStandAndNothingElse) {
        "http://alice:***@127.0.0.1:8212/v1/api/info?password=***&x=2"},
       {"a long secret anywhere it stands alone", "发送失败 https://hooks.example/T0KEN-abcdef: 404",
        "发送失败 ***: 404"},
+      {"a URL registered whole is masked whole, its password too",
+       "https://bot:pw@hooks.example/T0KEN-2 失败", "*** 失败"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,6 +115,7 @@ TEST(ActivityLog, MasksSecretsWhereTheyStandAndNothingElse) {
     log.AddSecret("8211");
     log.AddSecret("s3cret");
     log.AddSecret("https://hooks.example/T0KEN-abcdef");
+    log.AddSecret("https://bot:pw@hooks.example/T0KEN-2");
     log.Write(log_kind::kApiError, c.text);
     EXPECT_NE(folder.All().find(std::string("[api-error] ") + c.written + "\r\n"), std::string::npos)
         << folder.All();
