@@ -287,15 +287,21 @@ TEST(BackupManager, RestoreThatCannotBeDoneIsReportedAndKeepsTheLiveSave) {
     bool stopWorks;
     int expectedStops;
     std::string expectedText;
+    bool noRoom = false;  // the store's disk cannot take a point
   } cases[] = {
       {"point without its copy: the server is not even stopped", false, true, 0,
        backup_text::RestoreFailed(RestoreResult::kInvalidPoint, "2023年5月1日 - 00时:00分:00秒")},
       {"the server does not stop", true, false, 1, backup_text::kServerStillRunning},
+      {"no point of the live save can be made first: the box says why", true, true, 1,
+       backup_text::RestoreFailed(RestoreResult::kNoSafetyPoint, "2023年5月1日 - 00时:00分:00秒",
+                                  " 创建备份失败: 备份目录所在磁盘空间不足"),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ManagerFixture f;
     f.stopWorks = c.stopWorks;
+    if (c.noRoom) f.store.SetFreeSpaceMargin(std::numeric_limits<uint64_t>::max() / 2);
     f.MakeLiveSave("live");
     f.MakePointByHand("1682870400", "[INFO]\r\nTime=2023年5月1日\r\n", c.withCopy);
     const auto live = Snapshot(f.Live());
@@ -304,7 +310,12 @@ TEST(BackupManager, RestoreThatCannotBeDoneIsReportedAndKeepsTheLiveSave) {
     f.manager.RestoreSelectedPoint();
     EXPECT_EQ(f.stops, c.expectedStops);
     ASSERT_EQ(f.view.messages.size(), 2u);
-    EXPECT_EQ(f.view.messages[1].text, c.expectedText);
+    if (c.noRoom) {
+      // The reason's figures (MB) vary: the text up to them is compared.
+      EXPECT_EQ(f.view.messages[1].text.substr(0, c.expectedText.size()), c.expectedText);
+    } else {
+      EXPECT_EQ(f.view.messages[1].text, c.expectedText);
+    }
     EXPECT_EQ(f.view.messages[1].caption, " Revert");
     EXPECT_EQ(f.view.messages[1].flags, kMbIconError);
     EXPECT_EQ(Snapshot(f.Live()), live);
