@@ -110,11 +110,13 @@ int64_t ActivityLogDayNumber(const LocalTime& date);
 //    lines (`everyLength` false) only a secret of at least
 //    kMinSecretWordLength characters that is not all digits, or one of
 //    kMinNumericSecretLength digits, is looked for: a short or numeric
-//    password ("1", "2027") would mask pids, times, ports and counts, and
-//    those lines carry passwords only in the forms above.
+//    password ("1", "2027") would mask pids, times, ports and counts, a
+//    short word ("admin") the program's own words, and the mask would then
+//    tell the password ("the *** password was refused"); those lines carry
+//    passwords only in the forms above.
 std::string MaskSecrets(const std::string& text, const std::vector<std::string>& secrets,
                         bool everyLength);
-constexpr size_t kMinSecretWordLength = 4;
+constexpr size_t kMinSecretWordLength = 6;
 constexpr size_t kMinNumericSecretLength = 8;
 
 class ActivityLog {
