@@ -87,6 +87,8 @@ App::App(const AppContext& context)
       autostart_(context_, services_, OwnExecutablePath()),
       connectionChecks_(context_, services_, [this] { return server_.Running(); },
                         [this] { return server_.ServerPid(); }) {
+  // Every request goes with what the running server started with.
+  api_.SetRunningTarget([this] { return server_.ApiTarget(); });
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   update_.SetSteamBuild([this] { return schedule_.KnownSteamBuild(); });
   // Settings that are there but cannot be read are not taken for "none":
@@ -200,7 +202,7 @@ ServerHooks App::MakeServerHooks() {
     update_.AutoUpdateBeforeStart(origin);
   };
   hooks.operationChanged = [this](ServerOperation operation) { OnOperationChanged(operation); };
-  hooks.apiSettings = [this] { return api_.Settings(); };
+  hooks.apiSettings = [this] { return api_.FileSettings(); };
   hooks.makeApi = api_.Factory();
   hooks.restartWarnMinutes = [this] {
     return ParseRestartWarnMinutes(ReadToolSetting(context_.paths, settings::kRestartWarnMinutes,
