@@ -324,11 +324,22 @@ void App::StartWithoutMods() {
   safeStart_.CancelRequest();
 }
 
+void App::StartWaitingServer() {
+  // An automatic start refused while the server's files changed (a crash
+  // restart during a mod install), made once they no longer do.
+  if (!gate_.TakeWaitingStart()) return;
+  if (server_.Running() || server_.OperationInProgress() || server_.CrashLoopStopped()) return;
+  server_.StartAutomatic();
+}
+
 void App::OnTimer(int timerId) {
   switch (timerId) {
     case ids::kStatusTimer: server_.OnStatusTick(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
-    case ids::kScheduleTimer: schedule_.OnTick(); break;
+    case ids::kScheduleTimer:
+      schedule_.OnTick();
+      StartWaitingServer();
+      break;
     case ids::kBackupWorkTimer: backups_.OnWorkTick(); break;
     case ids::kStartupWorkTimer: AfterFirstPaint(); break;
   }

@@ -60,6 +60,8 @@ class App : public MainWindowEvents {
   void AfterFirstPaint();
   // 服务端 → 不加载模组启动: one start with -NoMods, refused while a server runs.
   void StartWithoutMods();
+  // The automatic start the gate made wait, once nothing changes the files.
+  void StartWaitingServer();
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;

@@ -48,16 +48,30 @@ std::string WorkRefusal(ServerWork wanted, const RunningWork& running) {
 bool WorkGate::Allows(ServerWork wanted, bool attended) {
   const RunningWork running = running_();
   const std::string refusal = WorkRefusal(wanted, running);
-  if (refusal.empty()) return true;
+  if (refusal.empty()) {
+    // What a person goes ahead with decides what comes next; a start
+    // going ahead is the one that waited.
+    if (attended || wanted == ServerWork::kStart) startWaits_ = false;
+    return true;
+  }
   // A refused start leaves the server down: it is one of the failures the
   // host looks for (错误, 重启). Nobody waits at an automatic one: the log
   // alone says it.
-  const std::string line = attended ? TrimWhiteSpace(refusal)
-                                    : std::string("自动") + WantedText(wanted) + "未执行: " +
-                                          BusyFor(wanted, running).doing;
+  const bool waits = !attended && wanted == ServerWork::kStart;
+  const std::string line =
+      attended ? TrimWhiteSpace(refusal)
+               : std::string("自动") + WantedText(wanted) + (waits ? "推迟: " : "未执行: ") +
+                     BusyFor(wanted, running).doing + (waits ? ", 完成后再启动" : "");
+  startWaits_ = startWaits_ || waits;
   log_.Write(wanted == ServerWork::kStart ? log_kind::kStartFailed : log_kind::kWorkRefused, line);
   if (attended) view_.ShowMessage(refusal, kWorkRefusedCaption, kMbIconInformation);
   return false;
+}
+
+bool WorkGate::TakeWaitingStart() {
+  if (!startWaits_ || !Free()) return false;
+  startWaits_ = false;
+  return true;
 }
 
 }  // namespace korvane

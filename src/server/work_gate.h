@@ -39,8 +39,14 @@ class WorkGate {
 
   // True when `wanted` may go ahead now. Otherwise the reason goes to the
   // activity log and, when a person waits for the answer (`attended`: a
-  // click, the tray, the menu), into a box as well.
+  // click, the tray, the menu), into a box as well. An automatic start
+  // refused (a crash restart during a mod install) waits for the work to
+  // end; whatever a person asks for next replaces it.
   bool Allows(ServerWork wanted, bool attended);
+  // True once when an automatic start waited and nothing runs any more:
+  // the caller starts the server then (the status ticks of a stopped
+  // server no longer run).
+  bool TakeWaitingStart();
   // Nothing runs that a start would have to wait for.
   bool Free() const { return WorkRefusal(ServerWork::kStart, running_()).empty(); }
 
@@ -48,6 +54,7 @@ class WorkGate {
   MainView& view_;
   ActivityLog& log_;
   std::function<RunningWork()> running_;
+  bool startWaits_ = false;
 };
 
 }  // namespace korvane

@@ -88,12 +88,42 @@ TEST_F(WorkGateTest, APersonIsToldInABoxAndAnAutomaticStartOnlyInTheLog) {
   EXPECT_EQ(folder.Kinds(), (std::vector<std::string>{"start-failed", "start-failed", "work-refused"}));
   const std::string all = folder.All();
   EXPECT_NE(all.find("[start-failed] 正在还原存档, 请等待还原完成后再启动服务端"), std::string::npos) << all;
-  EXPECT_NE(all.find("[start-failed] 自动启动服务端未执行: 正在还原存档"), std::string::npos) << all;
+  EXPECT_NE(all.find("[start-failed] 自动启动服务端推迟: 正在还原存档, 完成后再启动"), std::string::npos) << all;
   EXPECT_NE(all.find("[work-refused] 正在还原存档, 请等待还原完成后再更新服务端"), std::string::npos) << all;
 
   running.restoring = false;
   EXPECT_TRUE(gate.Allows(ServerWork::kStart, false));
   EXPECT_EQ(folder.Kinds().size(), 3u);
+}
+
+// A crash restart during a mod install: the server would stay down for
+// good, since a stopped server's status ticks no longer run. The start
+// waits for the install and is made once, unless a person acts first.
+TEST_F(WorkGateTest, AnAutomaticStartRefusedWaitsForTheWorkToEnd) {
+  EXPECT_FALSE(gate.TakeWaitingStart()) << "nothing waits";
+  running.installingMod = true;
+  EXPECT_FALSE(gate.Allows(ServerWork::kStart, false));
+  EXPECT_FALSE(gate.TakeWaitingStart()) << "still installing";
+  // A person's start refused meanwhile does not take it away.
+  EXPECT_FALSE(gate.Allows(ServerWork::kStart, true));
+  EXPECT_FALSE(gate.TakeWaitingStart());
+  running.installingMod = false;
+  EXPECT_TRUE(gate.TakeWaitingStart());
+  EXPECT_FALSE(gate.TakeWaitingStart()) << "once";
+
+  // What a person goes ahead with first replaces it; so does a start.
+  for (ServerWork first : {ServerWork::kUpdate, ServerWork::kStart}) {
+    running.installingMod = true;
+    EXPECT_FALSE(gate.Allows(ServerWork::kStart, false));
+    running.installingMod = false;
+    EXPECT_TRUE(gate.Allows(first, first == ServerWork::kUpdate));
+    EXPECT_FALSE(gate.TakeWaitingStart()) << static_cast<int>(first);
+  }
+  // Refused updates and restores of no one waiting are not made later.
+  running.restoring = true;
+  EXPECT_FALSE(gate.Allows(ServerWork::kUpdate, false));
+  running.restoring = false;
+  EXPECT_FALSE(gate.TakeWaitingStart());
 }
 
 }  // namespace
