@@ -1,5 +1,6 @@
 #include "update/server_update.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,7 +101,8 @@ void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::st
   std::optional<std::string> manifestBefore;
   for (;;) {
     const WaitedRun run =
-        shell_.RunAndWaitCaptured(script, workDir, deadline - now(), outputPath, showProgress);
+        shell_.RunAndWaitCaptured(script, workDir, std::max<int64_t>(deadline - now(), 1),
+                                  outputPath, showProgress);
     std::string output;
     (void)ReadWholeFile(outputPath, &output);
     verdict = JudgeSteamCmdRun(run, output);
