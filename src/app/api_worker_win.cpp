@@ -1,9 +1,7 @@
 #include "app/api_worker_win.h"
 
 #include <memory>
-
-#include "platform/winhttp_win.h"
-#include "server/server_api_client.h"
+#include <utility>
 
 namespace korvane {
 namespace {
@@ -16,7 +14,8 @@ constexpr ui::Frame kFrame{L"KorvaneApiWorker", "", WS_OVERLAPPED, {0, 0, 0, 0}}
 
 // The window and the thread come with the first job: most panels are opened
 // without a server running, and each costs start-up time and memory.
-ApiWorker::ApiWorker(HINSTANCE instance) : instance_(instance) {}
+ApiWorker::ApiWorker(HINSTANCE instance, ServerApiFactory factory)
+    : instance_(instance), factory_(std::move(factory)) {}
 
 ApiWorker::~ApiWorker() {
   {
@@ -33,11 +32,10 @@ ApiWorker::~ApiWorker() {
   }
 }
 
-void ApiWorker::Post(const ServerApiSettings& settings, const std::string& windowPassword,
-                     Job job) {
+void ApiWorker::Post(const ServerApiTarget& target, Job job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({settings, windowPassword, std::move(job)});
+    queue_.push_back({target, std::move(job)});
   }
   // Only the window's thread posts, so it alone starts the worker.
   if (!thread_.joinable()) {
@@ -49,11 +47,6 @@ void ApiWorker::Post(const ServerApiSettings& settings, const std::string& windo
 }
 
 void ApiWorker::Loop() {
-  WinHttpLoopback http;  // this thread's own
-  ServerApiFactory factory = [&http](int port, const std::string& password) {
-    return std::unique_ptr<ServerApi>(
-        std::make_unique<ServerApiClient>(http, port, ApiCredentials{password, ""}));
-  };
   for (;;) {
     Queued next;
     {
@@ -63,7 +56,7 @@ void ApiWorker::Loop() {
       next = std::move(queue_.front());
       queue_.pop_front();
     }
-    ApiSession session(factory, next.settings, next.windowPassword, nullptr);
+    ApiSession session(factory_, next.target, nullptr);
     Continuation then = next.job(session);
     if (!then) continue;
     auto* posted = new Continuation(std::move(then));

@@ -25,17 +25,17 @@ class ApiWorker : private ui::Window {
   // thread's).
   using Job = std::function<Continuation(ApiSession& session)>;
 
-  explicit ApiWorker(HINSTANCE instance);
+  // Clients come from `factory` (the program's one), called on the worker.
+  ApiWorker(HINSTANCE instance, ServerApiFactory factory);
   ~ApiWorker() override;  // waits for the job in hand (bounded by the client's 5 s)
 
-  // Queues a job with the settings and the main window's password as they
-  // are now (read by the caller on the window's thread).
-  void Post(const ServerApiSettings& settings, const std::string& windowPassword, Job job);
+  // Queues a job for the running server's API target (read by the caller
+  // on the window's thread).
+  void Post(const ServerApiTarget& target, Job job);
 
  private:
   struct Queued {
-    ServerApiSettings settings;
-    std::string windowPassword;
+    ServerApiTarget target;
     Job job;
   };
   void Loop();
@@ -46,6 +46,7 @@ class ApiWorker : private ui::Window {
   std::deque<Queued> queue_;
   bool stopping_ = false;
   HINSTANCE instance_;
+  ServerApiFactory factory_;
   std::thread thread_;
 };
 

@@ -12,8 +12,6 @@
 
 namespace korvane {
 namespace {
-constexpr char kUpdateRunningMessage[] = " 正在更新游戏服务端, 请等待更新完成后再启动服务端 ";
-
 constexpr char kSettingsNotSavedCaption[] = " Error";
 
 std::string SettingsNotSavedText(const std::string& file) {
@@ -40,6 +38,10 @@ App::App(const AppContext& context)
       log_(*logFolder_, [this] { return context_.clock.Now(); }),
       api_(context_.paths.serverDir, context_.view, log_),
       services_{log_, api_},
+      gate_(context_.view, log_,
+            [this] {
+              return RunningWork{backups_.Restoring(), update_.Updating(), mods_.Installing()};
+            }),
       windowTitle_(LoadToolSettings(context_.paths, context_.view)),
       safeStart_(context_, log_),
       server_(context_, MakeServerHooks()),
@@ -72,7 +74,9 @@ App::App(const AppContext& context)
                          [this] { backups_.OpenManager(); }}),
       schedule_(context_, services_,
                 ScheduleServer{[this] { return server_.Running(); },
-                               [this] { return server_.OperationInProgress(); },
+                               // A restart waits while the server's files change:
+                               // its start would be refused after the stop.
+                               [this] { return server_.OperationInProgress() || !gate_.Free(); },
                                [this](const std::string& why) {
                                  return server_.RestartGracefully(StopReason::kSchedule, why);
                                },
@@ -82,7 +86,7 @@ App::App(const AppContext& context)
                                [this] { return update_.FailuresReported(); }}),
       hangWatch_(context_, services_,
                  HangWatchServer{[this] { return server_.Running(); },
-                                 [this] { return server_.OperationInProgress(); },
+                                 [this] { return server_.OperationInProgress() || !gate_.Free(); },
                                  [this] { return server_.ServerPid(); },
                                  [this](const std::string& why) { return server_.EndHung(why); },
                                  [this](const std::string& why) {
@@ -91,6 +95,9 @@ App::App(const AppContext& context)
       autostart_(context_, services_, OwnExecutablePath()),
       connectionChecks_(context_, services_, [this] { return server_.Running(); },
                         [this] { return server_.ServerPid(); }) {
+  // Every request goes with what the running server started with.
+  api_.SetRunningTarget([this] { return server_.ApiTarget(); });
+  mods_.SetInstallGate([this] { return gate_.Allows(ServerWork::kModInstall, true); });
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   update_.SetSteamBuild([this] { return schedule_.KnownSteamBuild(); });
   // Settings that are there but cannot be read are not taken for "none":
@@ -124,7 +131,7 @@ void App::AfterFirstPaint() {
   // A Pak mods folder set aside by a start without mods marks that run;
   // with no server left running it is put back.
   safeStart_.BeforeTakeBack();
-  server_.AdoptLeftServer();
+  if (gate_.Allows(ServerWork::kStart, false)) server_.AdoptLeftServer();
   safeStart_.AfterTakeBack(server_.Running());
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
@@ -135,6 +142,9 @@ void App::AfterFirstPaint() {
 }
 
 bool App::StopFor(StopReason reason) {
+  // Nothing else may be changing the server's files meanwhile.
+  if (reason == StopReason::kUpdate && !gate_.Allows(ServerWork::kUpdate, true)) return false;
+  if (reason == StopReason::kRestore && !gate_.Allows(ServerWork::kRestore, true)) return false;
   // A start under way (the SteamCMD download, the update) counts as
   // running: a restore must not run in the middle of it.
   if (RefusedDuringOperation()) return false;
@@ -204,7 +214,7 @@ ServerHooks App::MakeServerHooks() {
     update_.AutoUpdateBeforeStart(origin);
   };
   hooks.operationChanged = [this](ServerOperation operation) { OnOperationChanged(operation); };
-  hooks.apiSettings = [this] { return api_.Settings(); };
+  hooks.apiSettings = [this] { return api_.FileSettings(); };
   hooks.makeApi = api_.Factory();
   hooks.restartWarnMinutes = [this] {
     return ParseRestartWarnMinutes(ReadToolSetting(context_.paths, settings::kRestartWarnMinutes,
@@ -223,17 +233,13 @@ ServerHooks App::MakeServerHooks() {
     if (stopped) safeStart_.OnCrashLoop();
   };
   safeStart_.AddHooks(hooks);
-  // SaveSettings, just before, has looked at the file again.
-  // A manual update runs its script with the window answering: no server
-  // starts on files SteamCMD is rewriting. Then the game's ports: a start is
-  // refused while another program holds one.
+  // Every start, whoever asks: no server starts while a restore, an update
+  // or a mod install changes its files (the window answers meanwhile).
+  // SaveSettings, just before, has looked at the file again. Then the
+  // game's ports: a start is refused while another program holds one.
   hooks.mayStart = [this](StartOrigin origin) {
-    if (update_.Updating() && origin == StartOrigin::kUser) {
-      context_.view.ShowMessage(kUpdateRunningMessage, kOperationInProgressCaption,
-                                kMbIconInformation);
-    }
-    return !settingsUnreadable_ && !update_.Updating() &&
-           connectionChecks_.PortsFreeForStart(origin);
+    return gate_.Allows(ServerWork::kStart, origin == StartOrigin::kUser) &&
+           !settingsUnreadable_ && connectionChecks_.PortsFreeForStart(origin);
   };
   hooks.statusNote = [this] {
     const std::string update = update_.StatusNote();
@@ -274,25 +280,13 @@ void App::SaveSettings(bool userWaits) {
   if (userWaits) context_.view.ShowMessage(text, kSettingsNotSavedCaption, kMbIconError);
 }
 
-namespace {
-constexpr char kRestoreRunningMessage[] = " 正在还原存档, 请等待还原完成后再启动服务端 ";
-}  // namespace
-
 void App::Run(Command command) {
   switch (command) {
-    case Command::kStartStop:
-      // The server must not start on a save that is being swapped.
-      if (backups_.Restoring()) {
-        context_.view.ShowMessage(kRestoreRunningMessage, kOperationInProgressCaption,
-                                  kMbIconInformation);
-        break;
-      }
-      server_.StartStop();
-      break;
+    case Command::kStartStop: server_.StartStop(); break;
     case Command::kConsoleCheckbox: server_.OnConsoleCheckbox(); break;
     case Command::kShowServerDirectory: server_.ShowDirectory(); break;
     case Command::kUpdateServer:
-      if (!RefusedDuringOperation()) {
+      if (!RefusedDuringOperation() && gate_.Allows(ServerWork::kUpdate, true)) {
         schedule_.PersonActed();
         update_.ManualUpdate(safeStart_.ManualUpdateWarning());
       }
@@ -329,21 +323,27 @@ void App::StartWithoutMods() {
                               kMbIconInformation);
     return;
   }
-  if (backups_.Restoring()) {
-    context_.view.ShowMessage(kRestoreRunningMessage, kOperationInProgressCaption,
-                              kMbIconInformation);
-    return;
-  }
   safeStart_.Request();
   server_.StartStop();
   safeStart_.CancelRequest();
+}
+
+void App::StartWaitingServer() {
+  // An automatic start refused while the server's files changed (a crash
+  // restart during a mod install), made once they no longer do.
+  if (!gate_.TakeWaitingStart()) return;
+  if (server_.Running() || server_.OperationInProgress() || server_.CrashLoopStopped()) return;
+  server_.StartAutomatic();
 }
 
 void App::OnTimer(int timerId) {
   switch (timerId) {
     case ids::kStatusTimer: server_.OnStatusTick(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
-    case ids::kScheduleTimer: schedule_.OnTick(); break;
+    case ids::kScheduleTimer:
+      schedule_.OnTick();
+      StartWaitingServer();
+      break;
     case ids::kBackupWorkTimer: backups_.OnWorkTick(); break;
     case ids::kStartupWorkTimer: AfterFirstPaint(); break;
   }

@@ -24,6 +24,7 @@
 #include "app/tray_feature_win.h"
 #include "app/update_feature_win.h"
 #include "app/worldsettings_feature_win.h"
+#include "server/work_gate.h"
 
 namespace korvane {
 
@@ -59,12 +60,17 @@ class App : public MainWindowEvents {
   void AfterFirstPaint();
   // 服务端 → 不加载模组启动: one start with -NoMods, refused while a server runs.
   void StartWithoutMods();
+  // The automatic start the gate made wait, once nothing changes the files.
+  void StartWaitingServer();
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;
   ActivityLog log_;
   ServerApiAccess api_;
   AppServices services_;
+  // Asked by every start, update, restore and mod install (what runs is
+  // read from the features below when it is asked).
+  WorkGate gate_;
   std::string windowTitle_;
   // PaLWorld_Tools.ini is there but could not be read: nothing writes it
   // and no server starts until it can be read.

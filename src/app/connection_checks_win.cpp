@@ -129,7 +129,7 @@ ConnectionChecksFeature::ConnectionChecksFeature(const AppContext& context,
       running_(std::move(running)),
       serverRoot_(std::move(serverRoot)),
       clipboard_(context.mainWindow),
-      worker_(std::make_unique<ApiWorker>(context.instance)) {}
+      worker_(std::make_unique<ApiWorker>(context.instance, services.api.Factory())) {}
 
 // A lookup in flight is waited for (each request is bounded).
 ConnectionChecksFeature::~ConnectionChecksFeature() = default;
@@ -183,7 +183,8 @@ void ConnectionChecksFeature::GatherFacts() {
   }
   facts.serverExe =
       context_.paths.serverDir + "Pal\\Binaries\\Win64\\" + kServerImageNames[0];
-  const ServerApiSettings api = api_.Settings();
+  const ServerApiTarget target = api_.Target();
+  const ServerApiSettings& api = target.settings;
   fileAdminPassword_ = api.adminPassword;
   facts.apiPort = api.port;
   std::string settingsText;
@@ -209,8 +210,7 @@ void ConnectionChecksFeature::GatherFacts() {
   // The API: through the worker, which answers on this thread.
   const int round = ++apiRound_;
   if (api.enabled && facts_.serverRunning) {
-    worker_->Post(api, context_.view.Text(ids::kAdminPasswordBox),
-                  [this, round](ApiSession& session) -> ApiWorker::Continuation {
+    worker_->Post(target, [this, round](ApiSession& session) -> ApiWorker::Continuation {
                     ServerInfo info;
                     const ApiResult result =
                         session.Call("info", [&info](ServerApi& s) { return s.Info(info); });

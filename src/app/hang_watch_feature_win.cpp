@@ -92,7 +92,7 @@ HangWatchFeature::HangWatchFeature(const AppContext& context, const AppServices&
       services_(services),
       server_(std::move(server)),
       watch_(ReadSetting(context, settings::kHangChecks, ParseHangChecks)),
-      worker_(std::make_unique<ApiWorker>(context.instance)) {
+      worker_(std::make_unique<ApiWorker>(context.instance, services.api.Factory())) {
   restartOnStaleSave_ = ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)),
                                  settings::kRestartOnStaleSave, false);
   if (SaveWatchSecondsForTests() > 0) saveWatch_.SetSaveWaitSeconds(SaveWatchSecondsForTests());
@@ -109,15 +109,14 @@ void HangWatchFeature::Look() {
   // One look at a time: a silent server holds each for the client's time limit.
   if (lookPending_) return;
   const bool watching = server_.running() && !server_.operationInProgress();
-  const ServerApiSettings settings = services_.api.Settings();
-  if (!watching || !settings.enabled) {
+  const ServerApiTarget target = services_.api.Target();
+  if (!watching || !target.settings.enabled) {
     JudgeSave(false, false);
     return Judge(false, 0, false);
   }
   const uint32_t server = server_.serverPid();
   lookPending_ = true;
-  worker_->Post(settings, context_.view.Text(ids::kAdminPasswordBox),
-                [this, server](ApiSession& session) -> ApiWorker::Continuation {
+  worker_->Post(target, [this, server](ApiSession& session) -> ApiWorker::Continuation {
                   ServerInfo info;
                   // Any answer counts as alive: a refused password is no hang.
                   const ApiResult result =
@@ -165,8 +164,7 @@ void HangWatchFeature::JudgeSave(bool watching, bool playersOnline) {
     case SaveWatch::Action::kAskSave: {
       services_.log.Write(log_kind::kSaved, "Level.sav 已 " + std::to_string((now - written) / 60) +
                                                 " 分钟未更新 (玩家在线), 请求服务端保存");
-      worker_->Post(services_.api.Settings(), context_.view.Text(ids::kAdminPasswordBox),
-                    [](ApiSession& session) -> ApiWorker::Continuation {
+      worker_->Post(services_.api.Target(), [](ApiSession& session) -> ApiWorker::Continuation {
                       session.Call("save", [](ServerApi& api) { return api.Save(); });
                       return [] {};
                     });

@@ -25,6 +25,7 @@ ModsHooks ModsFeature::MakeHooks() {
   ModsHooks hooks;
   hooks.serverDir = context_.paths.serverDir;
   hooks.dataDir = context_.paths.dataDir;
+  hooks.mayInstall = [this] { return !mayInstall_ || mayInstall_(); };
   AddServerHooks(hooks, server_, context_, services_);
   return hooks;
 }

@@ -18,6 +18,10 @@ class ModsFeature {
 
   // Opens the window, or brings the open one forward.
   void OpenWindow();
+  // An install runs (its window may have been closed meanwhile).
+  bool Installing() const { return window_ && window_->Installing(); }
+  // Asked before each install (App's gate).
+  void SetInstallGate(std::function<bool()> mayInstall) { mayInstall_ = std::move(mayInstall); }
 
  private:
   ModsHooks MakeHooks();
@@ -26,6 +30,7 @@ class ModsFeature {
   const AppServices& services_;
   ServerSeam server_;
   std::unique_ptr<ModsWindow> window_;
+  std::function<bool()> mayInstall_;
 };
 
 }  // namespace korvane

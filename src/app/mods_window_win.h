@@ -28,6 +28,7 @@ class ModsWindow : public ui::Window, public ModsView {
   int SelectedRow() const override;
   void ShowResult(const std::string& text) override;
   int Ask(const std::string& text, const std::string& caption, unsigned flags) override;
+  bool Installing() const { return panel_.Installing(); }
 
  private:
   void OnCreate() override;

@@ -76,7 +76,7 @@ PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& ser
       running_(std::move(running)),
       roster_(MakeRosterPaths(context.paths.dataDir, context.paths.serverDir),
               [this](const char* kind, const std::string& text) { log_.Write(kind, text); }),
-      worker_(std::make_unique<ApiWorker>(context.instance)) {
+      worker_(std::make_unique<ApiWorker>(context.instance, services.api.Factory())) {
   const int64_t now = std::time(nullptr);
   roster_.Open(now, LocalUtcOffset(now));
   // Read, not written when missing: the file's first-run layout stays as it was.
@@ -158,16 +158,15 @@ void PlayersFeature::OpenWindow() {
 void PlayersFeature::Look() {
   if (!running_()) return NotRunning();
   if (lookPending_) return;  // the last look is still on its way
-  const ServerApiSettings settings = api_.Settings();
-  const std::string windowPassword = context_.view.Text(ids::kAdminPasswordBox);
-  log_.AddSecret(settings.adminPassword);
-  log_.AddSecret(windowPassword);
-  if (!settings.enabled) {
+  const ServerApiTarget target = api_.Target();
+  log_.AddSecret(target.settings.adminPassword);
+  log_.AddSecret(target.windowPassword);
+  if (!target.settings.enabled) {
     Snapshot off;
     return OnSnapshot(off);
   }
   lookPending_ = true;
-  worker_->Post(settings, windowPassword, [this](ApiSession& session) {
+  worker_->Post(target, [this](ApiSession& session) {
     auto found = std::make_shared<Snapshot>();
     found->enabled = true;
     found->result =
@@ -270,13 +269,12 @@ void PlayersFeature::Say(const std::string& text) {
 void PlayersFeature::Request(const char* what, std::function<ApiResult(ServerApi&)> request,
                              std::function<void(const ApiResult&)> done) {
   if (!running_()) return Say("服务端未运行。");
-  const ServerApiSettings settings = api_.Settings();
-  const std::string windowPassword = context_.view.Text(ids::kAdminPasswordBox);
-  log_.AddSecret(settings.adminPassword);
-  log_.AddSecret(windowPassword);
-  if (!settings.enabled) return Say(ApiProblemText(false, ApiResult{}));
+  const ServerApiTarget target = api_.Target();
+  log_.AddSecret(target.settings.adminPassword);
+  log_.AddSecret(target.windowPassword);
+  if (!target.settings.enabled) return Say(ApiProblemText(false, ApiResult{}));
   std::string name = what;
-  worker_->Post(settings, windowPassword,
+  worker_->Post(target,
                 [this, name, request = std::move(request), done = std::move(done)](
                     ApiSession& session) -> ApiWorker::Continuation {
                   const ApiResult result = session.Call(name.c_str(), request);

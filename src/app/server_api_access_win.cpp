@@ -10,7 +10,7 @@ namespace korvane {
 ServerApiAccess::ServerApiAccess(std::string serverDir, MainView& view, ActivityLog& log)
     : serverDir_(std::move(serverDir)), view_(view), log_(log) {}
 
-ServerApiSettings ServerApiAccess::Settings() const {
+ServerApiSettings ServerApiAccess::FileSettings() const {
   std::string text;
   ServerApiSettings settings;
   if (!ReadWholeFile(WorldSettingsPath(serverDir_), &text)) return settings;
@@ -21,20 +21,13 @@ ServerApiSettings ServerApiAccess::Settings() const {
   return settings;
 }
 
-std::unique_ptr<ServerApi> ServerApiAccess::Make(int port, const std::string& password) {
-  // The session does the password fallback; each client holds one. Given
-  // as both of the client's passwords, so that the client's own fallback
-  // does not try an empty password after a 401.
-  return std::make_unique<ServerApiClient>(http_, port, ApiCredentials{password, password});
-}
-
-ServerApiFactory ServerApiAccess::Factory() {
-  return [this](int port, const std::string& password) { return Make(port, password); };
+ServerApiTarget ServerApiAccess::Target() const {
+  if (target_) return target_();
+  return {FileSettings(), view_.Text(ids::kAdminPasswordBox)};
 }
 
 std::unique_ptr<ApiSession> ServerApiAccess::OpenSession() {
-  return std::make_unique<ApiSession>(Factory(), Settings(), view_.Text(ids::kAdminPasswordBox),
-                                      &log_);
+  return std::make_unique<ApiSession>(Factory(), Target(), &log_);
 }
 
 }  // namespace korvane

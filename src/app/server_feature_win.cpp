@@ -64,10 +64,10 @@ int64_t NewestLevelSavWriteTime(const std::string& saveGamesDir) {
 void ServerFeature::NoteStateForCopies() {
   const bool running = Running();
   keepAwake_.Update(running, keepAwakeSetting_);
-  std::string password = context_.view.Text(ids::kAdminPasswordBox);
+  ServerApiTarget api = running ? control_.ApiTarget() : ServerApiTarget();
   std::lock_guard<std::mutex> lock(forCopiesMutex_);
   runningForCopies_ = running;
-  adminPasswordForCopies_ = std::move(password);
+  apiForCopies_ = std::move(api);
 }
 
 SaveBeforeCopy ServerFeature::SaveWorldBeforeBackup(const std::atomic<bool>* cancel) {
@@ -77,11 +77,11 @@ SaveBeforeCopy ServerFeature::SaveWorldBeforeBackup(const std::atomic<bool>* can
     if (!Running()) return SaveBeforeCopy::kApiOff;
     return control_.SaveWorldBeforeBackup(written);
   }
-  std::string password;
+  ServerApiTarget api;
   {
     std::lock_guard<std::mutex> lock(forCopiesMutex_);
     if (!runningForCopies_) return SaveBeforeCopy::kApiOff;
-    password = adminPasswordForCopies_;
+    api = apiForCopies_;
   }
   // A copy made on a worker thread: that thread has no window to keep
   // answering, so it sleeps between its looks at Level.sav, and gives up
@@ -95,7 +95,7 @@ SaveBeforeCopy ServerFeature::SaveWorldBeforeBackup(const std::atomic<bool>* can
         }
         return !(cancel && cancel->load());
       },
-      std::move(password));
+      std::move(api));
 }
 
 void ServerFeature::ShowDirectory() {

@@ -69,6 +69,8 @@ class ServerFeature {
     return ended;
   }
   uint32_t ServerPid() const { return control_.serverPid(); }
+  // The API settings and password of the running server as it started.
+  ServerApiTarget ApiTarget() const { return control_.ApiTarget(); }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 
@@ -92,7 +94,7 @@ class ServerFeature {
   bool keepAwakeSetting_ = true;
   std::mutex forCopiesMutex_;
   bool runningForCopies_ = false;
-  std::string adminPasswordForCopies_;
+  ServerApiTarget apiForCopies_;
 };
 
 }  // namespace korvane

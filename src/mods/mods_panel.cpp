@@ -142,6 +142,7 @@ void ModsPanel::SetGlobal(bool enabled) {
 
 void ModsPanel::Install(const std::function<std::string()>& choose) {
   if (RefusedWhileInstalling()) return;
+  if (hooks_.mayInstall && !hooks_.mayInstall()) return;
   bool restart = false;
   if (!MayChange(ModChange::kInstall, ModKind::kOfficial, "安装模组", &restart)) return;
   const std::string source = choose ? choose() : "";

@@ -41,6 +41,9 @@ struct ModsHooks {
   // "2026-12-16_05-30-00": the folder of a removal.
   std::function<std::string()> stamp;
   ReplacePolicy policy;
+  // Asked before an install: false refuses it (the hook told the host
+  // why: a restore or an update runs). Empty: always allowed.
+  std::function<bool()> mayInstall;
   // Runs `work` (an install, which may read a large archive) off the
   // window's thread while the windows keep answering, and returns once it
   // is done: false when the mods window was closed meanwhile. Empty: `work`
@@ -68,6 +71,8 @@ class ModsPanel {
   // An install is under way (true, and the host is told so): every other
   // change waits for it.
   bool RefusedWhileInstalling();
+  // An install is under way (on its thread, the window answering).
+  bool Installing() const { return installing_; }
 
  private:
   // Whether the change may go ahead now; `*restart` tells that the host

@@ -65,6 +65,8 @@ constexpr char kSaveStale[] = "save-stale";
 // new server build left uninstalled while mods are enabled.
 constexpr char kSafeStart[] = "safe-start";
 constexpr char kUpdateHeld[] = "update-held";
+// An update, a restore or a mod install refused while another of them ran.
+constexpr char kWorkRefused[] = "work-refused";
 }  // namespace log_kind
 
 constexpr int kActivityLogKeptDays = 14;

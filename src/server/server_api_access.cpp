@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "server/activity_log.h"
+#include "server/server_api_client.h"
 
 namespace korvane {
 
@@ -20,6 +21,14 @@ std::string DescribeApiFailure(const ApiResult& r) {
   if (r.status != 0) text += " (HTTP " + std::to_string(r.status) + ")";
   if (!r.detail.empty()) text += ": " + r.detail;
   return text;
+}
+
+ServerApiFactory MakeServerApiFactory(LoopbackHttp& http) {
+  return [&http](int port, const std::string& password) -> std::unique_ptr<ServerApi> {
+    // Given as both of the client's passwords, so that the client's own
+    // fallback tries nothing else: an empty password is never sent.
+    return std::make_unique<ServerApiClient>(http, port, ApiCredentials{password, password});
+  };
 }
 
 ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,

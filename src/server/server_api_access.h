@@ -1,17 +1,20 @@
 // How the panel reaches the running server's REST API: the settings it
-// takes from PalWorldSettings.ini, and a session that picks the password
-// and falls back to the other one once when the server refuses it.
+// takes from PalWorldSettings.ini, the one way clients are made, and a
+// session that picks the password and falls back to the other one once
+// when the server refuses it.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "server/server_api.h"
 
 namespace korvane {
 
 class ActivityLog;
+class LoopbackHttp;
 
 // RESTAPIEnabled, RESTAPIPort and AdminPassword of the game's settings
 // file, filled by the composition root (the world-settings reader).
@@ -21,9 +24,25 @@ struct ServerApiSettings {
   std::string adminPassword;
 };
 
+// What every request to a running server goes with: the settings of the
+// file and the main window's admin password (which the launch line passed)
+// as they were when that server started or was taken back. The server
+// reads the file only when it starts, so a port or password saved while it
+// runs is the next start's, never this run's.
+struct ServerApiTarget {
+  ServerApiSettings settings;
+  std::string windowPassword;
+};
+
 // Builds a client for http://127.0.0.1:<port>/v1/api/ with the password.
 using ServerApiFactory =
     std::function<std::unique_ptr<ServerApi>(int port, const std::string& password)>;
+
+// The one factory of the program: each client sends exactly the password
+// it is given (never an empty one after a 401); which password to try, and
+// the one fallback, are the session's. `http` outlives the factory and may
+// be used from several threads (each exchange stands alone).
+ServerApiFactory MakeServerApiFactory(LoopbackHttp& http);
 
 // One conversation with the server (a stop, a save before a backup). The
 // file's AdminPassword is tried first when it is set, otherwise the main
@@ -34,6 +53,8 @@ class ApiSession {
  public:
   ApiSession(ServerApiFactory factory, ServerApiSettings settings, std::string windowPassword,
              ActivityLog* log);
+  ApiSession(ServerApiFactory factory, const ServerApiTarget& target, ActivityLog* log)
+      : ApiSession(std::move(factory), target.settings, target.windowPassword, log) {}
 
   // RESTAPIEnabled is on and a client could be made.
   bool usable() const { return api_ != nullptr; }

@@ -65,8 +65,17 @@ void ServerControl::Log(const char* kind, const std::string& text) {
   if (hooks_.log) hooks_.log->Write(kind, text);
 }
 
-bool ServerControl::ApiEnabled() const {
-  return hooks_.apiSettings && hooks_.apiSettings().enabled;
+bool ServerControl::ApiEnabled() const { return ApiTarget().settings.enabled; }
+
+ServerApiTarget ServerControl::ApiTarget() const {
+  return runningApi_ ? *runningApi_ : FileApiTarget();
+}
+
+ServerApiTarget ServerControl::FileApiTarget() const {
+  ServerApiTarget now;
+  if (hooks_.apiSettings) now.settings = hooks_.apiSettings();
+  now.windowPassword = view_.Text(ids::kAdminPasswordBox);
+  return now;
 }
 
 void ServerControl::SetOperation(ServerOperation op) {
@@ -133,6 +142,9 @@ void ServerControl::StartServer(StartOrigin origin) {
     SetOperation(ServerOperation::kNone);
     return;
   }
+  // The server reads its settings file as it starts: what the file says
+  // now is what this run answers on, whatever is saved while it runs.
+  ServerApiTarget api = FileApiTarget();
   const uint32_t pid = processes_.RunProcess(serverDir_ + kLauncherName, line, serverDir_);
   SetOperation(ServerOperation::kNone);
   if (pid == 0) {
@@ -143,6 +155,7 @@ void ServerControl::StartServer(StartOrigin origin) {
   }
   Log(log_kind::kStart, "pid " + std::to_string(pid) +
                             (origin == StartOrigin::kAutomatic ? " (自动)" : ""));
+  runningApi_ = std::move(api);
   EnterRunningState(pid);
 }
 
@@ -169,10 +182,7 @@ void ServerControl::EnterRunningState(uint32_t pid) {
 void ServerControl::BeginStop(StopReason reason) {
   static const char* const kReasons[] = {"用户停止", "定时重启", "手动更新", "还原存档", "计划任务"};
   Log(log_kind::kStopRequested, kReasons[static_cast<int>(reason)]);
-  ServerApiSettings settings;
-  if (hooks_.apiSettings) settings = hooks_.apiSettings();
-  stopApi_ = std::make_unique<ApiSession>(hooks_.makeApi, settings,
-                                          view_.Text(ids::kAdminPasswordBox), hooks_.log);
+  stopApi_ = std::make_unique<ApiSession>(hooks_.makeApi, ApiTarget(), hooks_.log);
   StopPlan plan;
   plan.automaticRestart = reason == StopReason::kPeriodicRestart || reason == StopReason::kSchedule;
   plan.warnMinutes = hooks_.restartWarnMinutes ? hooks_.restartWarnMinutes()
@@ -214,6 +224,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
   stopApi_.reset();
   SetOperation(ServerOperation::kNone);
   consoleSearchUntil_ = 0;
+  runningApi_.reset();
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
   RunEnded();
@@ -224,6 +235,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
 }
 
 void ServerControl::EnterStoppedState() {
+  runningApi_.reset();
   view_.SetTimerPeriod(ids::kStatusTimer, 0);
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   RunEnded();
@@ -296,12 +308,10 @@ bool ServerControl::RestartGracefully(StopReason reason, const std::string& why)
 
 SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
     const std::function<int64_t()>& levelSavWriteTime, int maxSeconds,
-    std::function<bool()> waitASecond, std::optional<std::string> windowPassword) {
+    std::function<bool()> waitASecond, std::optional<ServerApiTarget> target) {
   if (!waitASecond) waitASecond = [this] { return processes_.ResponsiveWait(1); };
-  if (!windowPassword) windowPassword = view_.Text(ids::kAdminPasswordBox);
-  ServerApiSettings settings;
-  if (hooks_.apiSettings) settings = hooks_.apiSettings();
-  ApiSession session(hooks_.makeApi, settings, *windowPassword, hooks_.log);
+  if (!target) target = ApiTarget();
+  ApiSession session(hooks_.makeApi, *target, hooks_.log);
   const SaveBeforeCopy result = SaveWorldBeforeCopy(
       session, levelSavWriteTime, waitASecond, maxSeconds);
   if (result == SaveBeforeCopy::kSaved) Log(log_kind::kSaved, "备份前已保存世界");
@@ -333,6 +343,9 @@ bool ServerControl::TakeBack(const LeftServer& left, const std::string& why) {
   Log(log_kind::kAdopted, why + ": 已接管服务端进程 " + std::to_string(left.serverPid) +
                               (left.launcherPid ? " (启动器 " + std::to_string(left.launcherPid) + ")"
                                                 : " (启动器已不在)"));
+  // Its start was not seen: the file as it is now is the best knowledge
+  // of what it answers on.
+  runningApi_ = FileApiTarget();
   EnterRunningState(left.root());
   return true;
 }

@@ -88,8 +88,9 @@ struct ServerHooks {
   std::function<void(StartOrigin)> updateBeforeStart;
   // Told each time a start or stop begins or ends (see ServerOperation).
   std::function<void(ServerOperation)> operationChanged;
-  // The API settings of PalWorldSettings.ini, read afresh for each stop,
-  // and the client maker (WinHTTP in the program, fakes in tests).
+  // The API settings of PalWorldSettings.ini as the file is now (taken
+  // for a server at its start or adoption), and the client maker (WinHTTP
+  // in the program, fakes in tests).
   std::function<ServerApiSettings()> apiSettings;
   ServerApiFactory makeApi;
   // Restart_Warn_Minutes; kDefaultRestartWarnMinutes when not supplied.
@@ -165,12 +166,17 @@ class ServerControl {
   // save_before_copy.h for what each answer means to the copy.
   // `waitASecond` replaces the responsive wait where the copy runs off the
   // window's thread (which has no window to keep answering).
-  // Off the window's thread `windowPassword` stands for the admin password
-  // box, which only the window's thread may read.
+  // Off the window's thread `target` stands for ApiTarget(), which only the
+  // window's thread may read.
   SaveBeforeCopy SaveWorldBeforeBackup(const std::function<int64_t()>& levelSavWriteTime,
                                        int maxSeconds = 30,
                                        std::function<bool()> waitASecond = {},
-                                       std::optional<std::string> windowPassword = std::nullopt);
+                                       std::optional<ServerApiTarget> target = std::nullopt);
+  // What every request to the server goes with: while a server runs (or is
+  // being stopped), the API settings and admin password it started with or
+  // was taken back with; otherwise the file and the window as they are now,
+  // which is what the next start takes.
+  ServerApiTarget ApiTarget() const;
   // The host asked for a restart now (after saving the world settings):
   // the same countdown, save, shutdown and start again.
   bool RestartGracefully() {
@@ -216,6 +222,8 @@ class ServerControl {
   void DriveRestart();
   void Log(const char* kind, const std::string& text);
   bool ApiEnabled() const;
+  // The file's API settings and the window's admin password as they are now.
+  ServerApiTarget FileApiTarget() const;
 
   MainView& view_;
   ProcessControl& processes_;
@@ -228,6 +236,9 @@ class ServerControl {
   // The stop under way: a periodic restart's (driven by status ticks) or
   // StopServer's (driven by its own responsive waits).
   std::unique_ptr<ApiSession> stopApi_;
+  // The API of the server that runs, taken when it was launched or taken
+  // back; none while stopped.
+  std::optional<ServerApiTarget> runningApi_;
   std::unique_ptr<GracefulStop> stop_;
   bool stopDrivenByTicks_ = false;
   // Until when (monotonic ms) the status tick looks for the console to

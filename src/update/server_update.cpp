@@ -1,5 +1,7 @@
 #include "update/server_update.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +83,16 @@ void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::st
                   "正在更新游戏服务端 (SteamCMD)" + (line.empty() ? "" : ": " + line));
   };
   updating_ = true;
+  const auto now = [this] {
+    if (monotonicMs_) return monotonicMs_();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
+  };
+  // One bound for the whole repair, not one per run: a run that fails late
+  // would otherwise hold an unattended restart's server down for the
+  // timeout once more with every retry.
+  const int64_t deadline = now() + timeoutMs;
   SteamCmdVerdict verdict;
   int retries = 0;
   const std::string manifest = AppManifestPath(paths_.dataDir);
@@ -89,11 +101,12 @@ void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::st
   std::optional<std::string> manifestBefore;
   for (;;) {
     const WaitedRun run =
-        shell_.RunAndWaitCaptured(script, workDir, timeoutMs, outputPath, showProgress);
+        shell_.RunAndWaitCaptured(script, workDir, std::max<int64_t>(deadline - now(), 1),
+                                  outputPath, showProgress);
     std::string output;
     (void)ReadWholeFile(outputPath, &output);
     verdict = JudgeSteamCmdRun(run, output);
-    if (!ShouldRetrySteamCmd(verdict, retries)) break;
+    if (!ShouldRetrySteamCmd(verdict, retries) || deadline - now() <= 0) break;
     ++retries;
     // A manifest stuck half way through an earlier update fails every run
     // at once (state 0x6); without it SteamCMD checks the files afresh.
@@ -137,7 +150,8 @@ void ServerUpdater::RunScriptWithRepair(const std::string& script, const std::st
     case Kind::kTimedOut: {
       char minutes[32];
       std::snprintf(minutes, sizeof minutes, "%g", static_cast<double>(timeoutMs) / 60000);
-      Note(std::string(beforeStart ? "自动更新" : "手动更新") + "超过 " + minutes +
+      Note(std::string(beforeStart ? "自动更新" : "手动更新") +
+           (retries > 0 ? "及其修复重试共" : "") + "超过 " + minutes +
            " 分钟 (Update_Timeout_Minutes) 仍未结束: 已结束更新脚本和 SteamCMD" + after);
       break;
     }

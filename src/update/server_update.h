@@ -3,6 +3,7 @@
 // label "更新游戏官方服务端".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ class ServerUpdater {
   // (a balloon and the webhook besides the log).
   void SetFailureLog(LogFn log) { failureLog_ = std::move(log); }
 
+  // Milliseconds of a clock that only goes forward (the steady clock when
+  // not set): what bounds the whole repair of one update.
+  using MonotonicFn = std::function<int64_t()>;
+  void SetMonotonicClock(MonotonicFn now) { monotonicMs_ = std::move(now); }
+
   // Steam's current build as last learnt (the build check before a start,
   // the periodic update check); nullopt when not known.
   using SteamBuildFn = std::function<std::optional<std::string>()>;
@@ -90,10 +96,11 @@ class ServerUpdater {
   bool SteamCmdReady(Attended attended = Attended::kUser);
   // Writes and runs the automatic script once SteamCMD is `ready`.
   void RunAutoScript(bool ready);
-  // Runs `script` to its end, bounded by Update_Timeout_Minutes, with
-  // SteamCMD's output captured; a failed update is repaired (the app
-  // manifest removed) and run again, up to kSteamCmdRetries times. Then the
-  // installed build is held against Steam's. Each step is logged.
+  // Runs `script` to its end with SteamCMD's output captured; a failed
+  // update is repaired (the app manifest removed) and run again, up to
+  // kSteamCmdRetries times. The runs together are bounded by
+  // Update_Timeout_Minutes: a retry gets what is left. Then the installed
+  // build is held against Steam's. Each step is logged.
   void RunScriptWithRepair(const std::string& script, const std::string& workDir,
                            bool beforeStart);
   // The installed build against Steam's, after an update that took.
@@ -109,6 +116,7 @@ class ServerUpdater {
   LogFn log_;
   LogFn failureLog_;
   SteamBuildFn steamBuild_;
+  MonotonicFn monotonicMs_;
   std::string statusNote_;
   unsigned failuresReported_ = 0;
   bool updating_ = false;

@@ -16,8 +16,9 @@
 
 namespace korvane {
 
-// Removals of the app manifest and runs again after a failed update.
-constexpr int kSteamCmdRetries = 3;
+// Removals of the app manifest and runs again after a failed update: one
+// validating run afresh; all of them together within Update_Timeout_Minutes.
+constexpr int kSteamCmdRetries = 1;
 
 struct SteamCmdVerdict {
   enum class Kind {

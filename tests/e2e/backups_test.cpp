@@ -784,6 +784,53 @@ TEST(Backups, ALargeRestoreShowsItsProgressWhileBothWindowsKeepAnswering) {
 namespace korvane::e2e {
 namespace {
 
+// While a restore swaps the save, no way of starting the server gets
+// through: the tray's 启动/停止 is refused with the reason, and the game
+// never loads the world half way through the swap.
+TEST(BackupsWithServer, TheTraysStartIsRefusedWhileARestoreRuns) {
+  RunDir run;
+  StandIns standIns(run);
+  WriteLiveSave(run, "today");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  const std::string bytes(64 << 10, 'r');
+  for (int i = 0; i < 600; ++i) {
+    run.Write(std::string(kStore) + "\\1700000000\\Saved\\SaveGames\\0\\ABC\\Many\\" +
+                  std::to_string(i) + ".sav",
+              bytes);
+  }
+  Panel panel(run);
+  HWND tray = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto found = TopWindows(panel.pid(), L"KorvaneTray");
+    tray = found.empty() ? nullptr : found.front();
+    return tray != nullptr;
+  }));
+  Manager manager(panel);
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(1));
+  manager.Click(ids::kRestoreBackupButton);
+  auto box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return manager.Text(ids::kBackupProgressLabel).rfind("正在还原存档: ", 0) == 0; }, 20000));
+  PostMessageW(tray, WM_COMMAND, MAKEWPARAM(ids::kTrayStartStop, 0), 0);
+  auto refused = Box(panel, " Info");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->text, " 正在还原存档, 请等待还原完成后再启动服务端 ");
+  Answer(*refused, IDOK);
+  box = Box(panel, " Success");
+  ASSERT_TRUE(box);
+  Answer(*box, IDOK);
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_EQ(CountProcessesNamed(kLauncherExe), 0);
+  EXPECT_TRUE(Starts(run).empty());
+  EXPECT_TRUE(LogHas(run, "[start-failed] 正在还原存档, 请等待还原完成后再启动服务端"));
+  EXPECT_EQ(Tree(run.At(std::string(kLive) + "\\SaveGames")),
+            Tree(run.At(std::string(kStore) + "\\1700000000\\Saved\\SaveGames")));
+  panel.Close();
+}
+
 // A point also holds which mods were on; a restore offers them back only
 // when they differ from today's, as a second tick box of its question.
 TEST(Backups, APointHoldsTheModSettingsAndTheRestoreOffersThemWhenTheyDiffer) {

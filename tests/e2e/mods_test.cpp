@@ -159,6 +159,14 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   // Both windows answer while the archive is installed; a switch waits.
   SelectListRow(panel.pid(), list, 1);
   Click(window, ids::kModsToggleButton);
+  // A start from the main window's menu would load the half-written mod:
+  // refused, with the reason.
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartStop, 0), 0);
+  auto refused = WaitForMessageBox(panel.pid(), 10000, " Info");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->text, " 正在安装模组, 请等待安装完成后再启动服务端 ");
+  EXPECT_EQ(WindowText(result), installing);
+  Answer(*refused, IDOK);
   int answered = 0;
   while (WindowText(result) == installing) {
     for (HWND w : {window, panel.main()}) {
@@ -177,6 +185,8 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   EXPECT_EQ(ListCount(list), 5);
   // The switch clicked during the install was refused: the official mod is still on.
   EXPECT_EQ(ListCell(panel.pid(), list, 1, 4), "已启用");
+  EXPECT_TRUE(Starts(run).empty());
+  EXPECT_NE(ActivityLogText(run).find("[start-failed] 正在安装模组"), std::string::npos);
   fs::remove(archive);
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));

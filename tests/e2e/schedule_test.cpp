@@ -326,9 +326,9 @@ TEST(Schedule, ABuildThatWillNotInstallRestartsTheServerOnlyOnce) {
   EXPECT_EQ(CountOf(log, "[update-found]"), 1u) << log;
   EXPECT_EQ(CountOf(log, "[restart]"), 1u) << log;
   EXPECT_EQ(Starts(run).size(), 2u);
-  // The one update restart ran SteamCMD once and retried it three times
-  // (each after removing the app manifest); the later checks ran it no more.
-  EXPECT_EQ(CountOf(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update 2394010"), 4u);
+  // The one update restart ran SteamCMD once and retried it once (after
+  // removing the app manifest); the later checks ran it no more.
+  EXPECT_EQ(CountOf(run.Read("PaLWorld_Data\\steamcmd-calls.txt"), "+app_update 2394010"), 2u);
   EXPECT_TRUE(panel.Close());
 }
 

@@ -199,6 +199,48 @@ TEST(Unattended, AHungServerIsEndedAndStartedAgain) {
   EXPECT_TRUE(panel.Close());
 }
 
+// The REST port saved while the server runs is the next start's: the
+// running server still answers on the port it started with, so the
+// watchdog finds it well and a stop reaches it the graceful way.
+TEST(Unattended, AnApiPortSavedWhileTheServerRunsWaitsForTheNextStart) {
+  RunDir run;
+  StandInsGuard guard;
+  const Json options = {{"console_delay_ms", 0}, {"save_interval_ms", 0}};
+  const int port = InstallServer(run, options,
+                                 {{settings::kHangChecks, "2"},
+                                  {settings::kHangCheckSeconds, "1"},
+                                  {settings::kPlayersPollSeconds, "3600"}});
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  ASSERT_TRUE(WaitUntilServing(port));
+  int newPort = FreePort();
+  while (newPort == port) newPort = FreePort();
+  WriteApiSettings(run, true, newPort, "file-pw");
+  // Looks a second apart keep reaching the running server.
+  const size_t looks = RequestsTo(run, "info").size();
+  EXPECT_TRUE(WaitUntil([&] { return RequestsTo(run, "info").size() >= looks + 4; }, 20000));
+  EXPECT_EQ(ActivityLogText(run).find("[hang]"), std::string::npos) << ActivityLogText(run);
+  EXPECT_EQ(Starts(run).size(), 1u);
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "停止运行");
+
+  panel.Click(ids::kStartStopButton);
+  auto box = WaitForMessageBox(panel.pid(), 10000, " Kill");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+  ASSERT_TRUE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "启动服务端"; }, 60000));
+  EXPECT_FALSE(RequestsTo(run, "shutdown").empty());
+  EXPECT_NE(run.Read(std::string(kServerRel) + "PalServer.exits.log").find("shutdown"),
+            std::string::npos);
+
+  // The next start takes the file as it is now.
+  ASSERT_TRUE(StartServer(panel));
+  ASSERT_TRUE(WaitUntilServing(newPort));
+  const size_t before = RequestsTo(run, "info").size();
+  EXPECT_TRUE(WaitUntil([&] { return RequestsTo(run, "info").size() >= before + 2; }, 15000));
+  EXPECT_EQ(ActivityLogText(run).find("[hang]"), std::string::npos) << ActivityLogText(run);
+  EXPECT_TRUE(panel.Close());
+}
+
 // A world that silently stops being saved while a player is online: the
 // panel asks the server to save, and when Level.sav still does not change,
 // warns. The limit and the wait after the request are seconds here

@@ -473,30 +473,26 @@ void InstallStuckServer(const RunDir& run, const std::string& control) {
   run.Write("PaLWorld_Data\\steamcmd-control.txt", control);
 }
 
-// SteamCMD failing twice with state 0x6 (as after 1.0 with a manifest left
-// half way): each failure removes the manifest and runs the update again,
-// the third run installs Steam's build, the log tells each step and the
-// server starts on the new build.
-TEST(Update, AnUpdateFailingTwiceIsRepairedByRemovingTheManifestAndRunAgain) {
+// SteamCMD failing with state 0x6 (as after 1.0 with a manifest left half
+// way): the failure removes the manifest and runs the update once more,
+// which installs Steam's build; the log tells each step and the server
+// starts on the new build.
+TEST(Update, AnUpdateThatFailsIsRepairedByRemovingTheManifestAndRunningItOnceMore) {
   RunDir run;
   ProcessesGuard guard;  // ends before the run directory goes
-  InstallStuckServer(run, "public_buildid=20000\r\napp_update_fail_runs=2\r\n");
+  InstallStuckServer(run, "public_buildid=20000\r\napp_update_fail_runs=1\r\n");
   Panel panel(run);
   panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 90000)) << ActivityLogText(run);
   EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-manifest.txt"),
-            "appmanifest present\r\nappmanifest absent\r\nappmanifest absent\r\n");
-  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-update-runs.txt"), "3");
+            "appmanifest present\r\nappmanifest absent\r\n");
+  EXPECT_EQ(run.Read("PaLWorld_Data\\steamcmd-update-runs.txt"), "2");
   const std::string log = ActivityLogText(run);
-  for (const char* retry : {"1/3", "2/3"}) {
-    EXPECT_NE(log.find("[update-run] SteamCMD 更新失败 (Error! App '2394010' state is 0x6 after "
-                       "update job.): 已删除 steamapps\\appmanifest_2394010.acf, 第 " +
-                       std::string(retry) + " 次重试"),
-              std::string::npos)
-        << log;
-  }
-  EXPECT_EQ(log.find("3/3"), std::string::npos) << log;
-  EXPECT_NE(log.find("[update-run] SteamCMD 更新成功 (重试 2 次后)"), std::string::npos) << log;
+  EXPECT_NE(log.find("[update-run] SteamCMD 更新失败 (Error! App '2394010' state is 0x6 after "
+                     "update job.): 已删除 steamapps\\appmanifest_2394010.acf, 第 1/1 次重试"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("[update-run] SteamCMD 更新成功 (重试 1 次后)"), std::string::npos) << log;
   EXPECT_NE(log.find("已安装的服务端 build 20000 与 Steam 上的相同"), std::string::npos) << log;
   EXPECT_EQ(log.find("[update-failed]"), std::string::npos) << log;
   EXPECT_NE(run.Read("PaLWorld_Data\\steamapps\\appmanifest_2394010.acf").find("\"20000\""),

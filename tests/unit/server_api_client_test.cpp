@@ -2,6 +2,8 @@
 // builds, the password it chooses, and how it reads the answers.
 #include "server/server_api_client.h"
 
+#include "server/server_api_access.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -366,6 +368,46 @@ TEST(ServerApiEndpoint, Base64MatchesTheStandardVectors) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Base64(in), out) << in;
   EXPECT_EQ(BasicAuthorization(""), "Basic YWRtaW46");
+}
+
+// The program's one client factory with the session over it, as every
+// feature (the stops, the hang watch, the players) talks to the server:
+// the session's two passwords, each tried once, and never an empty one.
+TEST(ServerApiFactory, ASessionTriesItsTwoPasswordsAndNeverAnEmptyOne) {
+  struct Case {
+    const char* name;
+    std::string file, window;
+    std::set<std::string> accepted;
+    std::vector<std::string> tried;
+    ErrorCode code;
+  } cases[] = {
+      {"file's taken", "file", "win", {"file"}, {"file"}, ErrorCode::kOk},
+      {"window's taken after a 401", "file", "win", {"win"}, {"file", "win"}, ErrorCode::kOk},
+      {"only the window's", "", "win", {"win"}, {"win"}, ErrorCode::kOk},
+      {"a server without a password is not tried with none", "file", "win", {""},
+       {"file", "win"}, ErrorCode::kUnauthorized},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTransport transport;
+    transport.acceptAll = false;
+    transport.candidates = {c.file, c.window};
+    if (c.file.empty()) transport.candidates = {c.window};
+    for (const std::string& p : c.accepted) transport.accepted.insert(BasicAuthorization(p));
+    ServerApiSettings settings;
+    settings.enabled = true;
+    settings.port = 8313;
+    settings.adminPassword = c.file;
+    ApiSession session(MakeServerApiFactory(transport), ServerApiTarget{settings, c.window},
+                       nullptr);
+    const ApiResult r = session.Call("save", [](ServerApi& api) { return api.Save(); });
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(transport.Tried(), c.tried);
+    for (const LoopbackRequest& request : transport.requests) {
+      EXPECT_NE(request.authorization, BasicAuthorization("")) << "an empty password was sent";
+      EXPECT_EQ(request.port, 8313);
+    }
+  }
 }
 
 }  // namespace

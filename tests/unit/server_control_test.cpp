@@ -546,6 +546,39 @@ TEST_F(ServerControlTest, ARestartAskedForNowCountsDownAndStartsAgain) {
   EXPECT_EQ(kinds.back(), "start");
 }
 
+// The server reads PalWorldSettings.ini only as it starts. A port or
+// password saved while it runs must not be used until the next start: the
+// stop (and with it the restart) would otherwise knock on a port nobody
+// answers, and the server would be ended by force without a save.
+TEST_F(ServerControlTest, ARunningServerIsAskedOnThePortAndPasswordItStartedWith) {
+  apiSettings.enabled = true;
+  apiSettings.port = 8212;
+  apiSettings.adminPassword = "at-start";
+  view.texts[ids::kAdminPasswordBox] = "window-at-start";
+  warnMinutes = 0;
+  view.checks[ids::kTimedRestartCheckbox] = false;
+  Start();
+  // Saved while it runs: the file and the window's box.
+  apiSettings.port = 9999;
+  apiSettings.adminPassword = "saved-later";
+  view.texts[ids::kAdminPasswordBox] = "window-later";
+  ASSERT_TRUE(control.RestartGracefully());
+  Tick(10);
+  ASSERT_EQ(processes.runs.size(), 2u) << "started again";
+  ASSERT_FALSE(api.requests.empty());
+  for (int port : api.ports) EXPECT_EQ(port, 8212);
+  for (const auto& r : api.requests) EXPECT_EQ(r.password, "at-start") << r.what;
+  EXPECT_EQ(std::count(events.begin(), events.end(), "end 100"), 0) << "never ended by force";
+
+  // The next run took the file as it was at its start.
+  api.ports.clear();
+  api.requests.clear();
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  ASSERT_FALSE(api.ports.empty());
+  for (int port : api.ports) EXPECT_EQ(port, 9999);
+  for (const auto& r : api.requests) EXPECT_EQ(r.password, "saved-later") << r.what;
+}
+
 TEST_F(ServerControlTest, StopServerRefusesWhileAStartIsInProgress) {
   StopResult during = StopResult::kStopped;
   bool inProgress = false;

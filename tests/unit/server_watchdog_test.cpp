@@ -53,6 +53,19 @@ TEST_F(ServerWatchdogTest, AServerLeftRunningIsTakenBackWatchedAndStoppedGracefu
   EXPECT_EQ(Runs(), 0);
 }
 
+// Its start was not seen: the file as it was when the server was taken
+// back is what it is asked with, whatever is saved later.
+TEST_F(ServerWatchdogTest, AServerTakenBackIsStoppedOnThePortItWasTakenBackWith) {
+  apiSettings.enabled = true;
+  apiSettings.port = 8300;
+  ASSERT_TRUE(control.AdoptLeftServer());
+  apiSettings.port = 8400;
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  ASSERT_FALSE(api.ports.empty());
+  EXPECT_EQ(api.ports, std::vector<int>(api.ports.size(), 8300));
+  EXPECT_EQ(api.Names().back(), "shutdown");
+}
+
 TEST_F(ServerWatchdogTest, WithoutItsLauncherTheServerItselfIsWatchedAndACrashRestarts) {
   processes.table.erase(processes.table.begin() + 1);  // the launcher has gone
   processes.running.erase(40);

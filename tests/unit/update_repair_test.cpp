@@ -75,11 +75,10 @@ TEST(SteamCmdVerdict, ErrorLinesAndExitCodesAgainstTheSuccessLine) {
   }
 }
 
-TEST(SteamCmdVerdict, OnlyFailuresAreRetriedAndAtMostThreeTimes) {
+TEST(SteamCmdVerdict, OnlyFailuresAreRetriedAndOnlyOnce) {
   const SteamCmdVerdict failed{SteamCmdVerdict::Kind::kFailed, kState6};
   EXPECT_TRUE(ShouldRetrySteamCmd(failed, 0));
-  EXPECT_TRUE(ShouldRetrySteamCmd(failed, 2));
-  EXPECT_FALSE(ShouldRetrySteamCmd(failed, 3));
+  EXPECT_FALSE(ShouldRetrySteamCmd(failed, 1));
   for (const auto kind : {SteamCmdVerdict::Kind::kSucceeded, SteamCmdVerdict::Kind::kTimedOut,
                           SteamCmdVerdict::Kind::kClosing, SteamCmdVerdict::Kind::kNotStarted}) {
     EXPECT_FALSE(ShouldRetrySteamCmd({kind, ""}, 0)) << static_cast<int>(kind);
@@ -130,6 +129,7 @@ class ScriptedSteamCmd : public Shell {
   struct Run {
     std::string output;
     int exitCode;
+    int64_t tookMs = 0;  // how long SteamCMD works before it ends
   };
   explicit ScriptedSteamCmd(std::string dataDir) : dataDir_(std::move(dataDir)) {}
   bool RunCommandLine(const std::string&, const std::string&, ShowMode, WaitMode) override {
@@ -138,11 +138,20 @@ class ScriptedSteamCmd : public Shell {
   bool Open(const std::string&, const std::string&, const std::string&, ShowMode) override {
     return false;
   }
-  WaitedRun RunAndWaitCaptured(const std::string&, const std::string&, int64_t,
+  WaitedRun RunAndWaitCaptured(const std::string&, const std::string&, int64_t timeoutMs,
                                const std::string& outputPath,
                                const std::function<void()>& everySecond) override {
     const Run& run = runs[std::min(calls, runs.size() - 1)];
     ++calls;
+    timeouts.push_back(timeoutMs);
+    // As the real wait: ended at the bound, with all it started.
+    if (run.tookMs > timeoutMs) {
+      nowMs += timeoutMs;
+      WaitedRun ended = Ended(-1);
+      ended.timedOut = true;
+      return ended;
+    }
+    nowMs += run.tookMs;
     std::error_code ec;
     manifestSeen.push_back(std::filesystem::exists(PathFromUtf8(AppManifestPath(dataDir_)), ec));
     EXPECT_TRUE(WriteFileAtomically(outputPath, run.output));
@@ -157,6 +166,8 @@ class ScriptedSteamCmd : public Shell {
   std::vector<Run> runs;
   std::string installs;
   size_t calls = 0;
+  std::vector<int64_t> timeouts;  // the bound of each run
+  int64_t nowMs = 5000000;        // the updater's clock, moved on by the runs
   std::vector<bool> manifestSeen;
 
  private:
@@ -183,6 +194,7 @@ class UpdateRepair : public ::testing::Test {
     updater.SetLog([this](const std::string& line) { log.push_back(line); });
     updater.SetFailureLog([this](const std::string& line) { failures.push_back(line); });
     updater.SetSteamBuild([this] { return steam; });
+    updater.SetMonotonicClock([this] { return shell.nowMs; });
     return updater;
   }
 
@@ -194,48 +206,46 @@ class UpdateRepair : public ::testing::Test {
   std::vector<std::string> log, failures;
 };
 
-TEST_F(UpdateRepair, TwoFailuresAreRepairedByRemovingTheManifestAndTheThirdRunTakes) {
+TEST_F(UpdateRepair, AFailureIsRepairedByRemovingTheManifestAndTheRetryTakes) {
   PlaceStuckManifest();
-  shell.runs = {{kState6, 8}, {kState6, 8}, {kInstalled, 0}};
+  shell.runs = {{kState6, 8}, {kInstalled, 0}};
   shell.installs = "20000";
   steam = "20000";
   ServerUpdater updater = Updater();
   updater.AutoUpdateBeforeStart();
-  EXPECT_EQ(shell.calls, 3u);
+  EXPECT_EQ(shell.calls, 2u);
   // The stuck manifest was there for the first run only.
-  EXPECT_EQ(shell.manifestSeen, (std::vector<bool>{true, false, false}));
-  ASSERT_EQ(log.size(), 4u);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_NE(log[i].find(kState6), std::string::npos) << log[i];
-    EXPECT_NE(log[i].find("已删除 steamapps\\appmanifest_2394010.acf"), std::string::npos) << log[i];
-    EXPECT_NE(log[i].find("第 " + std::to_string(i + 1) + "/3 次重试"), std::string::npos) << log[i];
-  }
-  EXPECT_EQ(log[2], "SteamCMD 更新成功 (重试 2 次后)");
-  EXPECT_NE(log[3].find("build 20000 与 Steam 上的相同"), std::string::npos) << log[3];
+  EXPECT_EQ(shell.manifestSeen, (std::vector<bool>{true, false}));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_NE(log[0].find(kState6), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("已删除 steamapps\\appmanifest_2394010.acf"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("第 1/1 次重试"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "SteamCMD 更新成功 (重试 1 次后)");
+  EXPECT_NE(log[2].find("build 20000 与 Steam 上的相同"), std::string::npos) << log[2];
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(updater.FailuresReported(), 0u);
   EXPECT_EQ(updater.StatusNote(), "");
   EXPECT_EQ(view.texts[ids::kServerStatusLabel], "status before");
 }
 
-TEST_F(UpdateRepair, AfterThreeRetriesTheFailureIsReportedAndTheStartGoesOn) {
+TEST_F(UpdateRepair, AfterItsRetryTheFailureIsReportedAndTheStartGoesOn) {
   const std::string installed = "\"AppState\"\n{\n\t\"buildid\"\t\t\"16000000\"\n}\n";
   ASSERT_TRUE(WriteFileAtomically(AppManifestPath(paths.dataDir), installed));
   shell.runs = {{kState6, 8}};
   ServerUpdater updater = Updater();
   updater.AutoUpdateBeforeStart();
-  EXPECT_EQ(shell.calls, 4u);  // the run and three retries
-  EXPECT_EQ(shell.manifestSeen, (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(shell.calls, 2u);  // the run and its retry
+  EXPECT_EQ(shell.manifestSeen, (std::vector<bool>{true, false}));
   // Nothing helped: the manifest goes back, and with it the installed build
   // the update checks read.
   std::string back;
   ASSERT_TRUE(ReadWholeFile(AppManifestPath(paths.dataDir), &back));
   EXPECT_EQ(back, installed);
   EXPECT_EQ(InstalledBuildId(paths.dataDir), std::optional<std::string>("16000000"));
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_NE(log[3].find("已放回原来的"), std::string::npos) << log[3];
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[1].find("已放回原来的"), std::string::npos) << log[1];
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_NE(failures[0].find("已重试 3 次"), std::string::npos) << failures[0];
+  EXPECT_NE(failures[0].find("已重试 1 次"), std::string::npos) << failures[0];
   EXPECT_NE(failures[0].find(kState6), std::string::npos) << failures[0];
   EXPECT_NE(failures[0].find("服务端照常启动"), std::string::npos) << failures[0];
   EXPECT_EQ(updater.StatusNote(), failures[0]);
@@ -277,7 +287,7 @@ TEST_F(UpdateRepair, TheManualUpdateIsRepairedTheSameWayAndNeverSaysTheServerSta
   shell.runs = {{"", 8}};
   view.answers = {kIdYes};
   updater.ManualUpdate();
-  EXPECT_EQ(shell.calls, 4u);
+  EXPECT_EQ(shell.calls, 2u);
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("SteamCMD 退出代码 8"), std::string::npos) << failures[0];
   EXPECT_EQ(failures[0].find("照常启动"), std::string::npos) << failures[0];
@@ -294,6 +304,53 @@ TEST_F(UpdateRepair, WhileItRunsTheStatusLineShowsSteamCmdsLatestLine) {
   EXPECT_EQ(shown.front(),
             "正在更新游戏服务端 (SteamCMD): Update state (0x61) downloading, progress: 5.00");
   EXPECT_EQ(shown.back(), "status before");
+}
+
+// The whole repair of one update is bounded by Update_Timeout_Minutes: a
+// run that fails late leaves its retry only what is left, and one retry
+// at most. An unattended restart's server is then started on the build
+// that is there, and the host is told.
+TEST_F(UpdateRepair, TheWholeRepairIsBoundedByTheUpdateTimeoutOnce) {
+  constexpr int64_t kMinute = 60000;
+  const struct {
+    const char* name;
+    std::vector<ScriptedSteamCmd::Run> runs;
+    std::vector<int64_t> timeouts;
+    int64_t tookMs;
+    const char* told;  // in the failure reported
+  } cases[] = {
+      {"fails late, the retry hangs",
+       {{kState6, 8, 25 * kMinute}, {"", 0, 60 * kMinute}},
+       {30 * kMinute, 5 * kMinute},
+       30 * kMinute,
+       "超过 30 分钟 (Update_Timeout_Minutes) 仍未结束"},
+      {"fails again and again, quickly",
+       {{kState6, 8, 1 * kMinute}},
+       {30 * kMinute, 29 * kMinute},
+       2 * kMinute,
+       "已重试 1 次"},
+      {"fails at the bound: no time is left for a retry",
+       {{kState6, 8, 30 * kMinute}},
+       {30 * kMinute},
+       30 * kMinute,
+       kState6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.runs = c.runs;
+    shell.calls = 0;
+    shell.timeouts.clear();
+    failures.clear();
+    const int64_t started = shell.nowMs;
+    ServerUpdater updater = Updater();
+    updater.AutoUpdateBeforeStart(ServerUpdater::Attended::kUnattended);
+    EXPECT_EQ(shell.timeouts, c.timeouts);
+    EXPECT_EQ(shell.nowMs - started, c.tookMs);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(c.told), std::string::npos) << failures[0];
+    EXPECT_NE(failures[0].find("服务端照常启动"), std::string::npos) << failures[0];
+    EXPECT_FALSE(updater.Updating());
+  }
 }
 
 }  // namespace
