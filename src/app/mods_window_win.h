@@ -23,6 +23,9 @@ class ModsWindow : public ui::Window, public ModsView {
   // also receives 不加载模组启动).
   bool Create(HINSTANCE instance, HWND owner);
 
+  // An install is under way (also after the window was closed).
+  bool installing() const { return panel_.installing(); }
+
   // ModsView
   void ShowMods(const ModScan& scan, const std::string& note) override;
   int SelectedRow() const override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -19,7 +20,6 @@ constexpr char kDisabled[] = ".disabled";
 // The files of one Pak mod: the .pak and, for mods built for the engine's
 // newer container format, the .utoc/.ucas pair beside it.
 const char* const kPakParts[] = {".pak", ".utoc", ".ucas"};
-constexpr size_t kMaxArchiveBytes = size_t{1} << 30;
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -149,102 +149,125 @@ std::string DirPart(const std::string& name) {
   return slash == std::string::npos ? "" : name.substr(0, slash + 1);
 }
 
-// A folder of ours beside the target, not yet taken.
-std::string StagingDir(const std::string& parent) {
-  for (int n = 1;; ++n) {
-    const std::string dir = JoinPath(parent, ".korvane-install-" + std::to_string(n));
-    if (!Exists(dir)) return dir;
+// The letters Windows folds when it compares file names, for the scripts
+// mod names use (Latin, Greek, Cyrillic, full-width Latin): enough to tell
+// two names of one archive that NTFS would take for one file.
+char16_t FoldChar(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 0x20);
+  if (c < 0x80) return c;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
+      (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A)) {
+    return static_cast<char16_t>(c + 0x20);
   }
+  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
+  // Latin Extended-A: capital and small letters alternate.
+  const bool evenCapital = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  const bool oddCapital = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  if ((evenCapital && c % 2 == 0) || (oddCapital && c % 2 == 1)) return static_cast<char16_t>(c + 1);
+  return c;
 }
 
-void RemoveStaging(const std::string& dir) {
-  std::error_code ec;
-  fs::remove_all(PathFromUtf8(dir), ec);
-}
-
-// Writes `names` (relative to `prefix` in the source) below `dir`.
-bool WriteAll(const Source& source, const std::vector<std::string>& names,
-              const std::string& prefix, const std::string& dir, bool flatten) {
-  for (const std::string& name : names) {
-    const std::string relative = flatten ? LastPart(name) : name.substr(prefix.size());
-    const std::string to = JoinPath(dir, relative);
-    if (!CreateDirectoryChain(ParentDir(to) + kPathSep)) return false;
-    if (!source.write(name, to)) return false;
+// One path as Windows would find it: letters folded, and the dots and
+// blanks it drops from the end of each part taken off.
+std::u16string FoldedPath(const std::string& name) {
+  std::u16string folded;
+  for (char16_t c : Utf8ToUtf16(name)) folded += c == u'\\' ? u'/' : FoldChar(c);
+  std::u16string out;
+  size_t at = 0;
+  while (at <= folded.size()) {
+    size_t end = folded.find(u'/', at);
+    if (end == std::u16string::npos) end = folded.size();
+    std::u16string part = folded.substr(at, end - at);
+    while (!part.empty() && (part.back() == u'.' || part.back() == u' ')) part.pop_back();
+    if (!out.empty() || at > 0) out += u'/';
+    out += part;
+    at = end + 1;
   }
-  return true;
+  return out;
 }
 
 ModInstall Refused(const std::string& text) {
   return Failed<ModInstall>(ErrorCode::kBadAnswer, text);
 }
 
-ModInstall InstallOfficial(const std::string& serverDir, const Source& source,
-                           const std::string& infoName) {
-  std::string json;
-  if (!source.read(infoName, &json)) return Refused("无法读取 " + infoName);
-  ModRow info;
-  if (!ReadModInfo(json, &info)) return Refused(info.problem + "，未安装");
-  const std::string& package = info.packageName;
-  if (!SafeEntryName(package) || package.find_first_of("/\\") != std::string::npos) {
-    return Refused("PackageName \"" + package + "\" 不能用作文件夹名，未安装");
-  }
-  const std::string workshop = WorkshopDir(serverDir);
-  const std::string target = JoinPath(workshop, package);
-  if (Exists(target)) return Refused("已安装同名模组 " + target + "，请先移除旧的");
-  const std::string prefix = DirPart(infoName);
-  std::vector<std::string> names;
-  for (const std::string& name : source.files) {
-    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(name);
-  }
-  CreateDirectoryChain(workshop);
-  const std::string staging = StagingDir(workshop);
-  if (!WriteAll(source, names, prefix, staging, false) ||
-      !RenameRetrying(staging, target, ReplacePolicy())) {
-    RemoveStaging(staging);
-    return Failed<ModInstall>(ErrorCode::kCannotWrite, "无法写入 " + target + "，未安装");
-  }
-  ModInstall result;
-  result.kind = ModKind::kOfficial;
-  result.name = package;
-  result.target = target;
-  result.detail = "已安装官方模组 " + package + " 到 " + target;
-  return result;
-}
+constexpr char kNothingWritten[] = "，已拒绝，未写入任何文件";
 
-ModInstall InstallPaks(const std::string& serverDir, const Source& source,
-                       const std::vector<std::string>& names) {
-  const std::string dir = PakModsDir(serverDir);
-  std::vector<std::string> seen;
+// Whether every name of the archive can become a file of its own on
+// Windows: inside the mod's folder, no device name, and no two names that
+// Windows would take for the same file (the second would overwrite the
+// first). `names` may hold folder entries (ending with '/').
+Status CheckNames(const std::vector<std::string>& names) {
+  std::vector<std::pair<std::u16string, std::string>> files, folders;
   for (const std::string& name : names) {
-    const std::string file = LastPart(name);
-    if (std::find(seen.begin(), seen.end(), Lower(file)) != seen.end()) {
-      return Refused("压缩包里有两个名为 " + file + " 的文件，未安装");
+    if (!SafeEntryName(name)) {
+      return Refused("压缩包里的 \"" + name + "\" 会解压到模组文件夹之外" + kNothingWritten);
     }
-    seen.push_back(Lower(file));
-    const std::string to = JoinPath(dir, file);
-    if (Exists(to) || Exists(to + kDisabled))
-      return Refused("已安装同名 Pak 模组 " + to + "，请先移除旧的");
+    if (HasReservedPart(name)) {
+      return Refused("压缩包里的 \"" + name + "\" 用了 Windows 保留的设备名（如 CON、NUL、COM1）" +
+                     kNothingWritten);
+    }
+    const bool folder = name.back() == '/' || name.back() == '\\';
+    const std::u16string key = FoldedPath(folder ? name.substr(0, name.size() - 1) : name);
+    (folder ? folders : files).emplace_back(key, name);
+    // Every folder a file lies in is one too.
+    for (size_t slash = key.find(u'/'); slash != std::u16string::npos;
+         slash = key.find(u'/', slash + 1)) {
+      folders.emplace_back(key.substr(0, slash), name);
+    }
   }
-  CreateDirectoryChain(dir);
-  const std::string staging = StagingDir(dir);
-  bool ok = WriteAll(source, names, "", staging, true);
-  std::string list;
-  for (size_t i = 0; ok && i < names.size(); ++i) {
-    const std::string file = LastPart(names[i]);
-    ok = RenameRetrying(JoinPath(staging, file), JoinPath(dir, file), ReplacePolicy());
-    if (ok && EndsWithIgnoringCase(file, ".pak")) list += (list.empty() ? "" : ", ") + file;
+  std::sort(files.begin(), files.end());
+  for (size_t i = 1; i < files.size(); ++i) {
+    if (files[i].first == files[i - 1].first) {
+      return Refused("压缩包里的 \"" + files[i - 1].second + "\" 和 \"" + files[i].second +
+                     "\" 只有大小写不同，在 Windows 上是同一个文件" + kNothingWritten);
+    }
   }
-  RemoveStaging(staging);
-  if (!ok) return Failed<ModInstall>(ErrorCode::kCannotWrite, "无法写入 " + dir + "，未完整安装");
-  ModInstall result;
-  result.kind = ModKind::kPak;
-  result.name = list;
-  result.target = dir;
-  result.detail = "已安装 Pak 模组 " + list + " 到 " + dir;
-  return result;
+  std::sort(folders.begin(), folders.end());
+  for (const auto& file : files) {
+    const auto it = std::lower_bound(folders.begin(), folders.end(),
+                                     std::make_pair(file.first, std::string()));
+    if (it != folders.end() && it->first == file.first) {
+      return Refused("压缩包里的 \"" + file.second + "\" 和文件夹 \"" + it->second +
+                     "\" 在 Windows 上同名" + kNothingWritten);
+    }
+  }
+  return Status{};
 }
 
-ModInstall InstallFrom(const std::string& serverDir, const Source& source) {
+}  // namespace
+
+bool HasReservedPart(const std::string& name) {
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  size_t at = 0;
+  while (at <= name.size()) {
+    size_t end = name.find_first_of("/\\", at);
+    if (end == std::string::npos) end = name.size();
+    // The device is the part before the first dot ("COM1.txt" opens COM1),
+    // blanks before that dot included ("NUL .txt").
+    std::string base = Lower(name.substr(at, std::min(name.find('.', at), end) - at));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (const char* device : kDevices) {
+      if (base == device) return true;
+    }
+    if (base.size() >= 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0)) {
+      const std::string digit = base.substr(3);
+      // COM1-COM9, and the superscript digits ¹ ² ³ Windows counts too.
+      if ((digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+          digit == "\xC2\xB2" || digit == "\xC2\xB3") {
+        return true;
+      }
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+namespace {
+
+// Plans an install of `source` without touching the server's folder.
+InstallPlan PlanFrom(const Source& source) {
+  const Status names = CheckNames(source.files);
+  if (!names.ok()) return Failed<InstallPlan>(names.code, names.detail);
   // The Info.json nearest the top decides; two at that depth are two mods.
   std::string info;
   size_t depth = std::string::npos;
@@ -260,28 +283,185 @@ ModInstall InstallFrom(const std::string& serverDir, const Source& source) {
       tie = true;
     }
   }
-  if (tie) return Refused("里面有多个模组（多个同级的 Info.json），请逐个安装");
-  if (!info.empty()) return InstallOfficial(serverDir, source, info);
+  auto refused = [](const std::string& text) {
+    return Failed<InstallPlan>(ErrorCode::kBadAnswer, text);
+  };
+  if (tie) return refused("里面有多个模组（多个同级的 Info.json），请逐个安装");
+  InstallPlan plan;
+  if (!info.empty()) {
+    std::string json;
+    if (!source.read(info, &json)) return refused("无法读取 " + info);
+    ModRow row;
+    if (!ReadModInfo(json, &row)) return refused(row.problem + "，未安装");
+    const std::string& package = row.packageName;
+    if (!SafeEntryName(package) || package.find_first_of("/\\") != std::string::npos ||
+        HasReservedPart(package)) {
+      return refused("PackageName \"" + package + "\" 不能用作文件夹名，未安装");
+    }
+    plan.kind = ModKind::kOfficial;
+    plan.name = package;
+    const std::string prefix = DirPart(info);
+    for (const std::string& name : source.files) {
+      if (name.compare(0, prefix.size(), prefix) == 0) {
+        plan.files.push_back({name, name.substr(prefix.size())});
+      }
+    }
+    return plan;
+  }
   std::vector<std::string> paks;
   for (const std::string& name : source.files) {
     if (EndsWithIgnoringCase(name, ".pak")) paks.push_back(name);
   }
   if (paks.empty()) {
-    return Refused("既没有 Info.json（官方模组）也没有 .pak 文件，无法判断模组类型，未安装");
+    return refused("既没有 Info.json（官方模组）也没有 .pak 文件，无法判断模组类型，未安装");
   }
-  std::vector<std::string> names;
+  plan.kind = ModKind::kPak;
+  // The .utoc/.ucas go first and each .pak last: the engine mounts a
+  // container through its .pak, so until that lands no half of it is seen.
+  std::vector<PlannedFile> companions, pakFiles;
   for (const std::string& pak : paks) {
     const std::string stem = pak.substr(0, pak.size() - 4);
     for (const std::string& name : source.files) {
       for (const char* part : kPakParts) {
-        if (EqualsIgnoringAsciiCase(name, stem + part)) names.push_back(name);
+        if (!EqualsIgnoringAsciiCase(name, stem + part)) continue;
+        (std::string(part) == ".pak" ? pakFiles : companions).push_back({name, LastPart(name)});
+      }
+    }
+    plan.name += (plan.name.empty() ? "" : ", ") + LastPart(pak);
+  }
+  plan.files = companions;
+  plan.files.insert(plan.files.end(), pakFiles.begin(), pakFiles.end());
+  // All of them land in ~mods itself: two of one name from different folders collide.
+  std::vector<std::u16string> seen;
+  for (const PlannedFile& file : plan.files) {
+    const std::u16string key = FoldedPath(file.to);
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+      return refused("压缩包里有两个名为 " + file.to + " 的文件，未安装");
+    }
+    seen.push_back(key);
+  }
+  return plan;
+}
+
+// A folder of ours in the staging area, not yet taken.
+std::string StagingDir(const std::string& serverDir) {
+  const std::string root = ModStagingRoot(serverDir);
+  for (int n = 1;; ++n) {
+    const std::string dir = JoinPath(root, std::to_string(n));
+    if (!Exists(dir)) return dir;
+  }
+}
+
+void RemoveStaging(const std::string& serverDir, const std::string& dir) {
+  std::error_code ec;
+  fs::remove_all(PathFromUtf8(dir), ec);
+  // The area itself goes once empty (another install may still use it).
+  fs::remove(PathFromUtf8(ModStagingRoot(serverDir)), ec);
+}
+
+bool Move(const InstallDisk& disk, const std::string& from, const std::string& to) {
+  if (disk.rename) return disk.rename(from, to);
+  return RenameRetrying(from, to, ReplacePolicy());
+}
+
+// Writes the planned files into a staging folder outside everything the game
+// loads, then moves them into place: a start meanwhile sees either nothing
+// of the mod or all of it.
+ModInstall Carry(const std::string& serverDir, const Source& source, const InstallPlan& plan,
+                 const InstallDisk& disk) {
+  const bool official = plan.kind == ModKind::kOfficial;
+  const std::string dir = official ? JoinPath(WorkshopDir(serverDir), plan.name)
+                                   : PakModsDir(serverDir);
+  if (official && Exists(dir)) return Refused("已安装同名模组 " + dir + "，请先移除旧的");
+  if (!official) {
+    for (const PlannedFile& file : plan.files) {
+      const std::string to = JoinPath(dir, file.to);
+      if (Exists(to) || Exists(to + kDisabled))
+        return Refused("已安装同名 Pak 模组 " + to + "，请先移除旧的");
+    }
+  }
+  const std::string staging = StagingDir(serverDir);
+  bool ok = CreateDirectoryChain(staging + kPathSep);
+  for (size_t i = 0; ok && i < plan.files.size(); ++i) {
+    const std::string to = JoinPath(staging, plan.files[i].to);
+    ok = CreateDirectoryChain(ParentDir(to) + kPathSep) && source.write(plan.files[i].from, to);
+  }
+  if (ok && official) {
+    ok = CreateDirectoryChain(WorkshopDir(serverDir)) && Move(disk, staging, dir);
+  } else if (ok) {
+    ok = CreateDirectoryChain(dir);
+    size_t moved = 0;
+    for (; ok && moved < plan.files.size(); ++moved) {
+      const std::string& name = plan.files[moved].to;
+      if (!Move(disk, JoinPath(staging, name), JoinPath(dir, name))) break;
+    }
+    if (moved < plan.files.size()) {
+      ok = false;
+      // Taken back, the .pak first: no .pak stays without its .utoc/.ucas.
+      while (moved-- > 0) {
+        const std::string& name = plan.files[moved].to;
+        if (!Move(disk, JoinPath(dir, name), JoinPath(staging, name))) {
+          std::error_code ec;
+          fs::remove(PathFromUtf8(JoinPath(dir, name)), ec);
+        }
       }
     }
   }
-  return InstallPaks(serverDir, source, names);
+  RemoveStaging(serverDir, staging);
+  if (!ok) return Failed<ModInstall>(ErrorCode::kCannotWrite, "无法写入 " + dir + "，未安装");
+  ModInstall result;
+  result.kind = plan.kind;
+  result.name = plan.name;
+  result.target = dir;
+  result.detail = official ? "已安装官方模组 " + plan.name + " 到 " + dir
+                           : "已安装 Pak 模组 " + plan.name + " 到 " + dir;
+  return result;
 }
 
-ModInstall InstallFromZip(const std::string& serverDir, const std::string& zipPath) {
+ModInstall InstallFrom(const std::string& serverDir, const Source& source,
+                       const InstallDisk& disk) {
+  const InstallPlan plan = PlanFrom(source);
+  if (!plan.ok()) return Failed<ModInstall>(plan.code, plan.detail);
+  return Carry(serverDir, source, plan, disk);
+}
+
+constexpr size_t kMaxArchiveBytes = size_t{1} << 30;
+
+// The archive's files under their decoded names, read from `zip`.
+struct ZipSource : Source {
+  std::map<std::string, const ZipEntry*> entries;  // by decoded name
+};
+
+Status OpenZipSource(const ZipReader& zip, ZipSource* source) {
+  std::vector<std::string> names;
+  for (const ZipEntry& entry : zip.entries()) {
+    std::string name;
+    if (!ZipEntryNameUtf8(entry, &name)) {
+      return Refused("压缩包里有文件名标为 UTF-8 却不是有效的 UTF-8" + std::string(kNothingWritten));
+    }
+    names.push_back(name);
+    name = ReplaceAll(name, "\\", "/");
+    if (!name.empty() && name.back() != '/') {
+      source->files.push_back(name);
+      source->entries[name] = &entry;
+    }
+  }
+  const Status checked = CheckNames(names);
+  if (!checked.ok()) return checked;
+  source->read = [&zip, source](const std::string& name, std::string* out) {
+    const auto it = source->entries.find(name);
+    std::string why;
+    return it != source->entries.end() && zip.Extract(*it->second, out, &why, kMaxArchiveBytes);
+  };
+  source->write = [source](const std::string& name, const std::string& to) {
+    std::string data;
+    return source->read(name, &data) && WriteFileAtomically(to, data);
+  };
+  return Status{};
+}
+
+ModInstall InstallFromZip(const std::string& serverDir, const std::string& zipPath,
+                          const InstallDisk& disk) {
   std::string bytes;
   if (!ReadWholeFile(zipPath, &bytes, kMaxArchiveBytes)) {
     return Failed<ModInstall>(ErrorCode::kCannotRead, "无法读取 " + zipPath + "（或大于 1 GB）");
@@ -289,29 +469,14 @@ ModInstall InstallFromZip(const std::string& serverDir, const std::string& zipPa
   ZipReader zip(bytes);
   std::string error;
   if (!zip.Open(&error)) return Refused("不是可读的 ZIP 压缩包: " + error);
-  Source source;
-  for (const ZipEntry& entry : zip.entries()) {
-    if (!SafeEntryName(entry.name)) {
-      return Refused("压缩包里的 \"" + entry.name +
-                     "\" 会解压到模组文件夹之外，已拒绝，未写入任何文件");
-    }
-    const std::string name = ReplaceAll(entry.name, "\\", "/");
-    if (!name.empty() && name.back() != '/') source.files.push_back(name);
-  }
-  auto entryOf = [&zip](const std::string& name) { return zip.Find(name); };
-  source.read = [&](const std::string& name, std::string* out) {
-    const ZipEntry* entry = entryOf(name);
-    std::string why;
-    return entry && zip.Extract(*entry, out, &why, kMaxArchiveBytes);
-  };
-  source.write = [&](const std::string& name, const std::string& to) {
-    std::string data;
-    return source.read(name, &data) && WriteFileAtomically(to, data);
-  };
-  return InstallFrom(serverDir, source);
+  ZipSource source;
+  const Status opened = OpenZipSource(zip, &source);
+  if (!opened.ok()) return Failed<ModInstall>(opened.code, opened.detail);
+  return InstallFrom(serverDir, source, disk);
 }
 
-ModInstall InstallFromFolder(const std::string& serverDir, const std::string& folder) {
+ModInstall InstallFromFolder(const std::string& serverDir, const std::string& folder,
+                             const InstallDisk& disk) {
   Source source;
   const fs::path root = PathFromUtf8(folder);
   std::error_code ec;
@@ -329,10 +494,11 @@ ModInstall InstallFromFolder(const std::string& serverDir, const std::string& fo
     fs::copy_file(PathFromUtf8(JoinPath(folder, name)), PathFromUtf8(to), copyEc);
     return !copyEc;
   };
-  return InstallFrom(serverDir, source);
+  return InstallFrom(serverDir, source, disk);
 }
 
-ModInstall InstallPakFile(const std::string& serverDir, const std::string& pak) {
+ModInstall InstallPakFile(const std::string& serverDir, const std::string& pak,
+                          const InstallDisk& disk) {
   Source source;
   const std::string stem = pak.substr(0, pak.size() - 4);
   for (const char* part : kPakParts) {
@@ -347,7 +513,7 @@ ModInstall InstallPakFile(const std::string& serverDir, const std::string& pak) 
     fs::copy_file(PathFromUtf8(JoinPath(dir, name)), PathFromUtf8(to), ec);
     return !ec;
   };
-  return InstallFrom(serverDir, source);
+  return InstallFrom(serverDir, source, disk);
 }
 
 // dataDir\Mods_Removed\<stamp>, or "<stamp>-2" and on when taken.
@@ -395,6 +561,18 @@ Status SetModEnabled(const std::string& serverDir, const ModRow& mod, bool enabl
         return Fail(written.code, "PalModSettings.ini 无法读取（可能被占用），未改动");
       }
       if (!written.ok()) return Fail(written.code, "无法写入 PalModSettings.ini，未改动");
+      // Read back as the server will read it: a switch is only told done
+      // when the file now says so.
+      const ModSettingsRead after = ReadModSettingsFile(serverDir);
+      const std::vector<std::string>& active = ParseModSettings(after.text).activeMods;
+      const bool listed = std::any_of(active.begin(), active.end(), [&](const std::string& p) {
+        return EqualsIgnoringAsciiCase(p, mod.packageName);
+      });
+      if (!after.ok() || listed != enabled) {
+        return Fail(ErrorCode::kCannotWrite,
+                    "PalModSettings.ini 改写后服务端读到的仍不是" +
+                        std::string(enabled ? "已启用" : "已停用") + "，请检查该文件");
+      }
       return Status{};
     }
     case ModKind::kPak: return SwitchPak(mod, enabled, policy);
@@ -403,12 +581,57 @@ Status SetModEnabled(const std::string& serverDir, const ModRow& mod, bool enabl
   return Status{};
 }
 
-ModInstall InstallMod(const std::string& serverDir, const std::string& source) {
-  if (IsDirectory(source)) return InstallFromFolder(serverDir, source);
-  if (EndsWithIgnoringCase(source, ".zip")) return InstallFromZip(serverDir, source);
-  if (EndsWithIgnoringCase(source, ".pak") && Exists(source))
-    return InstallPakFile(serverDir, source);
-  return Refused("只能安装 .zip 压缩包、文件夹或 .pak 文件");
+ModInstall InstallMod(const std::string& serverDir, const std::string& source,
+                      const InstallDisk& disk) {
+  // It runs on a thread of its own: whatever goes wrong must come back as a
+  // result, never end the panel (a path the system cannot take throws).
+  try {
+    if (IsDirectory(source)) return InstallFromFolder(serverDir, source, disk);
+    if (EndsWithIgnoringCase(source, ".zip")) return InstallFromZip(serverDir, source, disk);
+    if (EndsWithIgnoringCase(source, ".pak") && Exists(source))
+      return InstallPakFile(serverDir, source, disk);
+    return Refused("只能安装 .zip 压缩包、文件夹或 .pak 文件");
+  } catch (const std::exception& e) {
+    return Failed<ModInstall>(ErrorCode::kCannotWrite,
+                              std::string("安装失败，未安装: ") + e.what());
+  }
+}
+
+InstallPlan PlanZipInstall(const std::string& zipBytes) {
+  ZipReader zip(zipBytes);
+  std::string error;
+  if (!zip.Open(&error)) return Failed<InstallPlan>(ErrorCode::kBadAnswer, error);
+  ZipSource source;
+  const Status opened = OpenZipSource(zip, &source);
+  if (!opened.ok()) return Failed<InstallPlan>(opened.code, opened.detail);
+  return PlanFrom(source);
+}
+
+std::string ModStagingRoot(const std::string& serverDir) {
+  return JoinPath(serverDir, kModStagingRel);
+}
+
+std::vector<std::string> SweepStaleStaging(const std::string& serverDir) {
+  std::vector<std::string> removed;
+  auto remove = [&removed](const fs::path& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (!ec) removed.push_back(PathToUtf8(path));
+  };
+  if (Exists(ModStagingRoot(serverDir))) remove(PathFromUtf8(ModStagingRoot(serverDir)));
+  // Earlier versions staged inside the folders the game loads.
+  for (const std::string& dir : {PakModsDir(serverDir), WorkshopDir(serverDir)}) {
+    std::vector<fs::path> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(PathFromUtf8(dir), ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (PathToUtf8(it->path().filename()).rfind(".korvane-install-", 0) == 0) {
+        stale.push_back(it->path());
+      }
+    }
+    for (const fs::path& path : stale) remove(path);
+  }
+  return removed;
 }
 
 ModRemoval RemoveMod(const std::string& dataDir, const ModRow& mod, const std::string& stamp,

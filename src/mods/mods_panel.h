@@ -57,6 +57,7 @@ class ModsPanel {
  public:
   ModsPanel(ModsView& view, ModsHooks hooks) : view_(view), hooks_(std::move(hooks)) {}
 
+  // Lists the mods again; while an install runs the result line says so.
   void Refresh();
   void ToggleSelected();
   void SetGlobal(bool enabled);
@@ -68,6 +69,8 @@ class ModsPanel {
   // An install is under way (true, and the host is told so): every other
   // change waits for it.
   bool RefusedWhileInstalling();
+  // An install is under way (it goes on when the window is closed).
+  bool installing() const { return installing_; }
 
  private:
   // Whether the change may go ahead now; `*restart` tells that the host
