@@ -202,6 +202,11 @@ Status CheckNames(const std::vector<std::string>& names) {
     if (!SafeEntryName(name)) {
       return Refused("压缩包里的 \"" + name + "\" 会解压到模组文件夹之外" + kNothingWritten);
     }
+    // Characters no Windows file name may hold (a name decoded from another
+    // code page can bring them): refused here rather than failing half-way.
+    if (name.find_first_of("<>\"|?*") != std::string::npos) {
+      return Refused("压缩包里的 \"" + name + "\" 含有 Windows 文件名不能用的字符" + kNothingWritten);
+    }
     if (HasReservedPart(name)) {
       return Refused("压缩包里的 \"" + name + "\" 用了 Windows 保留的设备名（如 CON、NUL、COM1）" +
                      kNothingWritten);
