@@ -136,6 +136,11 @@ TEST_F(ModInstallTest, GbkNamesInstallUnderTheirChineseNames) {
   for (const char* part : {".pak", ".utoc", ".ucas"}) {
     EXPECT_EQ(ReadFile(paks_ / fs::u8path(std::string("汉化界面_P") + part)), part + 1);
   }
+  // The second byte of 淺 is the byte of '\': it is no separator inside a GBK character.
+  ASSERT_EQ(Utf8ToGbk("淺"), "\x9C\x5C");
+  const ModInstall light = InstallMod(server(), Archive({{Utf8ToGbk("淺色_P.pak"), "light"}}));
+  ASSERT_TRUE(light.ok()) << light.detail;
+  EXPECT_EQ(ReadFile(paks_ / fs::u8path("淺色_P.pak")), "light");
 }
 
 // Each archive is refused as a whole, before anything is written.
