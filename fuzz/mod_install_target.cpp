@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "common/zip_reader.h"
 #include "fuzz_targets.h"
-#include "mods/mod_actions.h"
+#include "mods/mod_install.h"
 
 namespace korvane::fuzz {
 namespace {

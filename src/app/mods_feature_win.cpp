@@ -3,7 +3,7 @@
 #include "app/server_api_access_win.h"
 #include "common/app_paths.h"
 #include "common/message_box.h"
-#include "mods/mod_actions.h"
+#include "mods/mod_install.h"
 
 namespace korvane {
 

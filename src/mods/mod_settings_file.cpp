@@ -239,16 +239,14 @@ std::string WithModActive(const std::string& text, const std::string& package, b
   if (!active || Lists(ParseModSettings(JoinLines(lines)).activeMods, package)) {
     return JoinLines(lines);
   }
-  const std::string original = text;
-  const std::string kept = JoinLines(lines);
   const std::string keyLine = std::string(kActiveModListKey) + "=" + package;
   const size_t header = SectionHeader(lines);
-  if (header == std::string::npos) return AppendSection(kept, keyLine);
+  if (header == std::string::npos) return AppendSection(text, keyLine);
   // Lines removed above lay after the header, which stays where it was.
   const size_t after = lastActive != std::string::npos ? lastActive
                        : lastKey != std::string::npos  ? lastKey
                                                        : header;
-  InsertAfter(lines, after, keyLine, LineEndOf(original));
+  InsertAfter(lines, after, keyLine, LineEndOf(text));
   return JoinLines(lines);
 }
 

@@ -11,7 +11,7 @@
 
 #include "common/text.h"
 #include "common/zip_reader.h"
-#include "mods/mod_actions.h"
+#include "mods/mod_install.h"
 #include "mods/mod_scan.h"
 #include "mods/mods_panel.h"
 #include "temp_dir.h"
