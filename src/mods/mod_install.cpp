@@ -114,10 +114,12 @@ Status CheckNames(const std::vector<std::string>& names) {
   }
   std::sort(files.begin(), files.end());
   for (size_t i = 1; i < files.size(); ++i) {
-    if (files[i].first == files[i - 1].first) {
-      return Refused("压缩包里的 \"" + files[i - 1].second + "\" 和 \"" + files[i].second +
-                     "\" 只有大小写不同，在 Windows 上是同一个文件" + kNothingWritten);
+    if (files[i].first != files[i - 1].first) continue;
+    if (files[i].second == files[i - 1].second) {
+      return Refused("压缩包里有两个 \"" + files[i].second + "\"" + kNothingWritten);
     }
+    return Refused("压缩包里的 \"" + files[i - 1].second + "\" 和 \"" + files[i].second +
+                   "\" 只有大小写不同，在 Windows 上是同一个文件" + kNothingWritten);
   }
   std::sort(folders.begin(), folders.end());
   for (const auto& file : files) {

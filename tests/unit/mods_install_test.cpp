@@ -169,6 +169,7 @@ TEST_F(ModInstallTest, NamesWindowsCannotKeepApartAreRefused) {
       {"GBK names that differ in case",
        {{"~mods/\xBA\xBA.pak", "a"}, {"~mods/\xBA\xBA.PAK", "b"}},
        "只有大小写不同"},
+      {"one name twice", {{"M/Info.json", info}, {"M/a.lua", "a"}, {"M/a.lua", "b"}}, "有两个"},
       {"a Pak pair in two folders", {{"a/X_P.pak", "a"}, {"b/x_p.pak", "b"}}, "两个名为"},
       {"a character Windows names cannot hold",
        {{"M/Info.json", info}, {"M/what?.txt", "c"}},
