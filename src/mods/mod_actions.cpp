@@ -150,11 +150,7 @@ Status SetModEnabled(const std::string& serverDir, const ModRow& mod, bool enabl
       // Read back as the server will read it: a switch is only told done
       // when the file now says so.
       const ModSettingsRead after = ReadModSettingsFile(serverDir);
-      const std::vector<std::string>& active = ParseModSettings(after.text).activeMods;
-      const bool listed = std::any_of(active.begin(), active.end(), [&](const std::string& p) {
-        return EqualsIgnoringAsciiCase(p, mod.packageName);
-      });
-      if (!after.ok() || listed != enabled) {
+      if (!after.ok() || ListsPackage(ParseModSettings(after.text), mod.packageName) != enabled) {
         return Fail(ErrorCode::kCannotWrite,
                     "PalModSettings.ini 改写后服务端读到的仍不是" +
                         std::string(enabled ? "已启用" : "已停用") + "，请检查该文件");

@@ -209,6 +209,10 @@ ModSettings ParseModSettings(const std::string& text) {
   return settings;
 }
 
+bool ListsPackage(const ModSettings& settings, const std::string& package) {
+  return Lists(settings.activeMods, package);
+}
+
 std::string WithModActive(const std::string& text, const std::string& package, bool active) {
   // What the engine would make of the file decides, not whether a line
   // names the package: a "-ActiveModList" after it takes it off again.

@@ -46,6 +46,8 @@ std::string ModSettingsText(const std::string& bytes, bool* utf16 = nullptr,
 // empties it. Package names match without regard to case, as the engine's
 // names do.
 ModSettings ParseModSettings(const std::string& text);
+// Whether `package` is in the list, as the engine compares names.
+bool ListsPackage(const ModSettings& settings, const std::string& package);
 
 // The text with `package` listed (the "-ActiveModList" lines that take it
 // off removed, and where it is still not listed a line added after the

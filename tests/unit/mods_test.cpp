@@ -296,6 +296,22 @@ TEST_F(ModsFixture, SwitchingOnAModTakenOffByARemovalLineListsIt) {
   EXPECT_TRUE(FindEnabledMods(server()).official);
 }
 
+// The window shows what the server will load: a line in another letter
+// case or in quotes lists the mod, and switching it off takes that line.
+TEST_F(ModsFixture, AModListedInAnotherCaseOrQuotedShowsAsEnabled) {
+  const fs::path ini = server_ / "Mods" / "PalModSettings.ini";
+  for (const char* line :
+       {"ActiveModList=fasterhandiworkquivern", "ActiveModList=\"FasterHandiworkQuivern\""}) {
+    SCOPED_TRACE(line);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc)
+        << "[PalModSettings]\r\nbGlobalEnableMod=True\r\n" << line << "\r\n";
+    const ModRow faster = Row(ScanMods(server()), "Faster Handiwork Quivern");
+    EXPECT_TRUE(faster.enabled);
+    ASSERT_TRUE(SetModEnabled(server(), faster, false).ok());
+    EXPECT_EQ(ReadFile(ini), "[PalModSettings]\r\nbGlobalEnableMod=True\r\n");
+  }
+}
+
 // A file saved as "Unicode big endian" is read, and written back in its own
 // form (never with ASCII lines glued to it).
 TEST_F(ModsFixture, AUtf16BigEndianSettingsFileStaysBigEndian) {
