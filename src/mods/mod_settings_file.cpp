@@ -185,7 +185,7 @@ ModSettings ParseModSettings(const std::string& text) {
     if (!inSection || !m.keyValue) return;
     char op = 0;
     if (EqualsIgnoringAsciiCase(m.key, kGlobalEnableModKey)) {
-      settings.globalEnabled = EngineBool(m.value);
+      settings.globalEnabled = EngineBool(Unquoted(m.value));
     } else if (IsActiveModKey(m.key, &op)) {
       std::vector<std::string>& list = settings.activeMods;
       if (op == '!') {
@@ -203,7 +203,7 @@ ModSettings ParseModSettings(const std::string& text) {
         list.push_back(value);
       }
     } else if (EqualsIgnoringAsciiCase(m.key, kWorkshopRootDirKey)) {
-      settings.workshopRootDir = m.value;
+      settings.workshopRootDir = Unquoted(m.value);
     }
   });
   return settings;
@@ -261,7 +261,7 @@ std::string WithGlobalEnable(const std::string& text, bool enabled) {
   WalkLines(lines, [&](size_t i, const LineMeaning& m, bool inSection) {
     if (!inSection || !m.keyValue || !EqualsIgnoringAsciiCase(m.key, kGlobalEnableModKey)) return;
     found = true;
-    if (EngineBool(m.value) == enabled) return;  // already so: the line stays as written
+    if (EngineBool(Unquoted(m.value)) == enabled) return;  // already so: the line stays as written
     // Keep what stands before the '=' (the key's spelling, blanks).
     std::string& line = lines[i].text;
     line = line.substr(0, line.find('=') + 1) + value;

@@ -279,6 +279,10 @@ TEST(ModSettingsText, EdgeFormsReadAsTheEngineReadsThem) {
     EXPECT_FALSE(ParseModSettings(c.off).activeMods.size() > 0);
     EXPECT_EQ(ParseModSettings(c.on).activeMods.size(), 1u);
   }
+  // The global switch in quotes is the switch too.
+  EXPECT_TRUE(ParseModSettings("[PalModSettings]\nbGlobalEnableMod=\"True\"\n").globalEnabled);
+  EXPECT_EQ(WithGlobalEnable("[PalModSettings]\nbGlobalEnableMod=\"True\"\n", true),
+            "[PalModSettings]\nbGlobalEnableMod=\"True\"\n");
 }
 
 // 启用 on a file whose -ActiveModList line took the mod off: the file really
