@@ -29,6 +29,8 @@ int EchoAnswerInput(const uint8_t* data, size_t size);
 int ModSettingsInput(const uint8_t* data, size_t size);
 // The elevated firewall copy's arguments (split at zero bytes).
 int FirewallArgsInput(const uint8_t* data, size_t size);
+// A mod's ZIP (or the entry names of one, a line each) planned for install.
+int ModInstallInput(const uint8_t* data, size_t size);
 
 struct Target {
   const char* name;  // also the corpus folder's name
@@ -40,6 +42,7 @@ inline constexpr Target kTargets[] = {
     {"backup_info", BackupInfoInput},       {"echo_answer", EchoAnswerInput},
     {"mod_settings", ModSettingsInput},
     {"firewall_args", FirewallArgsInput},
+    {"mod_install", ModInstallInput},
 };
 
 // Prints what broke and aborts, so libFuzzer keeps the input and the

@@ -3,6 +3,7 @@
 # starting from a copy of its stored corpus in fuzz/corpus/<target>/.
 #   scripts/fuzz.sh <seconds> [target ...]
 # Targets: world_settings tool_settings_ini keyvalues zip backup_info echo_answer mod_settings
+#          mod_install
 # Needs clang++ and its libFuzzer runtime: on Debian bookworm the package
 # libclang-rt-14-dev (with clang-14). Findings go to build/fuzz/findings/;
 # copy a reproducer into fuzz/corpus/<target>/ so the replay test (ctest)
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(world_settings tool_settings_ini keyvalues zip backup_info echo_answer mod_settings)
+[ ${#targets[@]} -gt 0 ] || targets=(world_settings tool_settings_ini keyvalues zip backup_info echo_answer mod_settings mod_install)
 
 if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
      clang++ -x c++ -fsanitize=fuzzer - -o /tmp/korvane-fuzz-probe.$$ 2>/dev/null; then

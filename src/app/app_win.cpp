@@ -136,6 +136,7 @@ void App::AfterFirstPaint() {
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
   (void)backups_.store().RemoveLeftovers();
+  mods_.SweepLeftovers();
   // Auto_Start_Server, or a server that the last panel or the PC ended
   // under: started now, and never beside one just taken back.
   autostart_.StartServerIfDue(server_.Running(), [this] { server_.StartAutomatic(); });

@@ -2,6 +2,8 @@
 
 #include "app/server_api_access_win.h"
 #include "common/app_paths.h"
+#include "common/message_box.h"
+#include "mods/mod_install.h"
 
 namespace korvane {
 
@@ -10,8 +12,18 @@ void ModsFeature::OpenWindow() {
     window_->BringToFront();
     return;
   }
+  // The install of the last window (closed) runs on: the window comes back
+  // with it, and shows its outcome when it ends.
+  if (window_ && window_->Installing()) {
+    window_->Create(context_.instance, context_.mainWindow);
+    return;
+  }
   // The last window (closed) goes only once no handler of it runs.
-  if (window_ && window_->busy()) return;
+  if (window_ && window_->busy()) {
+    context_.view.ShowMessage(" 模组管理窗口正在关闭, 请稍后再打开 ", kModsCaption,
+                              kMbIconInformation);
+    return;
+  }
   const std::string modsDir = JoinPath(context_.paths.serverDir, "Mods\\");
   window_ = std::make_unique<ModsWindow>(MakeHooks(), [this, modsDir] {
     CreateDirectoryChain(modsDir);
@@ -19,6 +31,12 @@ void ModsFeature::OpenWindow() {
                                   WaitMode::kInputIdle);
   });
   window_->Create(context_.instance, context_.mainWindow);
+}
+
+void ModsFeature::SweepLeftovers() {
+  for (const std::string& folder : SweepStaleStaging(context_.paths.serverDir)) {
+    services_.log.Write(kModsLogKind, "已删除上次未完成的模组安装留下的临时文件夹 " + folder);
+  }
 }
 
 ModsHooks ModsFeature::MakeHooks() {

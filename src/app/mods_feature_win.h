@@ -16,12 +16,18 @@ class ModsFeature {
   ModsFeature(const AppContext& context, const AppServices& services, ServerSeam server)
       : context_(context), services_(services), server_(std::move(server)) {}
 
-  // Opens the window, or brings the open one forward.
+  // Opens the window, or brings the open one forward. While the install of
+  // a window closed meanwhile still runs, the same window opens again and
+  // shows it running.
   void OpenWindow();
-  // An install runs (its window may have been closed meanwhile).
+  // A mod install runs (its window open or not): the server's files are
+  // being changed, so nothing may start, update or restore meanwhile.
   bool Installing() const { return window_ && window_->Installing(); }
   // Asked before each install (App's gate).
   void SetInstallGate(std::function<bool()> mayInstall) { mayInstall_ = std::move(mayInstall); }
+  // Start-up: removes what installs cut short by an earlier end of the
+  // panel left behind (logged).
+  void SweepLeftovers();
 
  private:
   ModsHooks MakeHooks();

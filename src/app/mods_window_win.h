@@ -23,12 +23,14 @@ class ModsWindow : public ui::Window, public ModsView {
   // also receives 不加载模组启动).
   bool Create(HINSTANCE instance, HWND owner);
 
+  // An install is under way (also after the window was closed).
+  bool Installing() const { return panel_.Installing(); }
+
   // ModsView
   void ShowMods(const ModScan& scan, const std::string& note) override;
   int SelectedRow() const override;
   void ShowResult(const std::string& text) override;
   int Ask(const std::string& text, const std::string& caption, unsigned flags) override;
-  bool Installing() const { return panel_.Installing(); }
 
  private:
   void OnCreate() override;

@@ -23,6 +23,61 @@ uint32_t U32(std::string_view b, size_t at) {
   return uint32_t{U16(b, at)} | (uint32_t{U16(b, at + 2)} << 16);
 }
 
+constexpr uint16_t kUnicodePathField = 0x7075;
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF
+// (a path with any of them cannot be made into a Windows file name).
+bool IsUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// The Unicode Path field of an entry's extra data, when it is of version 1
+// and made for `rawName` (an archiver that renamed the entry later leaves a
+// field whose CRC no longer matches; the stored name counts then).
+std::string UnicodePath(std::string_view extra, std::string_view rawName) {
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const uint16_t id = U16(extra, at);
+    const size_t size = U16(extra, at + 2);
+    if (at + 4 + size > extra.size()) break;
+    if (id == kUnicodePathField && size >= 5 && extra[at + 4] == 1) {
+      const uint32_t crc = static_cast<uint32_t>(
+          crc32(0L, reinterpret_cast<const Bytef*>(rawName.data()),
+                static_cast<uInt>(rawName.size())));
+      if (U32(extra, at + 5) == crc) return std::string(extra.substr(at + 9, size - 5));
+    }
+    at += 4 + size;
+  }
+  return {};
+}
+
 char FoldPathChar(char c) {
   if (c == '\\') return '/';
   return LowerAscii(c);
@@ -98,9 +153,27 @@ bool ZipReader::Open(std::string* error) {
       return false;
     }
     e.name = std::string(bytes_.substr(at + kCentralSize, nameLength));
+    e.unicodePath = UnicodePath(bytes_.substr(at + kCentralSize + nameLength, extraLength), e.name);
     entries_.push_back(std::move(e));
     at = next;
   }
+  return true;
+}
+
+bool ZipEntryNameUtf8(const ZipEntry& entry, std::string* name) {
+  if (!entry.unicodePath.empty() && IsUtf8(entry.unicodePath)) {
+    *name = entry.unicodePath;
+    return true;
+  }
+  if (entry.flags & kZipUtf8Flag) {
+    if (!IsUtf8(entry.name)) return false;
+    *name = entry.name;
+    return true;
+  }
+  // Plain ASCII reads the same in every code page.
+  bool ascii = true;
+  for (char c : entry.name) ascii &= static_cast<unsigned char>(c) < 0x80;
+  *name = ascii ? entry.name : GbkToUtf8(entry.name);
   return true;
 }
 

@@ -14,13 +14,25 @@ namespace korvane {
 
 struct ZipEntry {
   std::string name;  // as stored; Windows archives use backslashes
-  uint16_t flags = 0;
+  // Info-ZIP's Unicode Path field (0x7075), when present and made for this
+  // very name (its CRC-32 matches): the name in UTF-8.
+  std::string unicodePath;
+  uint16_t flags = 0;  // bit 11: `name` is UTF-8
   uint16_t method = 0;  // 0 stored, 8 deflated
   uint32_t crc32 = 0;
   uint32_t compressedSize = 0;
   uint32_t size = 0;
   uint32_t localHeaderOffset = 0;  // from the start of the ZIP data
 };
+
+constexpr uint16_t kZipUtf8Flag = 0x800;
+
+// The entry's name as UTF-8 text. The stored bytes are UTF-8 when the
+// archive says so (flag bit 11) or carries a Unicode Path field; otherwise
+// they are in the code page of the PC that made the archive, which for the
+// archives this panel meets (made on Chinese Windows, by Explorer or 7-Zip)
+// is GBK. False when a name marked as UTF-8 is not valid UTF-8.
+bool ZipEntryNameUtf8(const ZipEntry& entry, std::string* name);
 
 class ZipReader {
  public:

@@ -1,6 +1,6 @@
 // What the mods window does to the server's files: switching a mod on or
-// off, installing one from a ZIP, a folder or a .pak file, and removing one
-// (moved aside into PaLWorld_Data\Mods_Removed\<stamp>\, never deleted).
+// off, installing one (mods/mod_install.h), and removing one (moved aside
+// into PaLWorld_Data\Mods_Removed\<stamp>\, never deleted).
 // Each result's detail is the sentence shown to the host and logged.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "common/file_util.h"
 #include "common/result.h"
+#include "mods/mod_install.h"
 #include "mods/mod_scan.h"
 
 namespace korvane {
@@ -20,21 +21,6 @@ constexpr char kModsRemovedFolder[] = "Mods_Removed";
 Status SetModEnabled(const std::string& serverDir, const ModRow& mod, bool enabled,
                      const ReplacePolicy& policy = ReplacePolicy());
 
-struct ModInstall : Status {
-  ModKind kind = ModKind::kOfficial;
-  std::string name;    // PackageName, or the .pak files' names
-  std::string target;  // the folder or file made
-};
-
-// Installs from `source`: a .zip, a folder or a .pak file. A mod with
-// Info.json goes to Mods\Workshop\<PackageName>\, .pak files (with their
-// .utoc/.ucas) to ~mods; anything else is refused. A ZIP with an entry
-// that would land outside the mod's folder (a "..", an absolute path, a
-// drive letter) is refused before anything is written. The files are
-// written into a temporary folder beside the target and moved into place
-// at the end, so a failure leaves no half-installed mod.
-ModInstall InstallMod(const std::string& serverDir, const std::string& source);
-
 // Moves the mod to dataDir\Mods_Removed\<stamp>\ (a "-2" etc. is added
 // when that folder is taken). An official mod's ActiveModList line stays.
 struct ModRemoval : Status {
@@ -42,10 +28,6 @@ struct ModRemoval : Status {
 };
 ModRemoval RemoveMod(const std::string& dataDir, const ModRow& mod, const std::string& stamp,
                      const ReplacePolicy& policy = ReplacePolicy());
-
-// Whether a ZIP entry's name stays inside the folder it is extracted into:
-// relative, no drive letter, no "." or ".." step.
-bool SafeEntryName(const std::string& name);
 
 // What may be done while the server runs. A running server holds its Pak
 // files open, so on Windows they can neither be renamed nor moved: those

@@ -60,9 +60,7 @@ void ScanOfficial(const std::string& root, const ModSettings& settings, std::vec
     } else {
       ReadModInfo(json, &row);
     }
-    row.enabled = !row.packageName.empty() &&
-                  std::find(settings.activeMods.begin(), settings.activeMods.end(),
-                            row.packageName) != settings.activeMods.end();
+    row.enabled = !row.packageName.empty() && ListsPackage(settings, row.packageName);
     rows->push_back(std::move(row));
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "common/app_paths.h"
 #include "common/text.h"
@@ -119,10 +121,30 @@ void InsertAfter(std::vector<Line>& lines, size_t after, const std::string& text
   lines.insert(lines.begin() + static_cast<long>(at), Line{text, eol});
 }
 
-// The key without the engine's array prefix; `op` gets '+', '-' or 0.
+// The key without the engine's array prefix; `op` gets '+', '-', '!', '.'
+// or 0.
 std::string ArrayKey(const std::string& key, char* op) {
-  *op = !key.empty() && (key[0] == '+' || key[0] == '-') ? key[0] : 0;
+  *op = !key.empty() && std::string_view("+-!.").find(key[0]) != std::string_view::npos ? key[0]
+                                                                                         : 0;
   return *op ? TrimWhiteSpace(key.substr(1)) : key;
+}
+
+// A value as the engine takes it: one written in double quotes is what
+// stands between them.
+std::string Unquoted(const std::string& value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+bool SamePackage(const std::string& a, const std::string& b) {
+  return EqualsIgnoringAsciiCase(a, b);
+}
+
+bool Lists(const std::vector<std::string>& list, const std::string& package) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& p) { return SamePackage(p, package); });
 }
 
 bool IsActiveModKey(const std::string& key, char* op) {
@@ -147,10 +169,13 @@ std::string WorkshopDir(const std::string& serverDir) {
   return JoinPath(serverDir, "Mods\\Workshop\\");
 }
 
-std::string ModSettingsText(const std::string& bytes, bool* utf16) {
+std::string ModSettingsText(const std::string& bytes, bool* utf16, bool* bigEndian) {
   std::string text;
-  const bool wide = bytes.compare(0, 2, "\xFF\xFE") == 0 && MarkedUtf16ToUtf8(bytes, &text);
+  const bool big = bytes.compare(0, 2, "\xFE\xFF") == 0;
+  const bool wide =
+      (big || bytes.compare(0, 2, "\xFF\xFE") == 0) && MarkedUtf16ToUtf8(bytes, &text);
   if (utf16) *utf16 = wide;
+  if (bigEndian) *bigEndian = wide && big;
   return wide ? text : bytes;
 }
 
@@ -160,26 +185,40 @@ ModSettings ParseModSettings(const std::string& text) {
     if (!inSection || !m.keyValue) return;
     char op = 0;
     if (EqualsIgnoringAsciiCase(m.key, kGlobalEnableModKey)) {
-      settings.globalEnabled = EngineBool(m.value);
+      settings.globalEnabled = EngineBool(Unquoted(m.value));
     } else if (IsActiveModKey(m.key, &op)) {
       std::vector<std::string>& list = settings.activeMods;
+      if (op == '!') {
+        list.clear();
+        return;
+      }
+      const std::string value = Unquoted(m.value);
       // An empty entry (the engine writes ActiveModList="" for none) names no mod.
-      if (m.value.empty() || m.value == "\"\"") return;
+      if (value.empty()) return;
       if (op == '-') {
-        list.erase(std::remove(list.begin(), list.end(), m.value), list.end());
-      } else if (op == 0 || std::find(list.begin(), list.end(), m.value) == list.end()) {
-        list.push_back(m.value);
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const std::string& p) { return SamePackage(p, value); }),
+                   list.end());
+      } else if (op != '+' || !Lists(list, value)) {
+        list.push_back(value);
       }
     } else if (EqualsIgnoringAsciiCase(m.key, kWorkshopRootDirKey)) {
-      settings.workshopRootDir = m.value;
+      settings.workshopRootDir = Unquoted(m.value);
     }
   });
   return settings;
 }
 
+bool ListsPackage(const ModSettings& settings, const std::string& package) {
+  return Lists(settings.activeMods, package);
+}
+
 std::string WithModActive(const std::string& text, const std::string& package, bool active) {
+  // What the engine would make of the file decides, not whether a line
+  // names the package: a "-ActiveModList" after it takes it off again.
+  if (Lists(ParseModSettings(text).activeMods, package) == active) return text;
   std::vector<Line> lines = SplitLines(text);
-  std::vector<size_t> ownLines;
+  std::vector<size_t> ownLines, takingOff;
   size_t lastActive = std::string::npos, lastKey = std::string::npos;
   WalkLines(lines, [&](size_t i, const LineMeaning& m, bool inSection) {
     if (!inSection || !m.keyValue) return;
@@ -187,22 +226,27 @@ std::string WithModActive(const std::string& text, const std::string& package, b
     char op = 0;
     if (!IsActiveModKey(m.key, &op)) return;
     lastActive = i;
-    // A "-ActiveModList" line stays: the package's own lines are those that list it.
-    if (op != '-' && m.value == package) ownLines.push_back(i);
+    if (op == '!' || !SamePackage(Unquoted(m.value), package)) return;
+    (op == '-' ? takingOff : ownLines).push_back(i);
   });
-  if (active == !ownLines.empty()) return text;
-  if (!active) {
-    for (auto it = ownLines.rbegin(); it != ownLines.rend(); ++it) {
-      // A last line without a line end leaves the line before it as the
-      // file's last line; it keeps its own end, which is one byte kept
-      // more, never a line joined to another.
-      lines.erase(lines.begin() + static_cast<long>(*it));
-    }
+  // Switched off: the lines that list it go ("-ActiveModList" lines stay);
+  // switched on: the lines that take it off go.
+  const std::vector<size_t>& drop = active ? takingOff : ownLines;
+  for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+    // A last line without a line end leaves the line before it as the
+    // file's last line; it keeps its own end, which is one byte kept
+    // more, never a line joined to another.
+    lines.erase(lines.begin() + static_cast<long>(*it));
+    if (lastActive != std::string::npos && lastActive >= *it) --lastActive;
+    if (lastKey != std::string::npos && lastKey >= *it) --lastKey;
+  }
+  if (!active || Lists(ParseModSettings(JoinLines(lines)).activeMods, package)) {
     return JoinLines(lines);
   }
   const std::string keyLine = std::string(kActiveModListKey) + "=" + package;
   const size_t header = SectionHeader(lines);
   if (header == std::string::npos) return AppendSection(text, keyLine);
+  // Lines removed above lay after the header, which stays where it was.
   const size_t after = lastActive != std::string::npos ? lastActive
                        : lastKey != std::string::npos  ? lastKey
                                                        : header;
@@ -217,7 +261,7 @@ std::string WithGlobalEnable(const std::string& text, bool enabled) {
   WalkLines(lines, [&](size_t i, const LineMeaning& m, bool inSection) {
     if (!inSection || !m.keyValue || !EqualsIgnoringAsciiCase(m.key, kGlobalEnableModKey)) return;
     found = true;
-    if (EngineBool(m.value) == enabled) return;  // already so: the line stays as written
+    if (EngineBool(Unquoted(m.value)) == enabled) return;  // already so: the line stays as written
     // Keep what stands before the '=' (the key's spelling, blanks).
     std::string& line = lines[i].text;
     line = line.substr(0, line.find('=') + 1) + value;
@@ -235,7 +279,7 @@ ModSettingsRead ReadModSettingsFile(const std::string& serverDir) {
   switch (ReadFileIfThere(ModSettingsPath(serverDir), &read.text)) {
     case FileRead::kRead:
       read.exists = true;
-      read.text = ModSettingsText(read.text, &read.utf16);
+      read.text = ModSettingsText(read.text, &read.utf16, &read.bigEndian);
       break;
     case FileRead::kMissing: read.text.clear(); break;
     case FileRead::kUnreadable:
@@ -256,8 +300,11 @@ FileWriteResult Rewrite(const std::string& serverDir,
   const std::string next = change(read.text);
   if (read.exists && next == read.text) return FileWriteResult{};
   CreateDirectoryChain(JoinPath(serverDir, "Mods\\"));
-  return WriteFileReplacing(ModSettingsPath(serverDir), read.utf16 ? Utf8ToMarkedUtf16Le(next) : next,
-                            policy);
+  std::string bytes = read.utf16 ? Utf8ToMarkedUtf16Le(next) : next;
+  if (read.bigEndian) {
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  }
+  return WriteFileReplacing(ModSettingsPath(serverDir), bytes, policy);
 }
 
 }  // namespace

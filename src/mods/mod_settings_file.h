@@ -31,20 +31,29 @@ std::string WorkshopDir(const std::string& serverDir);
 
 // The file's bytes as UTF-8 text. The engine writes an ini file as UTF-16 LE
 // with its byte-order mark when a value needs more than ASCII (a workshop
-// folder under a Chinese user name); `utf16` then says so, and a rewrite
-// goes back in that form. A UTF-8 byte-order mark stays in the text.
-std::string ModSettingsText(const std::string& bytes, bool* utf16 = nullptr);
+// folder under a Chinese user name), and reads UTF-16 BE behind its mark
+// too (an editor's "Unicode big endian"); `utf16` (and `bigEndian`) then say
+// so, and a rewrite goes back in that form. A UTF-8 byte-order mark stays in
+// the text.
+std::string ModSettingsText(const std::string& bytes, bool* utf16 = nullptr,
+                            bool* bigEndian = nullptr);
 
 // Reads the keys of the [PalModSettings] section of the text (keys compared
-// without regard to case, values trimmed; ';' and '#' lines are comments).
-// The engine's array forms count too: "+ActiveModList=X" lists X and
-// "-ActiveModList=X" takes it off the list again.
+// without regard to case, values trimmed and taken out of their quotes as
+// the engine does; ';' and '#' lines are comments). The engine's array
+// forms count too, line by line in file order: "+ActiveModList=X" lists X,
+// "-ActiveModList=X" takes it off the list again and "!ActiveModList=..."
+// empties it. Package names match without regard to case, as the engine's
+// names do.
 ModSettings ParseModSettings(const std::string& text);
+// Whether `package` is in the list, as the engine compares names.
+bool ListsPackage(const ModSettings& settings, const std::string& package);
 
-// The text with `package` listed (a line added after the section's last
-// ActiveModList line, or after its last key) or not listed (each of its
-// lines removed). A text without the section gets it appended. Unchanged
-// when the package already is as asked.
+// The text with `package` listed (the "-ActiveModList" lines that take it
+// off removed, and where it is still not listed a line added after the
+// section's last ActiveModList line, or after its last key) or not listed
+// (each line that lists it removed). A text without the section gets it
+// appended. Unchanged when the package already is as asked.
 std::string WithModActive(const std::string& text, const std::string& package, bool active);
 // The text with bGlobalEnableMod set (its line's value replaced, or a line
 // added under the section header).
@@ -54,7 +63,8 @@ std::string WithGlobalEnable(const std::string& text, bool enabled);
 // but cannot be read is kCannotRead, so it is never overwritten blind.
 struct ModSettingsRead : Status {
   bool exists = false;
-  bool utf16 = false;  // stored as UTF-16 LE; `text` is its UTF-8 form
+  bool utf16 = false;      // stored as UTF-16; `text` is its UTF-8 form
+  bool bigEndian = false;  // that UTF-16 is big-endian
   std::string text;
 };
 ModSettingsRead ReadModSettingsFile(const std::string& serverDir);

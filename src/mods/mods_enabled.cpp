@@ -101,7 +101,8 @@ EnabledMods FindEnabledMods(const std::string& serverDir) {
   // Set aside for a start without mods, they come back when it ends.
   mods.pak = HoldsPak(JoinPath(serverDir, kPakModsRel)) ||
              HoldsPak(JoinPath(serverDir, kPakModsAsideRel));
-  mods.script = ScriptModEnabled(JoinPath(serverDir, kScriptModsRel));
+  mods.script = ScriptModEnabled(JoinPath(serverDir, kScriptModsRel)) ||
+                ScriptModEnabled(JoinPath(JoinPath(serverDir, kUe4ssAsideRel), "Mods"));
   return mods;
 }
 

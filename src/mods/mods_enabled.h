@@ -15,6 +15,16 @@ constexpr char kScriptModsRel[] = "Pal\\Binaries\\Win64\\ue4ss\\Mods";
 // Where a start without mods puts ~mods for its run: outside Paks, since the
 // engine mounts every .pak anywhere below Paks, whatever the folder's name.
 constexpr char kPakModsAsideRel[] = "Pal\\Content\\~mods (set aside by Korvane)";
+// The rest a start without mods sets aside, since -NoMods leaves them
+// loading: the Blueprint mods UE4SS loads from Paks\LogicMods, and UE4SS
+// itself (its dwmapi.dll, which Windows loads beside the server's program,
+// and its ue4ss folder), each to a place nothing loads from.
+constexpr char kLogicModsRel[] = "Pal\\Content\\Paks\\LogicMods";
+constexpr char kLogicModsAsideRel[] = "Pal\\Content\\LogicMods (set aside by Korvane)";
+constexpr char kUe4ssLoaderRel[] = "Pal\\Binaries\\Win64\\dwmapi.dll";
+constexpr char kUe4ssLoaderAsideRel[] = "Pal\\Binaries\\dwmapi.dll (set aside by Korvane)";
+constexpr char kUe4ssRel[] = "Pal\\Binaries\\Win64\\ue4ss";
+constexpr char kUe4ssAsideRel[] = "Pal\\Binaries\\ue4ss (set aside by Korvane)";
 
 struct EnabledMods {
   bool official = false;  // bGlobalEnableMod on and at least one ActiveModList line

@@ -45,6 +45,8 @@ std::string ModsNote(const ModScan& scan) {
 void ModsPanel::Refresh() {
   scan_ = ScanMods(hooks_.serverDir);
   view_.ShowMods(scan_, ModsNote(scan_));
+  // A window opened again during the install shows it running.
+  if (installing_) view_.ShowResult(kInstallingText);
 }
 
 const ModRow* ModsPanel::Selected() {

@@ -60,6 +60,7 @@ class ModsPanel {
  public:
   ModsPanel(ModsView& view, ModsHooks hooks) : view_(view), hooks_(std::move(hooks)) {}
 
+  // Lists the mods again; while an install runs the result line says so.
   void Refresh();
   void ToggleSelected();
   void SetGlobal(bool enabled);
@@ -71,7 +72,8 @@ class ModsPanel {
   // An install is under way (true, and the host is told so): every other
   // change waits for it.
   bool RefusedWhileInstalling();
-  // An install is under way (on its thread, the window answering).
+  // An install is under way (on its thread, the window answering; it goes
+  // on when the window is closed).
   bool Installing() const { return installing_; }
 
  private:

@@ -40,9 +40,23 @@ SafeStart::SafeStart(std::string serverDir, Disk disk)
   }
 }
 
+// ~mods first: the start is refused by its name when it cannot move.
+const SafeStart::Item SafeStart::kItems[] = {
+    {kPakModsRel, kPakModsAsideRel, "Pak 模组文件夹"},
+    {kLogicModsRel, kLogicModsAsideRel, "蓝图模组文件夹 LogicMods"},
+    {kUe4ssLoaderRel, kUe4ssLoaderAsideRel, "UE4SS 加载器 dwmapi.dll"},
+    {kUe4ssRel, kUe4ssAsideRel, "UE4SS 文件夹"},
+};
+
 std::string SafeStart::PakModsDir() const { return JoinPath(serverDir_, kPakModsRel); }
 std::string SafeStart::AsideDir() const { return JoinPath(serverDir_, kPakModsAsideRel); }
-bool SafeStart::AsideExists() const { return IsDir(AsideDir()); }
+
+bool SafeStart::AsideExists() const {
+  for (const Item& item : kItems) {
+    if (Exists(JoinPath(serverDir_, item.aside))) return true;
+  }
+  return false;
+}
 
 bool SafeStart::RenameWithRetry(const std::string& from, const std::string& to) {
   for (int attempt = 1;; ++attempt) {
@@ -54,21 +68,34 @@ bool SafeStart::RenameWithRetry(const std::string& from, const std::string& to) 
 
 std::vector<std::string> SafeStart::PutBack() {
   std::vector<std::string> log;
-  const std::string aside = AsideDir(), mods = PakModsDir();
-  if (!IsDir(aside)) return log;
-  if (!Exists(mods)) {
+  for (const Item& item : kItems) {
+    for (std::string& line : PutBack(item)) log.push_back(std::move(line));
+  }
+  return log;
+}
+
+std::vector<std::string> SafeStart::PutBack(const Item& item) {
+  std::vector<std::string> log;
+  const std::string aside = JoinPath(serverDir_, item.aside);
+  const std::string live = JoinPath(serverDir_, item.live);
+  if (!Exists(aside)) return log;
+  if (!Exists(live)) {
     std::error_code parentError;
-    fs::create_directories(PathFromUtf8(mods).parent_path(), parentError);
-    if (RenameWithRetry(aside, mods)) {
-      log.push_back("Pak 模组已放回 " + mods);
+    fs::create_directories(PathFromUtf8(live).parent_path(), parentError);
+    if (RenameWithRetry(aside, live)) {
+      log.push_back(std::string(item.label) + "已放回 " + live);
     } else {
-      log.push_back("无法将 " + aside + " 放回 " + mods +
-                    " (文件夹被其他程序占用), 下次启动或停止时会再试");
+      log.push_back("无法将 " + aside + " 放回 " + live +
+                    " (被其他程序占用), 下次启动或停止时会再试");
     }
     return log;
   }
-  // ~mods was made again meanwhile (a mod installed during the run): it
-  // keeps what it has, and gets what it lacks; nothing is overwritten.
+  if (!IsDir(aside) || !IsDir(live)) {
+    log.push_back(live + " 已存在, " + aside + " 仍留在原处, 请手动处理");
+    return log;
+  }
+  // The folder was made again meanwhile (a mod installed during the run):
+  // it keeps what it has, and gets what it lacks; nothing is overwritten.
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(PathFromUtf8(aside), ec), end; !ec && it != end;
@@ -77,16 +104,16 @@ std::vector<std::string> SafeStart::PutBack() {
   }
   size_t kept = 0;
   for (const std::string& name : names) {
-    const std::string to = JoinPath(mods, name);
+    const std::string to = JoinPath(live, name);
     if (Exists(to) || !RenameWithRetry(JoinPath(aside, name), to)) ++kept;
   }
   if (kept == 0) {
     std::error_code removeError;
     fs::remove(PathFromUtf8(aside), removeError);
-    log.push_back("Pak 模组已放回 " + mods);
+    log.push_back(std::string(item.label) + "已放回 " + live);
   } else {
-    log.push_back(std::to_string(kept) + " 个 Pak 模组文件与 " + mods +
-                  " 中已有的同名或无法移动, 仍留在 " + aside + ", 请手动处理");
+    log.push_back(std::to_string(kept) + " 个文件与 " + live + " 中已有的同名或无法移动, 仍留在 " +
+                  aside + ", 请手动处理");
   }
   return log;
 }
@@ -98,20 +125,32 @@ SafeStart::Launch SafeStart::BeforeLaunch(bool byPerson) {
   noModsRun_ = noMods;
   // What an earlier run left aside comes back first: for a normal start
   // that is the point, and a start without mods then sets aside all of it.
-  if (!noMods || Exists(PakModsDir())) launch.log = PutBack();
+  for (const Item& item : kItems) {
+    if (!noMods || Exists(JoinPath(serverDir_, item.live))) {
+      for (std::string& line : PutBack(item)) launch.log.push_back(std::move(line));
+    }
+  }
   if (!noMods) return launch;
-  const std::string mods = PakModsDir(), aside = AsideDir();
-  if (IsDir(mods)) {
-    if (Exists(aside) || !RenameWithRetry(mods, aside)) {
+  std::vector<const Item*> moved;
+  for (const Item& item : kItems) {
+    const std::string live = JoinPath(serverDir_, item.live);
+    const std::string aside = JoinPath(serverDir_, item.aside);
+    if (!Exists(live)) continue;
+    if (Exists(aside) || !RenameWithRetry(live, aside)) {
+      // All or nothing: a run with half of the mods is no test of them.
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        for (std::string& line : PutBack(**it)) launch.log.push_back(std::move(line));
+      }
       launch.ok = false;
       noModsRun_ = false;
-      launch.refusal = " 无法移开 Pak 模组文件夹 " + mods +
+      launch.refusal = std::string(" 无法移开 ") + item.label + " " + live +
                        " (可能被其他程序占用, 或 " + aside +
                        " 已存在), 未启动服务端. 请关闭占用它的程序后再试 ";
-      launch.log.push_back("不加载模组启动被取消: 无法移开 " + mods);
+      launch.log.push_back("不加载模组启动被取消: 无法移开 " + live);
       return launch;
     }
-    launch.log.push_back("Pak 模组已暂时移至 " + aside + ", 服务端停止后放回");
+    moved.push_back(&item);
+    launch.log.push_back(std::string(item.label) + "已暂时移至 " + aside + ", 服务端停止后放回");
   }
   launch.noMods = true;
   return launch;

@@ -1,11 +1,12 @@
 // A start of the game server without its mods, for a host whose server no
 // longer starts with them (a game update broke one). The start passes
-// -NoMods, which turns the official mods off for that run, and moves the
-// Pak mods folder (Pal\Content\Paks\~mods, which -NoMods does not cover) out
-// of the engine's reach until the run ends. The folder set aside is the
-// state on disk: a panel that ends during the run finds it at its next
-// start and puts it back, or, when the server is still running, knows that
-// run for one without mods.
+// -NoMods, which turns the official mods off for that run, and moves what
+// -NoMods does not cover out of the engine's reach until the run ends: the
+// Pak mods folder (Pal\Content\Paks\~mods), the Blueprint mods of
+// Paks\LogicMods and a UE4SS install (Pal\Binaries\Win64\dwmapi.dll and its
+// ue4ss folder). What is set aside is the state on disk: a panel that ends
+// during the run finds it at its next start and puts it back, or, when the
+// server is still running, knows that run for one without mods.
 #pragma once
 
 #include <functional>
@@ -48,15 +49,15 @@ class SafeStart {
     std::vector<std::string> log;  // what was done, for the activity log
   };
   // Just before the launch, after the update. A start without mods sets
-  // ~mods aside; any other start first puts back what an earlier run left
-  // aside.
+  // the mods aside (all or none of them); any other start first puts back
+  // what an earlier run left aside.
   Launch BeforeLaunch(bool byPerson);
-  // The run ended (stopped, crashed, or its launch failed): ~mods is put
-  // back. Lines for the activity log.
+  // The run ended (stopped, crashed, or its launch failed): what was set
+  // aside is put back. Lines for the activity log.
   std::vector<std::string> RunEnded();
 
-  // The panel's start-up, before it takes back a server left running: a
-  // folder set aside means that server (if any) runs without mods.
+  // The panel's start-up, before it takes back a server left running:
+  // anything set aside means that server (if any) runs without mods.
   void NoteLeftState() { noModsRun_ = AsideExists(); }
   // After that: with no server running, a folder left aside is put back
   // (an automatic start that follows still runs without mods).
@@ -69,10 +70,21 @@ class SafeStart {
   std::string AsideDir() const;
 
  private:
+  // One thing set aside for a run: its place and where it waits meanwhile
+  // (relative to the server folder), and its name in the log.
+  struct Item {
+    const char* live;
+    const char* aside;
+    const char* label;
+  };
+  static const Item kItems[];
+
   bool RenameWithRetry(const std::string& from, const std::string& to);
-  // Puts the folder set aside back; where ~mods exists meanwhile, what it
-  // does not hold yet is moved into it and the rest stays aside.
+  // Puts everything set aside back; where a folder exists meanwhile at its
+  // place, what it does not hold yet is moved into it and the rest stays
+  // aside (a file in the way keeps the one set aside where it is).
   std::vector<std::string> PutBack();
+  std::vector<std::string> PutBack(const Item& item);
 
   std::string serverDir_;
   Disk disk_;

@@ -7,11 +7,13 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "../unit/zip_builder.h"
 #include "common/control_ids.h"
+#include "common/text.h"
 #include "driver.h"
 #include "standins.h"
 
@@ -37,6 +39,30 @@ void CopyFixtureServer(const RunDir& run) {
 HWND OpenModsWindow(Panel& panel) {
   PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuMods, 0), 0);
   return WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
+}
+
+// 安装模组… with `archive` typed into the open dialog.
+bool ChooseArchive(Panel& panel, HWND window, const fs::path& archive) {
+  Click(window, ids::kModsInstallButton);
+  HWND dialog = WaitForWindow(panel.pid(), "选择下载的模组 (.zip 或 .pak)", L"#32770");
+  if (!dialog) return false;
+  // The file name box of the open dialog: the edit of its ComboBoxEx (cmb13).
+  HWND name = reinterpret_cast<HWND>(
+      SendMessageW(GetDlgItem(dialog, cmb13), CBEM_GETEDITCONTROL, 0, 0));
+  if (!name) return false;
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(archive.wstring().c_str()));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return true;
+}
+
+// Every file and folder below `root` (the "nothing written" check).
+std::vector<std::string> TreeOf(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    names.push_back(Utf8(entry.path().lexically_relative(root).wstring()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
@@ -142,15 +168,7 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   HWND list = Child(window, ids::kModsList);
   ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
 
-  Click(window, ids::kModsInstallButton);
-  HWND dialog = WaitForWindow(panel.pid(), "选择下载的模组 (.zip 或 .pak)", L"#32770");
-  ASSERT_TRUE(dialog);
-  // The file name box of the open dialog: the edit of its ComboBoxEx (cmb13).
-  HWND name = reinterpret_cast<HWND>(
-      SendMessageW(GetDlgItem(dialog, cmb13), CBEM_GETEDITCONTROL, 0, 0));
-  ASSERT_TRUE(name);
-  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(archive.wstring().c_str()));
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(ChooseArchive(panel, window, archive));
 
   const std::string installing = "正在安装模组，请等安装完成……";
   HWND result = Child(window, ids::kModsResultLine);
@@ -167,8 +185,14 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   EXPECT_EQ(refused->text, " 正在安装模组, 请等待安装完成后再启动服务端 ");
   EXPECT_EQ(WindowText(result), installing);
   Answer(*refused, IDOK);
+  const fs::path pakDir = run.serverDir() / "Pal" / "Content" / "Paks" / "~mods";
   int answered = 0;
   while (WindowText(result) == installing) {
+    // The half-written files are kept where the game never looks: a start
+    // meanwhile would load them.
+    for (const auto& entry : fs::directory_iterator(pakDir)) {
+      EXPECT_EQ(entry.path().filename(), "BetterVendors_P.pak");
+    }
     for (HWND w : {window, panel.main()}) {
       DWORD_PTR reply = 0;
       ASSERT_TRUE(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &reply))
@@ -191,6 +215,125 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
   panel.Close();
+}
+
+// The window closed during an install and opened again comes back showing
+// the install running, and then its outcome.
+TEST(ModsWindow, OpenedAgainDuringAnInstallItShowsTheInstallRunning) {
+  RunDir run;
+  CopyFixtureServer(run);
+  const fs::path archive = run.path() / "Slow.zip";
+  {
+    std::ofstream out(archive, std::ios::binary);
+    out << korvane::testing::BuildZip({{"Slow_P.pak", std::string(size_t{384} << 20, '\0')}});
+  }
+  Panel panel(run);
+  HWND window = OpenModsWindow(panel);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(Child(window, ids::kModsList)) == 4; }));
+  ASSERT_TRUE(ChooseArchive(panel, window, archive));
+  const std::string installing = "正在安装模组，请等安装完成……";
+  ASSERT_TRUE(WaitUntil(
+      [&] { return WindowText(Child(window, ids::kModsResultLine)) == installing; }, 20000));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+
+  window = OpenModsWindow(panel);
+  ASSERT_TRUE(window) << "the window did not open again during the install";
+  HWND result = Child(window, ids::kModsResultLine);
+  EXPECT_EQ(WindowText(result), installing);
+  ASSERT_TRUE(WaitUntil([&] { return WindowText(result).find("Slow_P.pak") != std::string::npos; },
+                        60000))
+      << WindowText(result);
+  EXPECT_EQ(ListCount(Child(window, ids::kModsList)), 5);
+  fs::remove(archive);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  EXPECT_TRUE(panel.Close());
+}
+
+// An archive made on a Chinese Windows names its files in GBK without the
+// UTF-8 flag: the files get their Chinese names, and the panel stays up.
+TEST(ModsWindow, AZipWithGbkNamesInstallsUnderItsChineseNames) {
+  RunDir run;
+  CopyFixtureServer(run);
+  const std::string stem = Utf8ToGbk("~mods/汉化界面_P");
+  const fs::path archive = run.path() / "chinese.zip";
+  {
+    std::ofstream out(archive, std::ios::binary);
+    out << korvane::testing::BuildZip({{stem + ".pak", "pak"},
+                                       {stem + ".utoc", "utoc"},
+                                       {stem + ".ucas", "ucas"},
+                                       {Utf8ToGbk("说明.txt"), "readme"}});
+  }
+  Panel panel(run);
+  HWND window = OpenModsWindow(panel);
+  ASSERT_TRUE(window);
+  HWND list = Child(window, ids::kModsList);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  ASSERT_TRUE(ChooseArchive(panel, window, archive));
+  HWND result = Child(window, ids::kModsResultLine);
+  ASSERT_TRUE(WaitUntil([&] { return WindowText(result).find("已安装") != std::string::npos; },
+                        20000))
+      << WindowText(result) << " running: " << panel.Running();
+  EXPECT_TRUE(panel.Running());
+  const fs::path pakDir = run.serverDir() / "Pal" / "Content" / "Paks" / "~mods";
+  for (const char* part : {".pak", ".utoc", ".ucas"}) {
+    EXPECT_EQ(ReadText(pakDir / fs::u8path(std::string("汉化界面_P") + part)),
+              std::string(part + 1));
+  }
+  EXPECT_NE(WindowText(result).find("汉化界面_P.pak"), std::string::npos) << WindowText(result);
+  EXPECT_EQ(ListCount(list), 5);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  EXPECT_TRUE(panel.Close());
+}
+
+// Names that Windows would take for one file, or for a device, are refused
+// before anything is written.
+TEST(ModsWindow, AZipWithNamesThatCollideByCaseOrADeviceNameIsRefused) {
+  RunDir run;
+  CopyFixtureServer(run);
+  struct Case {
+    const char* file;
+    std::vector<korvane::testing::ZipFileSpec> entries;
+    const char* says;
+  } cases[] = {
+      {"case.zip",
+       {{"Hats/Info.json", R"({"ModName":"Hats","PackageName":"Hats","InstallRule":[]})"},
+        {"Hats/Readme.txt", "one"},
+        {"Hats/README.TXT", "two"}},
+       "只有大小写不同"},
+      {"device.zip",
+       {{"Dev/Info.json", R"({"ModName":"Dev","PackageName":"Dev","InstallRule":[]})"},
+        {"Dev/con.txt", "console"}},
+       "Windows 保留的设备名"},
+  };
+  Panel panel(run);
+  HWND window = OpenModsWindow(panel);
+  ASSERT_TRUE(window);
+  HWND list = Child(window, ids::kModsList);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  const std::vector<std::string> before = TreeOf(run.serverDir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path archive = run.path() / c.file;
+    {
+      std::ofstream out(archive, std::ios::binary);
+      out << korvane::testing::BuildZip(c.entries);
+    }
+    ASSERT_TRUE(ChooseArchive(panel, window, archive));
+    auto box = WaitForMessageBox(panel.pid(), 20000, " Mods");
+    ASSERT_TRUE(box);
+    EXPECT_NE(box->text.find(c.says), std::string::npos) << box->text;
+    EXPECT_NE(box->text.find("未写入任何文件"), std::string::npos) << box->text;
+    Answer(*box, IDOK);
+    EXPECT_EQ(TreeOf(run.serverDir()), before);
+  }
+  EXPECT_EQ(ListCount(list), 4);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  EXPECT_TRUE(panel.Close());
 }
 
 }  // namespace

@@ -78,6 +78,40 @@ TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
   EXPECT_TRUE(panel.Close());
 }
 
+// UE4SS (its dwmapi.dll beside the server with the ue4ss folder) and the
+// Blueprint mods of Paks\LogicMods load whatever -NoMods says: they are set
+// aside for the run too, and come back when it ends.
+TEST(SafeStart, AStartWithoutModsAlsoSetsUe4ssAndLogicModsAside) {
+  RunDir run;
+  UpdateRunGuard leftovers;
+  InstallStandIns(run, {{"console_delay_ms", 0}});
+  const std::string win64 = std::string(kServerRel) + "Pal\\Binaries\\Win64\\";
+  const std::string logic = std::string(kServerRel) + "Pal\\Content\\Paks\\LogicMods\\Hud.pak";
+  run.Write(win64 + "dwmapi.dll", "loader");
+  run.Write(win64 + "ue4ss\\UE4SS.dll", "ue4ss");
+  run.Write(win64 + "ue4ss\\Mods\\mods.txt", "Hud : 1\r\n");
+  run.Write(logic, "bp");
+  Panel panel(run);
+  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
+    panel.Click(ids::kAutoUpdateCheckbox);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
+  }
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(run.serverDir() / "PalServer.loaded.txt"); }));
+  EXPECT_EQ(run.Read(std::string(kServerRel) + "PalServer.loaded.txt"), "");
+  EXPECT_FALSE(fs::exists(run.At(win64 + "dwmapi.dll")));
+  EXPECT_FALSE(fs::exists(run.At(win64 + "ue4ss")));
+  StopServer(panel);
+  EXPECT_EQ(run.Read(win64 + "dwmapi.dll"), "loader");
+  EXPECT_EQ(run.Read(win64 + "ue4ss\\UE4SS.dll"), "ue4ss");
+  EXPECT_EQ(run.Read(win64 + "ue4ss\\Mods\\mods.txt"), "Hud : 1\r\n");
+  EXPECT_EQ(run.Read(logic), "bp");
+  const std::string log = ActivityLogText(run);
+  EXPECT_NE(log.find("UE4SS"), std::string::npos) << log;
+  EXPECT_TRUE(panel.Close());
+}
+
 // A panel that ended during such a run finds the folder aside at its next
 // start and, with no server left running, puts it back.
 TEST(SafeStart, APanelStartedAfterwardsPutsAFolderLeftAsideBack) {

@@ -166,5 +166,101 @@ TEST_F(SafeStartTest, PanelStartFindsTheFolderAside) {
   EXPECT_TRUE(fs::exists(mods_ / "Big_P.pak"));
 }
 
+// UE4SS (dwmapi.dll and its ue4ss folder) and Paks\LogicMods load whatever
+// -NoMods says: they are set aside with ~mods, and come back as it does,
+// also when the panel ended during the run.
+class SafeStartUe4ssTest : public SafeStartTest {
+ protected:
+  void SetUp() override {
+    SafeStartTest::SetUp();
+    fs::create_directories(win64_ / "ue4ss" / "Mods");
+    std::ofstream(win64_ / "dwmapi.dll") << "loader";
+    std::ofstream(win64_ / "ue4ss" / "Mods" / "mods.txt") << "Hud : 1\r\n";
+    fs::create_directories(logic_);
+    std::ofstream(logic_ / "Hud.pak") << "bp";
+  }
+  // Everything the engine would load, present where it loads it.
+  bool AllInPlace() {
+    return fs::exists(mods_ / "Big_P.pak") && fs::exists(logic_ / "Hud.pak") &&
+           fs::exists(win64_ / "dwmapi.dll") && fs::exists(win64_ / "ue4ss" / "Mods" / "mods.txt");
+  }
+  bool NoneInPlace() {
+    return !fs::exists(mods_) && !fs::exists(logic_) && !fs::exists(win64_ / "dwmapi.dll") &&
+           !fs::exists(win64_ / "ue4ss");
+  }
+  fs::path win64_ = dir_.path() / "Pal" / "Binaries" / "Win64";
+  fs::path logic_ = dir_.path() / "Pal" / "Content" / "Paks" / "LogicMods";
+};
+
+TEST_F(SafeStartUe4ssTest, AllOfItIsSetAsideForTheRunAndPutBackAfter) {
+  SafeStart safe = Make();
+  safe.Request();
+  const SafeStart::Launch launch = safe.BeforeLaunch(true);
+  ASSERT_TRUE(launch.ok);
+  EXPECT_TRUE(NoneInPlace());
+  // Nowhere the engine or Windows loads from: not below Paks, not beside the program.
+  EXPECT_TRUE(fs::exists(dir_.path() / "Pal" / "Binaries" / "dwmapi.dll (set aside by Korvane)"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "Pal" / "Content" / "LogicMods (set aside by Korvane)"));
+  // The update hold still sees the mods that come back.
+  EXPECT_TRUE(FindEnabledMods(dir_.str(true)).script);
+  EXPECT_TRUE(FindEnabledMods(dir_.str(true)).pak);
+  safe.RunEnded();
+  EXPECT_TRUE(AllInPlace());
+  EXPECT_FALSE(safe.AsideExists());
+
+  // The panel ended during the run, the server with it: the next panel puts it back.
+  {
+    SafeStart before = Make();
+    before.Request();
+    ASSERT_TRUE(before.BeforeLaunch(true).noMods);
+  }
+  SafeStart later = Make();
+  later.NoteLeftState();
+  EXPECT_TRUE(later.NoModsRun());
+  later.RecoverIfStopped(/*serverRunning=*/false);
+  EXPECT_TRUE(AllInPlace());
+  EXPECT_FALSE(later.AsideExists());
+}
+
+// One of them held open: the start is refused and what was already moved
+// goes back, so the host never runs with half of the mods.
+TEST_F(SafeStartUe4ssTest, OneThatCannotMoveRefusesTheStartAndMovesTheOthersBack) {
+  SafeStart safe = Make({[](const std::string& from, const std::string& to) {
+                           if (from.find("ue4ss") != std::string::npos &&
+                               to.find("set aside") != std::string::npos) {
+                             return false;
+                           }
+                           std::error_code ec;
+                           fs::rename(from, to, ec);
+                           return !ec;
+                         },
+                         nullptr});
+  safe.Request();
+  const SafeStart::Launch launch = safe.BeforeLaunch(true);
+  EXPECT_FALSE(launch.ok);
+  EXPECT_NE(launch.refusal.find("UE4SS"), std::string::npos) << launch.refusal;
+  EXPECT_TRUE(AllInPlace());
+  EXPECT_FALSE(safe.AsideExists());
+  EXPECT_FALSE(safe.NoModsRun());
+}
+
+// A loader put in place during the run (the host reinstalled UE4SS) is not
+// overwritten: the one set aside stays there, and the log says so.
+TEST_F(SafeStartUe4ssTest, ALoaderPutInPlaceMeanwhileIsNotOverwritten) {
+  SafeStart safe = Make();
+  safe.Request();
+  ASSERT_TRUE(safe.BeforeLaunch(true).ok);
+  std::ofstream(win64_ / "dwmapi.dll") << "newer";
+  const std::vector<std::string> log = safe.RunEnded();
+  std::ifstream loader(win64_ / "dwmapi.dll");
+  std::string text;
+  loader >> text;
+  EXPECT_EQ(text, "newer");
+  EXPECT_TRUE(fs::exists(dir_.path() / "Pal" / "Binaries" / "dwmapi.dll (set aside by Korvane)"));
+  bool told = false;
+  for (const std::string& line : log) told |= line.find("请手动处理") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -242,6 +242,99 @@ TEST(ModSettingsText, RewritesKeepWhatTheyDoNotChange) {
             "[PalModSettings]\nbGlobalEnableMod =false\n");
 }
 
+// The forms the engine understands beyond the plain line: each line in
+// file order, quotes taken off, package names of any case.
+TEST(ModSettingsText, EdgeFormsReadAsTheEngineReadsThem) {
+  struct Case {
+    const char* name;
+    std::string before;
+    bool listed;        // whether A counts as listed in `before`
+    std::string on;     // after switching A on
+    std::string off;    // after switching A off
+  };
+  const Case cases[] = {
+      {"listed, then taken off again", "[PalModSettings]\nActiveModList=A\n-ActiveModList=A\n",
+       false, "[PalModSettings]\nActiveModList=A\n",
+       "[PalModSettings]\nActiveModList=A\n-ActiveModList=A\n"},
+      {"taken off, then listed", "[PalModSettings]\n-ActiveModList=A\nActiveModList=A\n", true,
+       "[PalModSettings]\n-ActiveModList=A\nActiveModList=A\n", "[PalModSettings]\n-ActiveModList=A\n"},
+      {"quoted", "[PalModSettings]\nActiveModList=\"A\"\r\n", true,
+       "[PalModSettings]\nActiveModList=\"A\"\r\n", "[PalModSettings]\n"},
+      {"another letter case", "[PalModSettings]\nActiveModList=a\n", true,
+       "[PalModSettings]\nActiveModList=a\n", "[PalModSettings]\n"},
+      {"taken off in another case and quoted",
+       "[PalModSettings]\nActiveModList=A\n-ActiveModList=\"a\"\n", false,
+       "[PalModSettings]\nActiveModList=A\n",
+       "[PalModSettings]\nActiveModList=A\n-ActiveModList=\"a\"\n"},
+      {"the list emptied after it", "[PalModSettings]\nActiveModList=A\n!ActiveModList=ClearArray\n",
+       false, "[PalModSettings]\nActiveModList=A\n!ActiveModList=ClearArray\nActiveModList=A\n",
+       "[PalModSettings]\nActiveModList=A\n!ActiveModList=ClearArray\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> active = ParseModSettings(c.before).activeMods;
+    EXPECT_EQ(!active.empty(), c.listed);
+    EXPECT_EQ(WithModActive(c.before, "A", true), c.on);
+    EXPECT_EQ(WithModActive(c.before, "A", false), c.off);
+    EXPECT_FALSE(ParseModSettings(c.off).activeMods.size() > 0);
+    EXPECT_EQ(ParseModSettings(c.on).activeMods.size(), 1u);
+  }
+  // The global switch in quotes is the switch too.
+  EXPECT_TRUE(ParseModSettings("[PalModSettings]\nbGlobalEnableMod=\"True\"\n").globalEnabled);
+  EXPECT_EQ(WithGlobalEnable("[PalModSettings]\nbGlobalEnableMod=\"True\"\n", true),
+            "[PalModSettings]\nbGlobalEnableMod=\"True\"\n");
+}
+
+// 启用 on a file whose -ActiveModList line took the mod off: the file really
+// lists it afterwards (the switch was told done while nothing changed).
+TEST_F(ModsFixture, SwitchingOnAModTakenOffByARemovalLineListsIt) {
+  const fs::path ini = server_ / "Mods" / "PalModSettings.ini";
+  std::ofstream(ini, std::ios::binary | std::ios::trunc)
+      << "[PalModSettings]\r\nbGlobalEnableMod=True\r\nActiveModList=FasterHandiworkQuivern\r\n"
+         "-ActiveModList=FasterHandiworkQuivern\r\n";
+  const ModRow faster = Row(ScanMods(server()), "Faster Handiwork Quivern");
+  EXPECT_FALSE(faster.enabled);
+  const Status on = SetModEnabled(server(), faster, true);
+  ASSERT_TRUE(on.ok()) << on.detail;
+  EXPECT_TRUE(Row(ScanMods(server()), "Faster Handiwork Quivern").enabled);
+  EXPECT_TRUE(FindEnabledMods(server()).official);
+}
+
+// The window shows what the server will load: a line in another letter
+// case or in quotes lists the mod, and switching it off takes that line.
+TEST_F(ModsFixture, AModListedInAnotherCaseOrQuotedShowsAsEnabled) {
+  const fs::path ini = server_ / "Mods" / "PalModSettings.ini";
+  for (const char* line :
+       {"ActiveModList=fasterhandiworkquivern", "ActiveModList=\"FasterHandiworkQuivern\""}) {
+    SCOPED_TRACE(line);
+    std::ofstream(ini, std::ios::binary | std::ios::trunc)
+        << "[PalModSettings]\r\nbGlobalEnableMod=True\r\n" << line << "\r\n";
+    const ModRow faster = Row(ScanMods(server()), "Faster Handiwork Quivern");
+    EXPECT_TRUE(faster.enabled);
+    ASSERT_TRUE(SetModEnabled(server(), faster, false).ok());
+    EXPECT_EQ(ReadFile(ini), "[PalModSettings]\r\nbGlobalEnableMod=True\r\n");
+  }
+}
+
+// A file saved as "Unicode big endian" is read, and written back in its own
+// form (never with ASCII lines glued to it).
+TEST_F(ModsFixture, AUtf16BigEndianSettingsFileStaysBigEndian) {
+  auto utf16be = [](const std::u16string& text) {
+    std::string bytes = "\xFE\xFF";
+    for (char16_t unit : text) bytes += std::string{static_cast<char>(unit >> 8),
+                                                    static_cast<char>(unit & 0xFF)};
+    return bytes;
+  };
+  const std::u16string before = u"[PalModSettings]\r\nbGlobalEnableMod=True\r\n"
+                                u"ActiveModList=FasterHandiworkQuivern\r\n";
+  const fs::path ini = server_ / "Mods" / "PalModSettings.ini";
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << utf16be(before);
+  EXPECT_TRUE(Row(ScanMods(server()), "Faster Handiwork Quivern").enabled);
+  EXPECT_TRUE(FindEnabledMods(server()).official);
+  ASSERT_TRUE(SetModEnabled(server(), Row(ScanMods(server()), "Colorful Hats"), true).ok());
+  EXPECT_EQ(ReadFile(ini), utf16be(before + u"ActiveModList=ColorfulHats\r\n"));
+}
+
 TEST_F(ModsFixture, PakAndScriptModsSwitchByTheirFiles) {
   const fs::path paks = server_ / "Pal" / "Content" / "Paks" / "~mods";
   std::ofstream(paks / "BetterVendors_P.utoc") << "u";

@@ -15,6 +15,8 @@ struct ZipFileSpec {
   std::string name;
   std::string data;
   bool deflate = true;
+  uint16_t flags = 0;  // 0x800: the name is UTF-8
+  std::string extra = "";  // the extra field, in the central directory
 };
 
 inline void PutU16(std::string& s, uint32_t v) {
@@ -50,9 +52,9 @@ inline std::string BuildZip(const std::vector<ZipFileSpec>& files, const std::st
         crc32(0, reinterpret_cast<const Bytef*>(f.data.data()), static_cast<uInt>(f.data.size())));
     const std::string payload = f.deflate ? RawDeflate(f.data) : f.data;
     const uint32_t offset = static_cast<uint32_t>(zip.size());
-    auto common = [&](std::string& s) {
+    auto common = [&](std::string& s, const std::string& extra) {
       PutU16(s, 20);                    // version needed
-      PutU16(s, 0);                     // flags
+      PutU16(s, f.flags);
       PutU16(s, f.deflate ? 8 : 0);     // method
       PutU16(s, 0);                     // time
       PutU16(s, 0x21);                  // date
@@ -60,22 +62,23 @@ inline std::string BuildZip(const std::vector<ZipFileSpec>& files, const std::st
       PutU32(s, static_cast<uint32_t>(payload.size()));
       PutU32(s, static_cast<uint32_t>(f.data.size()));
       PutU16(s, static_cast<uint32_t>(f.name.size()));
-      PutU16(s, 0);                     // extra length
+      PutU16(s, static_cast<uint32_t>(extra.size()));
     };
     PutU32(zip, 0x04034b50);
-    common(zip);
+    common(zip, "");
     zip += f.name;
     zip += payload;
 
     PutU32(central, 0x02014b50);
     PutU16(central, 20);                // version made by
-    common(central);
+    common(central, f.extra);
     PutU16(central, 0);                 // comment length
     PutU16(central, 0);                 // disk
     PutU16(central, 0);                 // internal attributes
     PutU32(central, 0);                 // external attributes
     PutU32(central, offset);
     central += f.name;
+    central += f.extra;
   }
   const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
   zip += central;
