@@ -59,6 +59,13 @@ class App : public MainWindowEvents {
   void AfterFirstPaint();
   // 服务端 → 不加载模组启动: one start with -NoMods, refused while a server runs.
   void StartWithoutMods();
+  // The status line pressed after a crash whose cause has a remedy.
+  void TakeCrashRemedy();
+  // What the panel knows of a crash beyond the server control.
+  void FillCrashFacts(CrashFacts& facts);
+  // A launch: its build is compared with the last one's and noted.
+  void NoteLaunchBuild();
+  bool buildChangedAtLaunch_ = false;
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;

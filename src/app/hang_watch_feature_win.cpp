@@ -110,7 +110,10 @@ void HangWatchFeature::Look() {
   if (lookPending_) return;
   const bool watching = server_.running() && !server_.operationInProgress();
   const ServerApiSettings settings = services_.api.Settings();
-  if (!watching || !settings.enabled) {
+  // Without a password the API answers nothing useful: no looks, and no
+  // silence taken for a hang.
+  if (!watching || !settings.enabled ||
+      ApiLacksPassword(settings, context_.view.Text(ids::kAdminPasswordBox))) {
     JudgeSave(false, false);
     return Judge(false, 0, false);
   }

@@ -69,6 +69,8 @@ class ServerFeature {
     return ended;
   }
   uint32_t ServerPid() const { return control_.serverPid(); }
+  // The last crash's one-click remedy, taken (kNone when there is none).
+  CrashRemedy TakeCrashRemedy() { return control_.TakeCrashRemedy(); }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 

@@ -22,6 +22,10 @@ std::string DescribeApiFailure(const ApiResult& r) {
   return text;
 }
 
+bool ApiLacksPassword(const ServerApiSettings& settings, const std::string& windowPassword) {
+  return settings.enabled && settings.adminPassword.empty() && windowPassword.empty();
+}
+
 ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
                        std::string windowPassword, ActivityLog* log)
     : factory_(std::move(factory)), port_(settings.port), log_(log) {
@@ -30,6 +34,10 @@ ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
     log_->AddSecret(windowPassword);
   }
   if (!settings.enabled || !factory_) return;
+  if (ApiLacksPassword(settings, windowPassword)) {
+    lacksPassword_ = true;
+    return;
+  }
   std::string first = settings.adminPassword.empty() ? windowPassword : settings.adminPassword;
   if (!settings.adminPassword.empty() && windowPassword != settings.adminPassword) {
     other_ = std::move(windowPassword);
@@ -39,7 +47,10 @@ ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
 
 ApiResult ApiSession::Call(const char* what,
                            const std::function<ApiResult(ServerApi&)>& request) {
-  if (!api_) return Failed<ApiResult>(ErrorCode::kUnreachable);
+  if (!api_) {
+    return lacksPassword_ ? Failed<ApiResult>(ErrorCode::kUnauthorized, "AdminPassword 为空")
+                          : Failed<ApiResult>(ErrorCode::kUnreachable);
+  }
   ApiResult r = request(*api_);
   if (r.code == ErrorCode::kUnauthorized && !other_.empty()) {
     // The file and the launch line disagree (one edited while the server

@@ -56,7 +56,9 @@ class ServerControlFixture : public ::testing::Test {
   std::string serverLogTail;            // what the server's log ends with
   std::vector<bool> crashLoopChanges;   // told to the window
   std::vector<bool> wantedChanges;      // whether a server should be running
-  ServerApiSettings apiSettings;  // RESTAPIEnabled off
+  // RESTAPIEnabled off; with it on, the file's AdminPassword is set (the
+  // game answers no call without one).
+  ServerApiSettings apiSettings{false, 8212, "file-pw"};
   int warnMinutes = 5;
   FakeMainView view;
   FakeClock clock;
