@@ -225,6 +225,9 @@ std::string CrashTail(const std::string& text, int count, bool partial) {
       break;
     }
   }
+  // The error's first line where it takes several ("LowLevelFatalError",
+  // then its message).
+  while (fatal < n && fatal > 0 && IsFatalLine(lines[fatal - 1])) --fatal;
   // Lines before the fatal one say what the server was doing; the ones
   // after it hold the engine's account of the error.
   constexpr size_t kBefore = 5, kAfter = 10;
