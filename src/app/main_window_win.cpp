@@ -283,7 +283,7 @@ void MainWindow::AddOptimiseTooltip() {
 
 void MainWindow::CheckWorkerThreads() {
   const std::string problem = WorkerThreadsProblem(Text(ids::kWorkerThreadsBox), MachineCoreCount());
-  SetText(ids::kWorkerThreadsCaption, problem.empty() ? "工作线程数 (可留空)" : "工作线程数: " + problem);
+  SetText(ids::kWorkerThreadsCaption, problem.empty() ? "工作线程数 (可留空)" : "工作线程数" + problem);
   ui::RecolourControl(Item(ids::kWorkerThreadsCaption), problem.empty() ? ui::kGrey : ui::kRed,
                       ui::kWhite);
 }

@@ -49,9 +49,9 @@ std::string WorkerThreadsProblem(const std::string& text, int cores) {
   if (value.empty()) return "";
   const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
   // Past ten digits it is no count anyone means (and would not fit).
-  if (!digits || value.size() > 10) return "只能填 1-" + std::to_string(cores);
+  if (!digits || value.size() > 10) return "限 1-" + std::to_string(cores);
   const int64_t n = TextToNumber(value);
-  if (n < 1 || n > cores) return "只能填 1-" + std::to_string(cores);
+  if (n < 1 || n > cores) return "限 1-" + std::to_string(cores);
   return "";
 }
 

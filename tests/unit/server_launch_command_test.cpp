@@ -149,7 +149,7 @@ TEST(LaunchCommandLine, WorkerThreadsAndTheDeltaTimeVariableOfThe10Server) {
     ASSERT_GE(command.line.size(), tail.size());
     EXPECT_EQ(command.line.substr(command.line.size() - tail.size()), tail) << command.line;
   }
-  EXPECT_EQ(WorkerThreadsProblem("12", 8), "只能填 1-8");
+  EXPECT_EQ(WorkerThreadsProblem("12", 8), "限 1-8");
 }
 
 TEST(LaunchCommandLine, RefusesEqualPortsAndAPublicAddressThatIsNone) {
