@@ -326,7 +326,9 @@ void App::Run(Command command) {
 void App::NoteLaunchBuild() {
   const std::string before = ReadToolSetting(context_.paths, settings::kLastLaunchBuild, "");
   const std::string now = InstalledBuildId(context_.paths.dataDir).value_or("");
-  buildChangedAtLaunch_ = !before.empty() && !now.empty() && before != now;
+  buildChangedAtLaunch_ =
+      (!before.empty() && !now.empty() && before != now) || (earlyCrashAfterChange_ && now == before);
+  earlyCrashAfterChange_ = false;
   if (now.empty() || now == before) return;
   const std::string path = ToolSettingsPath(context_.paths);
   IniDocument ini = IniDocument::Load(path);
@@ -339,6 +341,8 @@ void App::FillCrashFacts(CrashFacts& facts) {
   const EnabledMods mods = FindEnabledMods(context_.paths.serverDir);
   facts.scriptOrPakMods = (mods.script || mods.pak) && safeStart_.StatusNote().empty();
   facts.buildChanged = buildChangedAtLaunch_;
+  earlyCrashAfterChange_ =
+      buildChangedAtLaunch_ && facts.runMs >= 0 && facts.runMs < kModsCrashWithinMs;
   facts.memoryReadings = schedule_.RecentMemoryReadings();
   MEMORYSTATUSEX memory{};
   memory.dwLength = sizeof memory;

@@ -66,6 +66,9 @@ class App : public MainWindowEvents {
   // A launch: its build is compared with the last one's and noted.
   void NoteLaunchBuild();
   bool buildChangedAtLaunch_ = false;
+  // The last run was of a new build and crashed within a minute: its
+  // restart (same build by then) still counts as one after the change.
+  bool earlyCrashAfterChange_ = false;
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;

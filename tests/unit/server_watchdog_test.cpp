@@ -151,6 +151,32 @@ TEST_F(ServerWatchdogTest, TheRemedyStaysOfferedAcrossTheCrashRestartUntilAPerso
   EXPECT_FALSE(control.PendingCrashCause());
 }
 
+// Crashes in a row of a known cause: the stop says the cause and offers its
+// remedy, in the log (and so the webhook) and on the status line.
+TEST_F(ServerWatchdogTest, TheCrashLoopStopNamesTheCauseAndOffersTheRemedy) {
+  processes.running.clear();
+  processes.table.clear();
+  crashFacts = [](CrashFacts& facts) {
+    facts.scriptOrPakMods = true;
+    facts.buildChanged = true;
+  };
+  control.StartStopAction();
+  for (int crash = 0; crash < 3; ++crash) {
+    processes.exitCodes[control.serverPid()] = 0xC0000005u;
+    processes.nowMs += 5000;  // seconds after each start
+    Crash();
+  }
+  ASSERT_TRUE(control.CrashLoopStopped());
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel),
+            "已停止自动重启: 10 分钟内崩溃 3 次  ···  上次崩溃: 模组与新版本不兼容  ···  点此不加载模组启动");
+  const std::string log = logFolder.All();
+  EXPECT_NE(log.find(std::string("[crash-loop] ") + kCrashLoopStatus +
+                     ". 原因: 服务端更新后启动不到一分钟就崩溃"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(control.TakeCrashRemedy(), CrashRemedy::kStartWithoutMods);
+}
+
 TEST_F(ServerWatchdogTest, ThreeQuickCrashesStopTheRestartsUntilAPersonStarts) {
   processes.running.clear();
   processes.table.clear();
