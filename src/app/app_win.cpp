@@ -364,7 +364,8 @@ void App::TakeCrashRemedy() {
                  std::string("启动参数已加入 ") + kAllowNegativeDeltaTimeOption + ", 重新启动服务端");
       // Saved with the start (or the restart's start) that follows.
       if (server_.Running()) {
-        server_.RestartGracefully(StopReason::kPeriodicRestart, "重新启动: 启动参数已加入 AllowNegativeDeltaTime");
+        server_.RestartGracefully(StopReason::kPeriodicRestart,
+                                  "重新启动: 启动参数已加入 AllowNegativeDeltaTime");
       } else {
         Run(Command::kStartStop);
       }

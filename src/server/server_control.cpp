@@ -383,11 +383,11 @@ void ServerControl::LogCrash() {
   const CrashCause cause = DiagnoseCrash(facts);
   // The crash line is what the webhook carries: the cause and what to do
   // go with it.
+  const std::string why =
+      !cause ? ""
+             : ". 原因: " + cause.what + (cause.remedyText.empty() ? "" : ". 处理: " + cause.remedyText);
   Log(log_kind::kCrash, "服务端进程 " + std::to_string(serverPid_) + " 已意外结束, 退出代码 " +
-                            ExitCodeText(facts.exitCode) +
-                            (cause ? ". 原因: " + cause.what +
-                                         (cause.remedyText.empty() ? "" : ". 处理: " + cause.remedyText)
-                                   : ""));
+                            ExitCodeText(facts.exitCode) + why);
   const std::string tail = CrashTail(facts.serverLog, kCrashLogLines, partial);
   size_t start = 0;
   while (start < tail.size()) {
@@ -401,10 +401,7 @@ void ServerControl::LogCrash() {
   if (!crashGuard_.RecordCrash(processes_.MonotonicMs())) return;
   // Crashing again and again: restarting once more only loses more, and
   // the host must look at the cause first.
-  Log(log_kind::kCrashLoop,
-      std::string(kCrashLoopStatus) + (cause ? ". 原因: " + cause.what +
-                                                   (cause.remedyText.empty() ? "" : ". 处理: " + cause.remedyText)
-                                             : ""));
+  Log(log_kind::kCrashLoop, kCrashLoopStatus + why);
   view_.SetText(ids::kServerStatusLabel, kCrashLoopStatus);
   if (hooks_.crashLoopChanged) hooks_.crashLoopChanged(true);
   // A known cause says more than the count (and than the mods' guess).
