@@ -7,7 +7,9 @@
 #include "common/settings.h"
 #include "common/startup.h"
 #include "common/tool_settings.h"
+#include "mods/mods_enabled.h"
 #include "platform/win_util.h"
+#include "update/build_id.h"
 #include "ui/controls_win.h"
 
 namespace korvane {
@@ -234,6 +236,8 @@ ServerHooks App::MakeServerHooks() {
     if (stopped) safeStart_.OnCrashLoop();
   };
   safeStart_.AddHooks(hooks);
+  hooks.crashFacts = [this](CrashFacts& facts) { FillCrashFacts(facts); };
+  hooks.launched = [this] { NoteLaunchBuild(); };
   // Every start, whoever asks: no server starts while a restore, an update
   // or a mod install changes its files (the window answers meanwhile).
   // SaveSettings, just before, has looked at the file again. Then the
@@ -314,6 +318,74 @@ void App::Run(Command command) {
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
     case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
     case Command::kStartWithoutMods: StartWithoutMods(); break;
+    case Command::kCrashRemedy: TakeCrashRemedy(); break;
+  }
+}
+
+void App::NoteLaunchBuild() {
+  const std::string before = ReadToolSetting(context_.paths, settings::kLastLaunchBuild, "");
+  const std::string now = InstalledBuildId(context_.paths.dataDir).value_or("");
+  buildChangedAtLaunch_ =
+      (!before.empty() && !now.empty() && before != now) || (earlyCrashAfterChange_ && now == before);
+  earlyCrashAfterChange_ = false;
+  if (now.empty() || now == before) return;
+  const std::string path = ToolSettingsPath(context_.paths);
+  IniDocument ini = IniDocument::Load(path);
+  if (ini.unreadable()) return;
+  ini.Set(settings::kLastLaunchBuild.section, settings::kLastLaunchBuild.key, now);
+  (void)ini.Save(path);
+}
+
+void App::FillCrashFacts(CrashFacts& facts) {
+  const EnabledMods mods = FindEnabledMods(context_.paths.serverDir);
+  facts.scriptOrPakMods = (mods.script || mods.pak) && safeStart_.StatusNote().empty();
+  facts.buildChanged = buildChangedAtLaunch_;
+  earlyCrashAfterChange_ =
+      buildChangedAtLaunch_ && facts.runMs >= 0 && facts.runMs < kModsCrashWithinMs;
+  facts.memoryReadings = schedule_.RecentMemoryReadings();
+  MEMORYSTATUSEX memory{};
+  memory.dwLength = sizeof memory;
+  if (GlobalMemoryStatusEx(&memory)) facts.machineMemoryBytes = memory.ullTotalPhys;
+  ULARGE_INTEGER free{};
+  if (GetDiskFreeSpaceExW(PathFromUtf8(context_.paths.serverDir).c_str(), &free, nullptr,
+                          nullptr)) {
+    facts.freeDiskBytes = free.QuadPart;
+  }
+}
+
+void App::TakeCrashRemedy() {
+  const CrashRemedy remedy = server_.TakeCrashRemedy();
+  switch (remedy) {
+    case CrashRemedy::kNone: return;
+    case CrashRemedy::kAllowNegativeDeltaTime:
+      context_.view.SetChecked(ids::kDeltaTimeCheckbox, true);
+      log_.Write(log_kind::kCrashRemedy,
+                 std::string("启动参数已加入 ") + kAllowNegativeDeltaTimeOption + ", 重新启动服务端");
+      // Saved with the start (or the restart's start) that follows.
+      if (server_.Running()) {
+        server_.RestartGracefully(StopReason::kPeriodicRestart,
+                                  "重新启动: 启动参数已加入 AllowNegativeDeltaTime");
+      } else {
+        Run(Command::kStartStop);
+      }
+      return;
+    case CrashRemedy::kStartWithoutMods:
+      log_.Write(log_kind::kCrashRemedy, "崩溃处理: 不加载模组启动");
+      StartWithoutMods();
+      return;
+    case CrashRemedy::kOpenRuntimeDownload:
+      log_.Write(log_kind::kCrashRemedy,
+                 std::string("崩溃处理: 打开 Visual C++ 运行库下载 ") + kVcRuntimeDownloadAddress);
+      context_.shell.Open(kVcRuntimeDownloadAddress, "", "", ShowMode::kShow);
+      return;
+    case CrashRemedy::kMemorySettings:
+      log_.Write(log_kind::kCrashRemedy, "崩溃处理: 打开 计划任务 设置内存重启");
+      schedule_.OpenWindow();
+      return;
+    case CrashRemedy::kOpenBackupManager:
+      log_.Write(log_kind::kCrashRemedy, "崩溃处理: 打开存档备份管理以腾出磁盘空间");
+      Run(Command::kOpenBackupManager);
+      return;
   }
 }
 

@@ -62,6 +62,16 @@ class App : public MainWindowEvents {
   void StartWithoutMods();
   // The automatic start the gate made wait, once nothing changes the files.
   void StartWaitingServer();
+  // The status line pressed after a crash whose cause has a remedy.
+  void TakeCrashRemedy();
+  // What the panel knows of a crash beyond the server control.
+  void FillCrashFacts(CrashFacts& facts);
+  // A launch: its build is compared with the last one's and noted.
+  void NoteLaunchBuild();
+  bool buildChangedAtLaunch_ = false;
+  // The last run was of a new build and crashed within a minute: its
+  // restart (same build by then) still counts as one after the change.
+  bool earlyCrashAfterChange_ = false;
 
   AppContext context_;
   std::unique_ptr<LogFolder> logFolder_;

@@ -110,7 +110,9 @@ void HangWatchFeature::Look() {
   if (lookPending_) return;
   const bool watching = server_.running() && !server_.operationInProgress();
   const ServerApiTarget target = services_.api.Target();
-  if (!watching || !target.settings.enabled) {
+  // Without a password the API answers nothing useful: no looks, and no
+  // silence taken for a hang.
+  if (!watching || !target.settings.enabled || ApiLacksPassword(target)) {
     JudgeSave(false, false);
     return Judge(false, 0, false);
   }

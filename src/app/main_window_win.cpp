@@ -49,7 +49,8 @@ const ControlSpec kGroup1[] = {
      118, 30},
     {ids::kRunControlLine, "分割线1", Kind::kLine, L"", 16, 68, 632, 1, ui::kLineGrey,
      ui::kLineGrey},
-    {ids::kServerStatusLabel, "标签_服务端版本", Kind::kLabel, L"等待服务端启动", 16, 76, 632, 30,
+    // Pressed, it takes the remedy of a crash whose cause it shows.
+    {ids::kServerStatusLabel, "标签_服务端版本", Kind::kActionLabel, L"等待服务端启动", 16, 76, 632, 30,
      ui::kTeal, ui::kWhite, 12, false, ui::kCenter | ui::kVCenter},
 };
 
@@ -123,6 +124,14 @@ const ControlSpec kGroup3[] = {
      ui::kWhite, kLabel9Back, 12, false, ui::kCenter | ui::kVCenter},
     {ids::kUpdateServerLabel, "标签6", Kind::kActionLabel, L"更新游戏官方服务端", 480, 28, 124, 24,
      ui::kWhite, ui::kDarkRed, 12, false, ui::kCenter | ui::kVCenter},
+    // Launch options of the 1.0 server, in the free strip below the labels
+    // (the launch group has no room left).
+    {ids::kWorkerThreadsCaption, "标签_工作线程数", Kind::kLabel, L"工作线程数 (可留空)", 16, 54,
+     120, 16, ui::kGrey, ui::kWhite, 11, true, ui::kLeft | ui::kVCenter},
+    {ids::kWorkerThreadsBox, "编辑框_工作线程数", Kind::kNumberBox, L"", 140, 54, 48, 16,
+     ui::kBlack, ui::kLightGrey, 11, false, ui::kCenter},
+    {ids::kDeltaTimeCheckbox, "选择_允许负DeltaTime", Kind::kCheckbox,
+     L"允许负 DeltaTime (1.0 版时钟崩溃修复)", 244, 54, 280, 16, ui::kBlack, ui::kWhite, 11},
 };
 
 // The menu bar. Later windows add their items here; an item's id is its
@@ -179,6 +188,7 @@ const Routing kRoutes[] = {
     {ids::kUpdateServerLabel, Via::kLeftPress, Command::kUpdateServer},
     {ids::kShopLabel, Via::kLeftPress, Command::kOpenShopPage},
     {ids::kBackupManagerLabel, Via::kLeftPress, Command::kOpenBackupManager},
+    {ids::kServerStatusLabel, Via::kLeftPress, Command::kCrashRemedy},
 };
 
 bool IsMenuItem(int id) {
@@ -251,17 +261,35 @@ void MainWindow::AddOptimiseTooltip() {
                              nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!tip) return;
   SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, ui::Scale(360));
-  static const std::wstring text = Wide(kOptimiseTooltip);
-  TOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = handle();
-  tool.uId = reinterpret_cast<UINT_PTR>(Item(ids::kOptimiseCheckbox));
-  tool.lpszText = const_cast<wchar_t*>(text.c_str());
-  SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  static const std::wstring optimise = Wide(kOptimiseTooltip);
+  static const std::wstring threads = Wide(kWorkerThreadsTooltip);
+  static const std::wstring deltaTime = Wide(kDeltaTimeTooltip);
+  const std::pair<int, const std::wstring*> tools[] = {
+      {ids::kOptimiseCheckbox, &optimise},
+      {ids::kWorkerThreadsCaption, &threads},
+      {ids::kWorkerThreadsBox, &threads},
+      {ids::kDeltaTimeCheckbox, &deltaTime},
+  };
+  for (const auto& [id, text] : tools) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = handle();
+    tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+    tool.lpszText = const_cast<wchar_t*>(text->c_str());
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void MainWindow::CheckWorkerThreads() {
+  const std::string problem = WorkerThreadsProblem(Text(ids::kWorkerThreadsBox), MachineCoreCount());
+  SetText(ids::kWorkerThreadsCaption, problem.empty() ? "工作线程数 (可留空)" : "工作线程数" + problem);
+  ui::RecolourControl(Item(ids::kWorkerThreadsCaption), problem.empty() ? ui::kGrey : ui::kRed,
+                      ui::kWhite);
 }
 
 void MainWindow::OnCommand(int id, int code) {
+  if (id == ids::kWorkerThreadsBox && code == EN_CHANGE) return CheckWorkerThreads();
   if (code != BN_CLICKED) return;  // also the code of a menu item
   if (id == ids::kShowPasswordsCheckbox) return TogglePasswordReveal();
   if (IsMenuItem(id)) return Run(static_cast<Command>(id));

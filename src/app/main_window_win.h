@@ -34,6 +34,8 @@ enum class Command : int {
   kToggleAutoStartServer = ids::kMenuAutoStartServer,
   kOpenConnectionChecks = ids::kMenuConnectionChecks,
   kStartWithoutMods = ids::kMenuStartWithoutMods,
+  // The status line pressed: the one-click remedy of the last crash's cause.
+  kCrashRemedy = 4904,
 };
 
 class MainWindowEvents {
@@ -77,6 +79,9 @@ class MainWindow : public ui::Window, public MainView {
   void Route(int id, int via);  // via: how the control was worked (a button click, a press)
   void Run(Command command);
   void TogglePasswordReveal();
+  // The worker-thread box's text checked as it is typed: its caption says
+  // what is wrong, in red.
+  void CheckWorkerThreads();
 
   MainWindowEvents* events_ = nullptr;
   std::map<int, int> timerPeriods_;

@@ -165,6 +165,16 @@ void PlayersFeature::Look() {
     Snapshot off;
     return OnSnapshot(off);
   }
+  // The game refuses every call while no password is set: none is made,
+  // and the window says why (once in the log).
+  if (ApiLacksPassword(target)) {
+    if (!toldNoPassword_) log_.Write(log_kind::kApiError, kApiNeedsPasswordText);
+    toldNoPassword_ = true;
+    if (window_ && window_->IsOpen()) window_->ShowProblem(kApiNeedsPasswordText);
+    SetStatusTip("");
+    return;
+  }
+  toldNoPassword_ = false;
   lookPending_ = true;
   worker_->Post(target, [this](ApiSession& session) {
     auto found = std::make_shared<Snapshot>();

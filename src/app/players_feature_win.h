@@ -85,6 +85,8 @@ class PlayersFeature {
   RosterKeeper roster_;
   BroadcastPacer pacer_;  // used on the worker only
   bool lookPending_ = false;
+  // The missing password has been logged (once until a password is set).
+  bool toldNoPassword_ = false;
   std::string statusTip_;
   HWND tooltip_ = nullptr;
   std::unique_ptr<PollTimer> pollTimer_;

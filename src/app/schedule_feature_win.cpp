@@ -217,9 +217,11 @@ void ScheduleFeature::OnTick() {
 }
 
 void ScheduleFeature::CheckMemory() {
-  if (!memory_.Enabled()) return;
   const uint32_t pid = server_.gameProcessId();
   const std::optional<uint64_t> bytes = pid ? ProcessPrivateBytes(pid) : std::nullopt;
+  // Read with the restart off too: a crash is told apart by the last readings.
+  memory_.Note(bytes);
+  if (!memory_.Enabled()) return;
   if (!memory_.Observe(bytes) || !bytes) return;
   server_.restart("内存重启: 服务端私有内存 " + Gigabytes(*bytes) + ", 已连续 " +
                   std::to_string(settings_.restartMemoryChecks) + " 次超过 " +

@@ -61,6 +61,8 @@ class ScheduleFeature {
   // Steam's build as the last check before a start or the periodic check
   // learnt it (nullopt before any answered).
   std::optional<std::string> KnownSteamBuild() const { return knownSteamBuild_; }
+  // The last readings of the server's private memory (for a crash's cause).
+  std::vector<uint64_t> RecentMemoryReadings() const { return memory_.RecentReadings(); }
 
   // The timer's period; memory is read at each tick.
   static constexpr int kTickMs = 5000;

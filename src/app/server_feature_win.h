@@ -71,6 +71,8 @@ class ServerFeature {
   uint32_t ServerPid() const { return control_.serverPid(); }
   // The API settings and password of the running server as it started.
   ServerApiTarget ApiTarget() const { return control_.ApiTarget(); }
+  // The last crash's one-click remedy, taken (kNone when there is none).
+  CrashRemedy TakeCrashRemedy() { return control_.TakeCrashRemedy(); }
   // Explorer with PalServer.exe selected.
   void ShowDirectory();
 

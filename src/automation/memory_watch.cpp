@@ -19,6 +19,12 @@ void MemoryWatch::Configure(uint64_t limitBytes, int checksInARow) {
   checks_ = checks;
 }
 
+void MemoryWatch::Note(std::optional<uint64_t> privateBytes) {
+  if (!privateBytes) return;
+  recent_.push_back(*privateBytes);
+  if (recent_.size() > kRecentReadings) recent_.erase(recent_.begin());
+}
+
 bool MemoryWatch::Observe(std::optional<uint64_t> privateBytes) {
   // A reading that failed breaks the run: only readings we have may restart
   // a server.

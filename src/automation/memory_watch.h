@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace korvane {
 
@@ -23,8 +24,16 @@ class MemoryWatch {
   // this reading completes the run of checks above the limit; the count then
   // starts again, so a server that stays high is restarted once per run.
   bool Observe(std::optional<uint64_t> privateBytes);
+  // A reading taken whether or not the restart is on: the last few are what
+  // a crash's cause is told by (memory near the machine's limit).
+  void Note(std::optional<uint64_t> privateBytes);
+  const std::vector<uint64_t>& RecentReadings() const { return recent_; }
+  static constexpr size_t kRecentReadings = 3;
   // A new server process: earlier readings say nothing about it.
-  void Reset() { streak_ = 0; }
+  void Reset() {
+    streak_ = 0;
+    recent_.clear();
+  }
 
   int Streak() const { return streak_; }
   bool Enabled() const { return limitBytes_ > 0; }
@@ -33,6 +42,7 @@ class MemoryWatch {
   uint64_t limitBytes_ = 0;
   int checks_ = kDefaultMemoryChecks;
   int streak_ = 0;
+  std::vector<uint64_t> recent_;
 };
 
 }  // namespace korvane

@@ -162,6 +162,10 @@ constexpr int kSettingPlatformCount = 4;
 constexpr int kGameDataApiCheckbox = 5560;  // 开启游戏数据接口 (-enable-gamedata-api)
 constexpr int kPublicIpCaption = 5561;
 constexpr int kPublicIpBox = 5562;          // Public_IP: passed as -publicip= when filled
+// In the shortcuts group's free strip below its labels.
+constexpr int kWorkerThreadsCaption = 5563;
+constexpr int kWorkerThreadsBox = 5564;     // Worker_Threads: -NumberOfWorkerThreadsServer=
+constexpr int kDeltaTimeCheckbox = 5565;    // Allow_Negative_DeltaTime: the console variable
 // Players window, the roster of every player seen ("全部玩家") and the
 // whitelist: 5600..5649.
 constexpr int kRosterCaption = 5600;

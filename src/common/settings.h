@@ -56,6 +56,12 @@ constexpr Setting kJoinPassword{kSectionLaunch, "Connect_Password"};
 constexpr Setting kGameDataApi{kSectionLaunch, "Enable_GameData_Api"};
 // The server's public address for the community list; empty: the game finds it.
 constexpr Setting kPublicIp{kSectionLaunch, "Public_IP"};
+// -NumberOfWorkerThreadsServer=<n> when not empty (1 to the core count).
+constexpr Setting kWorkerThreads{kSectionLaunch, "Worker_Threads"};
+// "1": -ini:Engine:[ConsoleVariables]:Pal.AllowNegativeDeltaTime=1.
+constexpr Setting kAllowNegativeDeltaTime{kSectionLaunch, "Allow_Negative_DeltaTime"};
+// The server build of the last launch, to tell a crash after an update.
+constexpr Setting kLastLaunchBuild{kSectionRunControl, "Last_Launch_Build"};
 
 // [主程序设置]: the title and the addresses of outside services, which only
 // the file holds (written with their defaults on first use).

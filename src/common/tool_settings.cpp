@@ -44,6 +44,8 @@ const Row kRows[] = {
     {settings::kJoinPassword, Kind::kText, "", ids::kJoinPasswordBox},
     {settings::kGameDataApi, Kind::kCheckbox, "0", ids::kGameDataApiCheckbox},
     {settings::kPublicIp, Kind::kText, "", ids::kPublicIpBox},
+    {settings::kWorkerThreads, Kind::kText, "", ids::kWorkerThreadsBox},
+    {settings::kAllowNegativeDeltaTime, Kind::kCheckbox, "0", ids::kDeltaTimeCheckbox},
 };
 
 // The caption beside each edit box, to name it in a refused save.
@@ -57,6 +59,7 @@ const char* BoxName(int control) {
     case ids::kAdminPasswordBox: return "管理员密码";
     case ids::kServerNameBox: return "服务器名字";
     case ids::kJoinPasswordBox: return "服务器进服密码";
+    case ids::kWorkerThreadsBox: return "工作线程数";
   }
   return "";
 }

@@ -24,6 +24,11 @@ struct LoopbackResponse : Status {
   std::string body;  // when ok
 };
 
+// The request's headers beyond the host's, each ending in CR LF: the
+// authorization, the JSON body's type, and an explicit zero length for a
+// POST without a body.
+std::string LoopbackRequestHeaders(const LoopbackRequest& request);
+
 class LoopbackHttp {
  public:
   virtual ~LoopbackHttp() = default;

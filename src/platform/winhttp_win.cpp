@@ -88,10 +88,7 @@ LoopbackResponse Exchange(const LoopbackRequest& request, int connectTimeoutMs,
   DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
   WinHttpSetOption(req.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon);
 
-  std::wstring headers;
-  if (!request.authorization.empty())
-    headers += L"Authorization: " + Wide(request.authorization) + L"\r\n";
-  if (!request.body.empty()) headers += L"Content-Type: application/json; charset=utf-8\r\n";
+  const std::wstring headers = Wide(LoopbackRequestHeaders(request));
   if (!WinHttpSendRequest(
           req.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
           headers.empty() ? 0 : static_cast<DWORD>(-1),

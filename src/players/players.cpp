@@ -6,6 +6,7 @@
 #include <set>
 
 #include "server/server_api_access.h"
+#include "server/server_api_client.h"
 
 namespace korvane {
 namespace {
@@ -38,7 +39,7 @@ std::vector<PlayerInfo> MissingFrom(const std::vector<PlayerInfo>& from,
 }  // namespace
 
 bool IsLoading(const PlayerInfo& player) {
-  return player.playerId.find_first_not_of('0') == std::string::npos;
+  return player.playerId.empty() || IsLoadingPlayerId(player.playerId);
 }
 
 std::string PlatformOfUser(const std::string& userId) {

@@ -17,7 +17,8 @@ namespace korvane {
 constexpr char kLoadingText[] = "载入中";
 
 // A player that has connected but not yet loaded into the world (the game
-// reports an all-zero playerId until then; a missing one counts the same).
+// reports an all-zero or negative playerId until then; a missing one counts
+// the same).
 bool IsLoading(const PlayerInfo& player);
 
 // "Steam", "PS5", "Xbox" ... from the userId's prefix ("steam_...",

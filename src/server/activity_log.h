@@ -55,6 +55,8 @@ constexpr char kAdopted[] = "adopted";
 constexpr char kCrashLog[] = "crash-log";
 // Automatic restarts stopped after crashes in a row.
 constexpr char kCrashLoop[] = "crash-loop";
+// The one-click remedy of a crash's cause, taken by the host.
+constexpr char kCrashRemedy[] = "crash-remedy";
 // A server whose process lived while its API stayed silent, ended by force.
 constexpr char kHang[] = "hang";
 // Starting with Windows, and the server started after the panel's start-up.

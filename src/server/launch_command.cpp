@@ -3,6 +3,9 @@
 #include "common/control_ids.h"
 #include "common/helpers.h"
 #include "common/text.h"
+#include "watchdog/crash_guard.h"
+
+#include <thread>
 
 namespace korvane {
 
@@ -31,7 +34,28 @@ bool LaunchPortsClash(const std::string& port, const std::string& queryPort) {
   return TextToNumber(port) == TextToNumber(queryPort);
 }
 
-LaunchCommand BuildLaunchCommandLine(const MainView& view) {
+int MachineCoreCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+std::string WorkerThreadsRefusal(int cores) {
+  return " 启动服务端错误 - 「工作线程数」只能填写 1 到 " + std::to_string(cores) +
+         " 之间的整数 (本机的 CPU 核心数)，不需要时请留空 ";
+}
+
+std::string WorkerThreadsProblem(const std::string& text, int cores) {
+  const std::string value = TrimWhiteSpace(text);
+  if (value.empty()) return "";
+  const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
+  // Past ten digits it is no count anyone means (and would not fit).
+  if (!digits || value.size() > 10) return "限 1-" + std::to_string(cores);
+  const int64_t n = TextToNumber(value);
+  if (n < 1 || n > cores) return "限 1-" + std::to_string(cores);
+  return "";
+}
+
+LaunchCommand BuildLaunchCommandLine(const MainView& view, int cores) {
   const std::string port = view.Text(ids::kGamePortBox);
   const std::string queryPort = view.Text(ids::kQueryPortBox);
   const std::string publicIp = TrimWhiteSpace(view.Text(ids::kPublicIpBox));
@@ -55,6 +79,11 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view) {
     refused.refusal = kLaunchPublicIpRefused;
     return refused;
   }
+  const std::string workerThreads = TrimWhiteSpace(view.Text(ids::kWorkerThreadsBox));
+  if (!WorkerThreadsProblem(workerThreads, cores).empty()) {
+    refused.refusal = WorkerThreadsRefusal(cores);
+    return refused;
+  }
 
   std::string line = "\"PalServer.exe\"";
   auto add = [&line](const std::string& item) { line += " " + item; };
@@ -76,6 +105,10 @@ LaunchCommand BuildLaunchCommandLine(const MainView& view) {
   if (view.Checked(ids::kOptimiseCheckbox)) {
     add("-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
   }
+  if (!workerThreads.empty()) {
+    add("-NumberOfWorkerThreadsServer=" + std::to_string(TextToNumber(workerThreads)));
+  }
+  if (view.Checked(ids::kDeltaTimeCheckbox)) add(kAllowNegativeDeltaTimeOption);
   if (view.Checked(ids::kGameDataApiCheckbox)) add("-enable-gamedata-api");
   return {true, line, {}};
 }

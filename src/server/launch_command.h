@@ -25,7 +25,25 @@ constexpr char kLaunchPublicIpRefused[] =
 // The hover text of the "官方优化参数" checkbox.
 constexpr char kOptimiseTooltip[] =
     "加入 -useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS 三个线程参数。"
-    "游戏现已把它们标为旧版参数，在 1.0 版上不勾选可能运行得更好。";
+    "游戏现已把它们标为旧版参数，官方建议 1.0 版服务端不要再加：请不勾选，"
+    "需要调整线程时改用下方的「工作线程数」(-NumberOfWorkerThreadsServer)。";
+// The hover texts of the worker-thread box and the DeltaTime checkbox.
+constexpr char kWorkerThreadsTooltip[] =
+    "-NumberOfWorkerThreadsServer=N：服务端的工作线程数，1 到本机的 CPU 核心数。"
+    "留空则不传此参数，由服务端自行决定 (推荐)。";
+constexpr char kDeltaTimeTooltip[] =
+    "加入 -ini:Engine:[ConsoleVariables]:Pal.AllowNegativeDeltaTime=1。"
+    "1.0 版服务端在系统时钟向回跳动时会以「negative delta time」错误崩溃，勾选后服务端跳过这一帧继续运行。"
+    "只在出现这种崩溃时才需要勾选。";
+
+// Shown instead of starting when the worker-thread box holds anything but
+// a number from 1 to the machine's core count.
+std::string WorkerThreadsRefusal(int cores);
+// The worker-thread box's text checked where it is typed: "" when it can be
+// passed (empty, or 1 to `cores`), else what is wrong, in a few words.
+std::string WorkerThreadsProblem(const std::string& text, int cores);
+// The machine's logical processors (at least 1).
+int MachineCoreCount();
 
 struct LaunchCommand {
   bool ok = false;
@@ -37,6 +55,8 @@ struct LaunchCommand {
 // -queryport=<query port> -publicport=<game port>
 // [-EpicApp=PalServer -publiclobby] -players= -servername="" -serverpassword=
 // -adminpassword= [-useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS]
+// [-NumberOfWorkerThreadsServer=N]
+// [-ini:Engine:[ConsoleVariables]:Pal.AllowNegativeDeltaTime=1]
 // [-enable-gamedata-api], one blank between items. -publicport is the port
 // the community list hands to players, so it is the game port; -publicip is
 // passed only when the host names an address (the game finds it otherwise). Values go in as typed, except that a value
@@ -46,7 +66,11 @@ struct LaunchCommand {
 // Not ok when a value holds a double quote (kLaunchQuoteRefused), when the
 // two ports are the same number (kLaunchPortsEqualRefused) or when the public
 // address is not one (kLaunchPublicIpRefused).
-LaunchCommand BuildLaunchCommandLine(const MainView& view);
+// A worker-thread count outside 1..`cores` is refused (WorkerThreadsRefusal).
+LaunchCommand BuildLaunchCommandLine(const MainView& view, int cores);
+inline LaunchCommand BuildLaunchCommandLine(const MainView& view) {
+  return BuildLaunchCommandLine(view, MachineCoreCount());
+}
 
 // One value after "key=": as typed when it needs no quotes (and `always` is
 // false), else in double quotes with any run of backslashes at its end

@@ -31,6 +31,10 @@ ServerApiFactory MakeServerApiFactory(LoopbackHttp& http) {
   };
 }
 
+bool ApiLacksPassword(const ServerApiSettings& settings, const std::string& windowPassword) {
+  return settings.enabled && settings.adminPassword.empty() && windowPassword.empty();
+}
+
 ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
                        std::string windowPassword, ActivityLog* log)
     : factory_(std::move(factory)), port_(settings.port), log_(log) {
@@ -39,6 +43,10 @@ ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
     log_->AddSecret(windowPassword);
   }
   if (!settings.enabled || !factory_) return;
+  if (ApiLacksPassword(settings, windowPassword)) {
+    lacksPassword_ = true;
+    return;
+  }
   std::string first = settings.adminPassword.empty() ? windowPassword : settings.adminPassword;
   if (!settings.adminPassword.empty() && windowPassword != settings.adminPassword) {
     other_ = std::move(windowPassword);
@@ -48,7 +56,10 @@ ApiSession::ApiSession(ServerApiFactory factory, ServerApiSettings settings,
 
 ApiResult ApiSession::Call(const char* what,
                            const std::function<ApiResult(ServerApi&)>& request) {
-  if (!api_) return Failed<ApiResult>(ErrorCode::kUnreachable);
+  if (!api_) {
+    return lacksPassword_ ? Failed<ApiResult>(ErrorCode::kUnauthorized, "AdminPassword 为空")
+                          : Failed<ApiResult>(ErrorCode::kUnreachable);
+  }
   ApiResult r = request(*api_);
   if (r.code == ErrorCode::kUnauthorized && !other_.empty()) {
     // The file and the launch line disagree (one edited while the server

@@ -33,6 +33,18 @@ struct ServerApiTarget {
   ServerApiSettings settings;
   std::string windowPassword;
 };
+// RESTAPIEnabled is on but no password is there to send: the file's
+// AdminPassword and the one the server was started with are both empty.
+// The game then refuses every call (and says so in its log each time), so
+// none is made.
+bool ApiLacksPassword(const ServerApiSettings& settings, const std::string& windowPassword);
+inline bool ApiLacksPassword(const ServerApiTarget& target) {
+  return ApiLacksPassword(target.settings, target.windowPassword);
+}
+constexpr char kApiNeedsPasswordText[] =
+    "REST API 已开启，但管理员密码为空：设置密码前服务端拒绝所有 API 请求，"
+    "因此不会查询玩家、保存或通知。请在主界面填写「管理员密码」(或在「配置开服设置」中设置 "
+    "AdminPassword)，重启服务端后生效。";
 
 // Builds a client for http://127.0.0.1:<port>/v1/api/ with the password.
 using ServerApiFactory =
@@ -56,8 +68,10 @@ class ApiSession {
   ApiSession(ServerApiFactory factory, const ServerApiTarget& target, ActivityLog* log)
       : ApiSession(std::move(factory), target.settings, target.windowPassword, log) {}
 
-  // RESTAPIEnabled is on and a client could be made.
+  // RESTAPIEnabled is on, a password is set and a client could be made.
   bool usable() const { return api_ != nullptr; }
+  // RESTAPIEnabled is on but no password is set (ApiLacksPassword).
+  bool lacksPassword() const { return lacksPassword_; }
   // Runs a request (what = its name for the log, e.g. "save").
   ApiResult Call(const char* what, const std::function<ApiResult(ServerApi&)>& request);
 
@@ -67,6 +81,7 @@ class ApiSession {
   std::string other_;  // the password not yet tried; empty when none is left
   std::unique_ptr<ServerApi> api_;
   ActivityLog* log_;
+  bool lacksPassword_ = false;
 };
 
 // "401 Unauthorized"-style text of a failed result, for the log.

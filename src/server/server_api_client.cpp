@@ -219,6 +219,10 @@ bool ParsePlayers(const std::string& body, std::vector<PlayerInfo>* out) {
       if (!p.is_object()) continue;
       PlayerInfo player;
       TakeFields(p, FieldsOf(player));
+      // A playerId sent as a number (a loading player's -1) is kept as its
+      // text: taken for missing, it would lose the player's loading state.
+      auto id = p.find("playerId");
+      if (id != p.end() && id->is_number_integer()) player.playerId = id->dump();
       players.push_back(std::move(player));
     }
     return true;
@@ -282,6 +286,8 @@ bool ParseRunningSettings(const std::string& body, std::vector<RunningSetting>* 
 
 bool IsLoadingPlayerId(const std::string& playerId) {
   if (playerId.empty()) return false;
+  // A negative id (-1 and the like) stands for no player yet, as the zeros do.
+  if (playerId[0] == '-') return true;
   for (char c : playerId) {
     if (c != '0') return false;
   }

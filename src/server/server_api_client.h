@@ -50,7 +50,7 @@ bool ParseRunningSettings(const std::string& body, std::vector<RunningSetting>* 
 // with a guild name (guildName, guild_name, or guild.name).
 bool ParseGameDataGuilds(const std::string& body, std::vector<PlayerGuild>* out);
 
-// True for the all-zero playerId of a player who is still loading.
+// True for the all-zero or negative playerId of a player who is still loading.
 bool IsLoadingPlayerId(const std::string& playerId);
 
 class ServerApiClient : public ServerApi {

@@ -95,6 +95,8 @@ void ServerControl::StartStopAction(StartOrigin origin) {
       crashGuard_.Clear();
       if (hooks_.crashLoopChanged) hooks_.crashLoopChanged(false);
     }
+    // A person starting has seen the cause; the line shows the run again.
+    if (origin == StartOrigin::kUser) pendingCause_ = CrashCause{};
     StartServer(origin);
     return;
   }
@@ -156,11 +158,14 @@ void ServerControl::StartServer(StartOrigin origin) {
   Log(log_kind::kStart, "pid " + std::to_string(pid) +
                             (origin == StartOrigin::kAutomatic ? " (自动)" : ""));
   runningApi_ = std::move(api);
+  if (hooks_.launched) hooks_.launched();
   EnterRunningState(pid);
+  runStartMs_ = processes_.MonotonicMs();
 }
 
 void ServerControl::EnterRunningState(uint32_t pid) {
   gameSeen_ = false;
+  runStartMs_ = -1;
   if (hooks_.serverWanted) hooks_.serverWanted(true);
   view_.SetText(ids::kStartStopButton, kCaptionStop);
   serverPid_ = pid;
@@ -323,10 +328,15 @@ SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
 
 void ServerControl::ShowRunningStatus() {
   const std::string note = hooks_.statusNote ? hooks_.statusNote() : std::string();
-  view_.SetText(ids::kServerStatusLabel,
-                RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName),
-                                  clock_.Now()) +
-                    (note.empty() ? "" : "  ···  " + note));
+  const std::string running =
+      RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName), clock_.Now());
+  // Restarted after a crash whose remedy is one click away: the line offers
+  // it (the start time matters less than what to do about the crash).
+  if (pendingCause_) {
+    view_.SetText(ids::kServerStatusLabel, CrashCauseStatusText("运行中", pendingCause_));
+    return;
+  }
+  view_.SetText(ids::kServerStatusLabel, running + (note.empty() ? "" : "  ···  " + note));
 }
 
 LeftServer ServerControl::FindLeftServerHere() {
@@ -365,18 +375,38 @@ bool ServerControl::EndHungServer(const std::string& why) {
   return true;
 }
 
-std::string ServerControl::ServerLogTail() {
+std::string ServerControl::ServerLogEnd(bool* partial) {
+  *partial = false;
   if (hooks_.serverLogTail) return hooks_.serverLogTail();
   std::string bytes;
-  bool partial = false;
-  if (!ReadFileTail(serverDir_ + kServerLogRelPath, 64 * 1024, &bytes, &partial)) return {};
-  return LastLines(bytes, kCrashLogLines, partial);
+  // Enough for the fatal error to be found above a few thousand lines of
+  // the API's access lines.
+  if (!ReadFileTail(serverDir_ + kServerLogRelPath, 256 * 1024, &bytes, partial)) return {};
+  return bytes;
+}
+
+CrashRemedy ServerControl::TakeCrashRemedy() {
+  const CrashRemedy remedy = pendingCause_.remedy;
+  pendingCause_ = CrashCause{};
+  return remedy;
 }
 
 void ServerControl::LogCrash() {
+  bool partial = false;
+  CrashFacts facts;
+  facts.exitCode = processes_.ExitCodeOf(serverPid_);
+  facts.serverLog = ServerLogEnd(&partial);
+  facts.runMs = runStartMs_ < 0 ? -1 : processes_.MonotonicMs() - runStartMs_;
+  if (hooks_.crashFacts) hooks_.crashFacts(facts);
+  const CrashCause cause = DiagnoseCrash(facts);
+  // The crash line is what the webhook carries: the cause and what to do
+  // go with it.
+  const std::string why =
+      !cause ? ""
+             : ". 原因: " + cause.what + (cause.remedyText.empty() ? "" : ". 处理: " + cause.remedyText);
   Log(log_kind::kCrash, "服务端进程 " + std::to_string(serverPid_) + " 已意外结束, 退出代码 " +
-                            ExitCodeText(processes_.ExitCodeOf(serverPid_)));
-  const std::string tail = ServerLogTail();
+                            ExitCodeText(facts.exitCode) + why);
+  const std::string tail = CrashTail(facts.serverLog, kCrashLogLines, partial);
   // The server's own log may echo its command line or its settings: its
   // lines are masked for both passwords wherever they stand.
   if (hooks_.log) {
@@ -392,12 +422,19 @@ void ServerControl::LogCrash() {
     }
     start = end + 1;
   }
+  pendingCause_ = cause;
+  if (cause) view_.SetText(ids::kServerStatusLabel, CrashCauseStatusText("已停止", cause));
   if (!crashGuard_.RecordCrash(processes_.MonotonicMs())) return;
   // Crashing again and again: restarting once more only loses more, and
   // the host must look at the cause first.
-  Log(log_kind::kCrashLoop, kCrashLoopStatus);
+  Log(log_kind::kCrashLoop, kCrashLoopStatus + why);
   view_.SetText(ids::kServerStatusLabel, kCrashLoopStatus);
   if (hooks_.crashLoopChanged) hooks_.crashLoopChanged(true);
+  // A known cause says more than the count (and than the mods' guess).
+  if (cause) {
+    view_.SetText(ids::kServerStatusLabel,
+                  CrashCauseStatusText("已停止自动重启: 10 分钟内崩溃 3 次", cause));
+  }
 }
 
 bool ServerControl::ApplyConsoleVisibility(bool hide) {

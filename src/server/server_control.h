@@ -119,6 +119,11 @@ struct ServerHooks {
   // launch failed).
   std::function<bool(StartOrigin, std::string* line)> beforeLaunch;
   std::function<void()> runEnded;
+  // What the panel knows of a crash besides its exit code and log (mods,
+  // the build, memory, disk), filled when the crash is noticed.
+  std::function<void(CrashFacts&)> crashFacts;
+  // Told after each successful launch (the build of this run is noted).
+  std::function<void()> launched;
   // Appended to the running status line when not empty (an update that did
   // not bring Steam's build, a run without mods).
   std::function<std::string()> statusNote;
@@ -199,6 +204,11 @@ class ServerControl {
   // False (nothing done) while no server runs or a start or stop is under way.
   bool EndHungServer(const std::string& why);
 
+  // The last crash's cause while its one-click remedy has not been taken;
+  // a person's start clears it. TakeCrashRemedy returns it and clears it.
+  const CrashCause& PendingCrashCause() const { return pendingCause_; }
+  CrashRemedy TakeCrashRemedy();
+
   uint32_t serverPid() const { return serverPid_; }
   int64_t statusTicks() const { return statusTicks_; }
 
@@ -210,7 +220,8 @@ class ServerControl {
   bool TakeBack(const LeftServer& left, const std::string& why);
   // A server that ended by itself: its cause is logged, the crash counted.
   void LogCrash();
-  std::string ServerLogTail();
+  // The end of PalServer.log as read, and whether the read began inside a line.
+  std::string ServerLogEnd(bool* partial);
   void ShowRunningStatus();
   // Status timer off and the start caption.
   void EnterStoppedState();
@@ -247,6 +258,9 @@ class ServerControl {
   CrashLoopGuard crashGuard_;
   // The game process under the root was seen (so its exit code is kept).
   bool gameSeen_ = false;
+  // When (monotonic ms) this run began; -1 for a server taken back.
+  int64_t runStartMs_ = -1;
+  CrashCause pendingCause_;
 };
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "watchdog/crash_guard.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace korvane {
@@ -29,9 +30,225 @@ const KnownCode kKnownCodes[] = {
     {0xE06D7363u, "未处理的 C++ 异常"},
     {0x40010004u, "被调试器或系统结束"},
     {1u, "被强制结束"},
+
+    {0xC000007Bu, "程序文件无效或位数不符"},
 };
 
+// Whether `needle` occurs in `text`, ASCII letters compared without case.
+bool ContainsNoCase(const std::string& text, const char* needle) {
+  const size_t n = std::strlen(needle);
+  if (n == 0 || text.size() < n) return n == 0;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (size_t i = 0; i + n <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < n && lower(text[i + k]) == lower(needle[k])) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
+// When a row counts besides its log text or exit code.
+enum class When { kAlways, kLowDisk, kModsEarlyAfterNewBuild, kMemoryNearLimit };
+
+// Every cause a crash is told by, first match wins: what the log says, then
+// the exit code, then the circumstances alone. The log texts are the
+// engine's and the game's own words, as hosts have posted them.
+struct CausePattern {
+  CrashKind kind;
+  const char* logText;  // nullptr: no log text needed
+  uint32_t exitCode;    // 0: any
+  When when;
+};
+const CausePattern kCausePatterns[] = {
+    {CrashKind::kNegativeDeltaTime, "Detected negative delta time", 0, When::kAlways},
+    {CrashKind::kOutOfMemory, "Ran out of memory allocating", 0, When::kAlways},
+    {CrashKind::kDiskFull, "not enough space on the disk", 0, When::kAlways},
+    {CrashKind::kDiskFull, "Failed save to backup", 0, When::kLowDisk},
+    {CrashKind::kDiskFull, "Failed to save", 0, When::kLowDisk},
+    {CrashKind::kMissingRuntime, nullptr, 0xC0000135u, When::kAlways},
+    {CrashKind::kMissingRuntime, nullptr, 0xC000007Bu, When::kAlways},
+    {CrashKind::kOutOfMemory, nullptr, 0xC0000017u, When::kAlways},
+    {CrashKind::kOutOfMemory, nullptr, 0xC000012Du, When::kAlways},
+    {CrashKind::kModsAfterUpdate, nullptr, 0, When::kModsEarlyAfterNewBuild},
+    {CrashKind::kOutOfMemory, nullptr, 0, When::kMemoryNearLimit},
+};
+
+// Lines of a fatal end: what is kept of the log even when it lies further
+// up than the last lines.
+const char* const kFatalLineTexts[] = {
+    "LowLevelFatalError", "Fatal error", "Assertion failed", "Detected negative delta time",
+    "Unhandled Exception", "Ran out of memory", "Failed save to backup",
+};
+
+// Lines the server writes because the panel asked it something: one per
+// REST call, every few seconds, which would push the crash out of the tail.
+const char* const kPanelCausedLineTexts[] = {
+    "REST accessed endpoint",
+};
+
+std::string Gigabytes(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+  return text;
+}
+
+bool MemoryNearLimit(const CrashFacts& facts) {
+  if (facts.machineMemoryBytes == 0 || facts.memoryReadings.empty()) return false;
+  return static_cast<double>(facts.memoryReadings.back()) >=
+         kMemoryNearLimitShare * static_cast<double>(facts.machineMemoryBytes);
+}
+
+bool Holds(When when, const CrashFacts& facts) {
+  switch (when) {
+    case When::kAlways: return true;
+    case When::kLowDisk: return facts.freeDiskBytes && *facts.freeDiskBytes < kLowDiskBytes;
+    case When::kModsEarlyAfterNewBuild:
+      return facts.scriptOrPakMods && facts.buildChanged && facts.runMs >= 0 &&
+             facts.runMs < kModsCrashWithinMs;
+    case When::kMemoryNearLimit: return MemoryNearLimit(facts);
+  }
+  return false;
+}
+
+CrashCause Described(CrashKind kind, const CrashFacts& facts) {
+  CrashCause cause;
+  cause.kind = kind;
+  switch (kind) {
+    case CrashKind::kNone: break;
+    case CrashKind::kNegativeDeltaTime:
+      cause.what = "服务端因「负 DeltaTime」错误崩溃 (系统时钟向回跳动, 1.0 版服务端的已知问题)";
+      cause.remedyText = "在启动参数中加入 Pal.AllowNegativeDeltaTime=1 并重新启动";
+      cause.remedy = CrashRemedy::kAllowNegativeDeltaTime;
+      cause.shortWhat = "负 DeltaTime 错误";
+      cause.shortRemedy = "加入 AllowNegativeDeltaTime 并重启";
+      break;
+    case CrashKind::kModsAfterUpdate:
+      cause.what = "服务端更新后启动不到一分钟就崩溃, 且装有 UE4SS 或 Pak 模组: 模组可能与新版本不兼容";
+      cause.remedyText = "不加载模组启动, 确认是否为模组所致";
+      cause.remedy = CrashRemedy::kStartWithoutMods;
+      cause.shortWhat = "模组与新版本不兼容";
+      cause.shortRemedy = "不加载模组启动";
+      break;
+    case CrashKind::kMissingRuntime:
+      cause.what = "服务端启动即退出 (缺少 DLL): 本机可能没有安装服务端所需的 Visual C++ 运行库 (x64)";
+      cause.remedyText = "打开微软官方的 Visual C++ 运行库下载 (aka.ms/vs/17/release/vc_redist.x64.exe), "
+                         "安装后再启动";
+      cause.remedy = CrashRemedy::kOpenRuntimeDownload;
+      cause.shortWhat = "缺少 VC++ 运行库";
+      cause.shortRemedy = "打开 VC++ 运行库下载";
+      break;
+    case CrashKind::kOutOfMemory:
+      cause.what = "服务端内存耗尽";
+      if (!facts.memoryReadings.empty() && facts.machineMemoryBytes > 0) {
+        cause.what += " (最后一次读数 " + Gigabytes(facts.memoryReadings.back()) + ", 本机内存 " +
+                      Gigabytes(facts.machineMemoryBytes) + ")";
+      }
+      cause.remedyText = "在 计划任务 中设置内存重启 (内存超过上限时先保存再重启)";
+      cause.remedy = CrashRemedy::kMemorySettings;
+      cause.shortWhat = "内存耗尽";
+      cause.shortRemedy = "设置内存重启";
+      break;
+    case CrashKind::kDiskFull:
+      cause.what = "服务端无法写入存档: 磁盘空间不足";
+      if (facts.freeDiskBytes) cause.what += " (剩余 " + Gigabytes(*facts.freeDiskBytes) + ")";
+      cause.remedyText = "打开存档备份管理, 删除旧的备份点以腾出空间";
+      cause.remedy = CrashRemedy::kOpenBackupManager;
+      cause.shortWhat = "磁盘空间不足";
+      cause.shortRemedy = "打开存档备份管理腾出空间";
+      break;
+  }
+  return cause;
+}
+
+std::vector<std::string> SplitLines(const std::string& text, bool partial) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  if (partial && !lines.empty()) lines.erase(lines.begin());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+bool IsFatalLine(const std::string& line) {
+  for (const char* text : kFatalLineTexts) {
+    if (ContainsNoCase(line, text)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+CrashCause DiagnoseCrash(const CrashFacts& facts) {
+  for (const CausePattern& row : kCausePatterns) {
+    if (row.logText && !ContainsNoCase(facts.serverLog, row.logText)) continue;
+    if (row.exitCode != 0 && (!facts.exitCode || *facts.exitCode != row.exitCode)) continue;
+    if (!Holds(row.when, facts)) continue;
+    return Described(row.kind, facts);
+  }
+  return {};
+}
+
+std::string CrashCauseStatusText(const std::string& lead, const CrashCause& cause) {
+  std::string text = lead.empty() ? "" : lead + "  ···  ";
+  text += "上次崩溃: " + cause.shortWhat;
+  if (cause.remedy != CrashRemedy::kNone) text += "  ···  点此" + cause.shortRemedy;
+  return text;
+}
+
+bool IsPanelCausedLogLine(const std::string& line) {
+  for (const char* text : kPanelCausedLineTexts) {
+    if (ContainsNoCase(line, text)) return true;
+  }
+  return false;
+}
+
+std::string CrashTail(const std::string& text, int count, bool partial) {
+  std::vector<std::string> lines;
+  for (std::string& line : SplitLines(text, partial)) {
+    if (!IsPanelCausedLogLine(line)) lines.push_back(std::move(line));
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  const size_t n = lines.size();
+  const size_t want = count > 0 ? static_cast<size_t>(count) : 0;
+  std::vector<std::string> kept;
+  size_t fatal = n;
+  for (size_t i = n; i-- > 0;) {
+    if (IsFatalLine(lines[i])) {
+      fatal = i;
+      break;
+    }
+  }
+  // The error's first line where it takes several ("LowLevelFatalError",
+  // then its message).
+  while (fatal < n && fatal > 0 && IsFatalLine(lines[fatal - 1])) --fatal;
+  // Lines before the fatal one say what the server was doing; the ones
+  // after it hold the engine's account of the error.
+  constexpr size_t kBefore = 5, kAfter = 10;
+  if (fatal < n && n > want && fatal < n - want && want > kBefore + kAfter + 1) {
+    const size_t from = fatal >= kBefore ? fatal - kBefore : 0;
+    const size_t to = fatal + kAfter < n ? fatal + kAfter : n;
+    const size_t rest = want - (to - from) - 1;
+    const size_t tailFrom = n - rest > to ? n - rest : to;
+    for (size_t i = from; i < to; ++i) kept.push_back(lines[i]);
+    if (tailFrom > to) kept.push_back("…");
+    for (size_t i = tailFrom; i < n; ++i) kept.push_back(lines[i]);
+  } else {
+    for (size_t i = n > want ? n - want : 0; i < n; ++i) kept.push_back(lines[i]);
+  }
+  std::string out;
+  for (const std::string& line : kept) {
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return out;
+}
 
 std::string ExitCodeText(std::optional<uint32_t> code) {
   if (!code) return "未知";

@@ -109,6 +109,10 @@ TEST(Unattended, AServerLeftRunningIsTakenBackAndItsStopIsGraceful) {
   ASSERT_TRUE(WaitUntil([&] { return again.Text(ids::kStartStopButton) == "启动服务端"; }, 60000));
   EXPECT_TRUE(WaitUntil([&] { return CountProcessesNamed(kServerExe) == 0; }));
   EXPECT_FALSE(RequestsTo(run, "shutdown").empty());
+  // The save has no body: its length is said to be 0, as servers expect.
+  const std::vector<Json> saves = RequestsTo(run, "save");
+  ASSERT_FALSE(saves.empty());
+  for (const Json& save : saves) EXPECT_EQ(save.value("content_length", "?"), "0");
   EXPECT_NE(run.Read(std::string(kServerRel) + "PalServer.exits.log").find("shutdown"),
             std::string::npos);
   EXPECT_EQ(Starts(run).size(), 1u);  // never a second server

@@ -64,6 +64,18 @@ TEST(MemoryWatch, ANewRuleOrANewProcessCountsAfresh) {
   EXPECT_EQ(watch.Streak(), 0);
 }
 
+// The last readings are kept whether or not the restart is on: a crash is
+// told by them (memory near the machine's limit).
+TEST(MemoryWatch, KeepsTheLastReadingsWithTheRestartOff) {
+  MemoryWatch watch;
+  for (uint64_t bytes : {1u, 2u, 3u, 4u}) watch.Note(bytes);
+  watch.Note(std::nullopt);  // a failed reading adds nothing
+  EXPECT_EQ(watch.RecentReadings(), (std::vector<uint64_t>{2, 3, 4}));
+  EXPECT_FALSE(watch.Enabled());
+  watch.Reset();
+  EXPECT_TRUE(watch.RecentReadings().empty());
+}
+
 TEST(MemoryWatch, GigabytesAreBinary) {
   EXPECT_EQ(GigabytesToBytes(8), 8 * kGiB);
   EXPECT_EQ(GigabytesToBytes(0.5), kGiB / 2);

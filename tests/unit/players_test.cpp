@@ -86,6 +86,24 @@ TEST(Players, DiffFindsJoinsAndLeavesByUserIdAndIgnoresLoadingPlayers) {
   EXPECT_TRUE(loaded.left.empty());
 }
 
+// The ids a player has before it has loaded: all zeros (8 or 32 of them,
+// as hosting tools' trackers note) or a negative number, as text or as a
+// JSON number. None of them is a join.
+TEST(Players, ZeroAndNegativeIdsAreLoadingPlayersNeverAJoin) {
+  for (const char* id : {"00000000", "00000000000000000000000000000000", "-1", "-2147483648"}) {
+    SCOPED_TRACE(id);
+    const PlayerInfo p = Player("新人", "steam_9", id);
+    EXPECT_TRUE(IsLoading(p));
+    EXPECT_TRUE(DiffPlayers({}, {p}).joined.empty());
+  }
+  EXPECT_FALSE(IsLoading(Player("老玩家", "steam_1", "28F2DED7000000000000000000000000")));
+  std::vector<PlayerInfo> parsed;
+  ASSERT_TRUE(ParsePlayers(R"({"players":[{"name":"a","userId":"steam_5","playerId":-1}]})", &parsed));
+  ASSERT_EQ(parsed.size(), 1u);
+  EXPECT_EQ(parsed[0].playerId, "-1");
+  EXPECT_TRUE(IsLoading(parsed[0]));
+}
+
 TEST(Players, WatchStartsQuietlyAndReportsAfterwards) {
   JoinLeaveWatch watch;
   PlayerChanges first = watch.Seen({Player("张三", "steam_1")});

@@ -123,6 +123,26 @@ TEST(ServerApiClient, EachCallSendsItsMethodPathAndJsonBody) {
   }
 }
 
+// The headers each request carries beyond the host: a POST without a body
+// (save, stop) says its length is 0, which servers otherwise wait for or
+// refuse; a GET says nothing of a length.
+TEST(ServerApiClient, HeadersGiveTheBodysTypeOrAZeroLengthForAnEmptyPost) {
+  struct Case {
+    const char* method;
+    const char* body;
+    const char* headers;
+  } cases[] = {
+      {"POST", "", "Authorization: Basic x\r\nContent-Length: 0\r\n"},
+      {"POST", "{\"message\":\"hi\"}",
+       "Authorization: Basic x\r\nContent-Type: application/json; charset=utf-8\r\n"},
+      {"GET", "", "Authorization: Basic x\r\n"},
+  };
+  for (const Case& c : cases) {
+    LoopbackRequest request{8212, c.method, "/v1/api/save", c.body, "Basic x"};
+    EXPECT_EQ(LoopbackRequestHeaders(request), c.headers) << c.method << " " << c.body;
+  }
+}
+
 TEST(ServerApiClient, TextTravelsAsRawUtf8AndBadBytesNeverThrow) {
   FakeTransport transport;
   ServerApiClient client(transport, 8313, {"pw", ""});

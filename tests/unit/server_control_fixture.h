@@ -54,9 +54,12 @@ class ServerControlFixture : public ::testing::Test {
 
   std::vector<std::string> events;
   std::string serverLogTail;            // what the server's log ends with
+  std::function<void(CrashFacts&)> crashFacts;  // what the panel adds to a crash's facts
   std::vector<bool> crashLoopChanges;   // told to the window
   std::vector<bool> wantedChanges;      // whether a server should be running
-  ServerApiSettings apiSettings;  // RESTAPIEnabled off
+  // RESTAPIEnabled off; with it on, the file's AdminPassword is set (the
+  // game answers no call without one).
+  ServerApiSettings apiSettings{false, 8212, "file-pw"};
   int warnMinutes = 5;
   FakeMainView view;
   FakeClock clock;
@@ -95,6 +98,9 @@ class ServerControlFixture : public ::testing::Test {
       if (runEnded) runEnded();
     };
     hooks.statusNote = [this] { return statusNote ? statusNote() : std::string(); };
+    hooks.crashFacts = [this](CrashFacts& facts) {
+      if (crashFacts) crashFacts(facts);
+    };
     return hooks;
   }
 };

@@ -20,8 +20,9 @@ class GracefulStopTest : public ::testing::Test {
     events.clear();
   }
   // Runs the stop to its end, one step a second; returns the seconds taken.
+  // A password is set by default: the game answers no call without one.
   int Run(StopPlan plan, bool apiEnabled = true, std::string filePassword = "",
-          std::string windowPassword = "") {
+          std::string windowPassword = "window-pw") {
     ServerApiSettings settings{apiEnabled, 8212, filePassword};
     session = std::make_unique<ApiSession>(
         [this](int port, const std::string& pw) { return api.Make(port, pw); }, settings,
@@ -176,7 +177,7 @@ TEST_F(GracefulStopTest, SkippingTheCountdownSavesAtOnceAndHurryingWaitsForNothi
   api.players = {PlayerInfo{}};
   StopPlan plan;
   plan.automaticRestart = true;
-  ServerApiSettings settings{true, 8212, ""};
+  ServerApiSettings settings{true, 8212, "file-pw"};
   ApiSession s([this](int port, const std::string& pw) { return api.Make(port, pw); }, settings,
                "", &log);
   GracefulStop g(plan, &s, processes, pid, &log, nullptr);
@@ -192,6 +193,17 @@ TEST_F(GracefulStopTest, SkippingTheCountdownSavesAtOnceAndHurryingWaitsForNothi
   EXPECT_TRUE(g.Step(processes.nowMs));
   EXPECT_FALSE(g.forced());
   EXPECT_TRUE(events.empty());
+}
+
+// The game refuses every call while AdminPassword is empty: with no password
+// in the file nor on the launch line, the stop asks the API nothing and goes
+// the way of a server without an API (Ctrl+C).
+TEST_F(GracefulStopTest, WithoutAnyPasswordTheApiIsNotAskedAndCtrlCStops) {
+  Run(StopPlan{}, true, "", "");
+  EXPECT_TRUE(api.requests.empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"ctrlc 100"}));
+  EXPECT_TRUE(session->lacksPassword());
+  EXPECT_FALSE(session->usable());
 }
 
 TEST_F(GracefulStopTest, ARefusedPasswordIsRetriedOnceWithTheOtherAndNeverLogged) {

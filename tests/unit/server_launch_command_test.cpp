@@ -109,6 +109,49 @@ TEST(LaunchCommandLine, RefusesADoubleQuoteInAnyValue) {
   }
 }
 
+// -NumberOfWorkerThreadsServer only when a count is typed, 1 to the core
+// count; the DeltaTime console variable only when its box is ticked. The
+// old threading switches stay the checkbox's own.
+TEST(LaunchCommandLine, WorkerThreadsAndTheDeltaTimeVariableOfThe10Server) {
+  struct Case {
+    const char* threads;
+    bool deltaTime;
+    bool ok;
+    const char* tail;  // what the line ends with when ok
+  } cases[] = {
+      {"", false, true, "-adminpassword="},
+      {"", true, true, "-adminpassword= -ini:Engine:[ConsoleVariables]:Pal.AllowNegativeDeltaTime=1"},
+      {"4", false, true, "-adminpassword= -NumberOfWorkerThreadsServer=4"},
+      {"8", true, true,
+       "-NumberOfWorkerThreadsServer=8 -ini:Engine:[ConsoleVariables]:Pal.AllowNegativeDeltaTime=1"},
+      {"1", false, true, "-NumberOfWorkerThreadsServer=1"},
+      {" 2 ", false, true, "-NumberOfWorkerThreadsServer=2"},
+      {"0", false, false, ""},
+      {"9", false, false, ""},   // more than the machine's 8 cores
+      {"-3", false, false, ""},
+      {"4a", false, false, ""},
+      {"99999999999999999999", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threads);
+    FakeMainView view = DefaultView();
+    view.checks[ids::kCommunityCheckbox] = false;
+    view.texts[ids::kWorkerThreadsBox] = c.threads;
+    view.checks[ids::kDeltaTimeCheckbox] = c.deltaTime;
+    const LaunchCommand command = BuildLaunchCommandLine(view, 8);
+    EXPECT_EQ(command.ok, c.ok);
+    EXPECT_EQ(WorkerThreadsProblem(c.threads, 8).empty(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(command.refusal, WorkerThreadsRefusal(8));
+      continue;
+    }
+    const std::string tail = c.tail;
+    ASSERT_GE(command.line.size(), tail.size());
+    EXPECT_EQ(command.line.substr(command.line.size() - tail.size()), tail) << command.line;
+  }
+  EXPECT_EQ(WorkerThreadsProblem("12", 8), "限 1-8");
+}
+
 TEST(LaunchCommandLine, RefusesEqualPortsAndAPublicAddressThatIsNone) {
   struct Case {
     const char* game;

@@ -136,6 +136,80 @@ TEST_F(ServerWatchdogTest, TheCrashTailCarriesNeitherPassword) {
       << log;
 }
 
+// The 1.0 server's fatal error on a clock that went back, far above the end
+// of a log that the panel's polling fills with access lines.
+TEST_F(ServerWatchdogTest, AKnownCauseIsNamedWithItsRemedyAndThePollingLinesAreLeftOut) {
+  processes.running.clear();
+  processes.table.clear();
+  view.checks[ids::kCrashRestartCheckbox] = false;
+  control.StartStopAction();
+  const uint32_t pid = control.serverPid();
+  processes.exitCodes[pid] = 0xC0000005u;
+  serverLogTail = "LogPal: world loaded\n"
+                  "LowLevelFatalError [File:C:/works/Pal-UE-App/Source/PalEngine/PalGameEngine.cpp] "
+                  "[Line: 42]\n"
+                  "Detected negative delta time - DeltaTime:-0.110101 FApp::GetDeltaTime : 0.016772\n";
+  for (int i = 0; i < 200; ++i) serverLogTail += "REST accessed endpoint /v1/api/players OK\n";
+  Crash();
+  const std::string log = logFolder.All();
+  EXPECT_NE(log.find("退出代码 0xC0000005 (内存访问冲突). 原因: 服务端因「负 DeltaTime」错误崩溃"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("处理: 在启动参数中加入 Pal.AllowNegativeDeltaTime=1 并重新启动"),
+            std::string::npos);
+  EXPECT_NE(log.find("[crash-log] PalServer.log: Detected negative delta time"), std::string::npos);
+  EXPECT_EQ(log.find("REST accessed endpoint"), std::string::npos);
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel),
+            "已停止  ···  上次崩溃: 负 DeltaTime 错误  ···  点此加入 AllowNegativeDeltaTime 并重启");
+  // The click takes the remedy once.
+  EXPECT_EQ(control.TakeCrashRemedy(), CrashRemedy::kAllowNegativeDeltaTime);
+  EXPECT_EQ(control.TakeCrashRemedy(), CrashRemedy::kNone);
+}
+
+// Restarted on its own after such a crash, the status line still offers the
+// remedy; a person's start clears it.
+TEST_F(ServerWatchdogTest, TheRemedyStaysOfferedAcrossTheCrashRestartUntilAPersonStarts) {
+  processes.running.clear();
+  processes.table.clear();
+  control.StartStopAction();
+  processes.exitCodes[control.serverPid()] = 0xC0000135u;
+  Crash();
+  EXPECT_EQ(Runs(), 2);
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel),
+            "运行中  ···  上次崩溃: 缺少 VC++ 运行库  ···  点此打开 VC++ 运行库下载");
+  EXPECT_EQ(control.PendingCrashCause().remedy, CrashRemedy::kOpenRuntimeDownload);
+  view.answers.push_back(kIdYes);  // the stop question
+  control.StartStopAction();
+  control.StartStopAction();
+  EXPECT_FALSE(control.PendingCrashCause());
+}
+
+// Crashes in a row of a known cause: the stop says the cause and offers its
+// remedy, in the log (and so the webhook) and on the status line.
+TEST_F(ServerWatchdogTest, TheCrashLoopStopNamesTheCauseAndOffersTheRemedy) {
+  processes.running.clear();
+  processes.table.clear();
+  crashFacts = [](CrashFacts& facts) {
+    facts.scriptOrPakMods = true;
+    facts.buildChanged = true;
+  };
+  control.StartStopAction();
+  for (int crash = 0; crash < 3; ++crash) {
+    processes.exitCodes[control.serverPid()] = 0xC0000005u;
+    processes.nowMs += 5000;  // seconds after each start
+    Crash();
+  }
+  ASSERT_TRUE(control.CrashLoopStopped());
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel),
+            "已停止自动重启: 10 分钟内崩溃 3 次  ···  上次崩溃: 模组与新版本不兼容  ···  点此不加载模组启动");
+  const std::string log = logFolder.All();
+  EXPECT_NE(log.find(std::string("[crash-loop] ") + kCrashLoopStatus +
+                     ". 原因: 服务端更新后启动不到一分钟就崩溃"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(control.TakeCrashRemedy(), CrashRemedy::kStartWithoutMods);
+}
+
 TEST_F(ServerWatchdogTest, ThreeQuickCrashesStopTheRestartsUntilAPersonStarts) {
   processes.running.clear();
   processes.table.clear();

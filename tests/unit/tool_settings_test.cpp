@@ -45,6 +45,8 @@ TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrde
     EXPECT_TRUE(view.Checked(id)) << id;
   }
   EXPECT_FALSE(view.Checked(ids::kOptimiseCheckbox));
+  EXPECT_FALSE(view.Checked(ids::kDeltaTimeCheckbox));
+  EXPECT_EQ(view.Text(ids::kWorkerThreadsBox), "");
   EXPECT_EQ(view.Text(ids::kTimedRestartMinutesBox), "120");
   EXPECT_EQ(view.Text(ids::kTimedBackupMinutesBox), "10");
   EXPECT_EQ(view.Text(ids::kGamePortBox), "8211");
@@ -78,6 +80,8 @@ TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrde
             "Connect_Password=\r\n"
             "Enable_GameData_Api=0\r\n"
             "Public_IP=\r\n"
+            "Worker_Threads=\r\n"
+            "Allow_Negative_DeltaTime=0\r\n"
             "[主程序设置]\r\n"
             "Window_Title=" + title + "\r\n");
 }
