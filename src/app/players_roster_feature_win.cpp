@@ -2,7 +2,9 @@
 // unbans of any account (through the API while the server runs, in the
 // game's ban list file while it is stopped), notes, the whitelist and its
 // kicks, and the CSV export.
+#include <atomic>
 #include <ctime>
+#include <memory>
 
 #include "app/players_feature_win.h"
 #include "common/control_ids.h"
@@ -137,11 +139,23 @@ void PlayersFeature::KickForWhitelist(const PlayerInfo& player) {
       ReadToolSetting(context_.paths, settings::kWhitelistMessage, kDefaultWhitelistMessage);
   const std::string id = player.userId;
   const std::string who = DescribePlayer(player);
+  // The kick waits behind other requests: the host may have put the player
+  // on the list, or switched the whitelist off, before its turn comes.
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
   Request(
-      "kick", [id, message](ServerApi& api) { return api.Kick(id, message); },
-      [this, id, who, message](const ApiResult& r) {
+      "kick",
+      [id, message, dropped, list = roster_.whitelistPath(),
+       settingsPath = ToolSettingsPath(context_.paths)](ServerApi& api) {
+        if (!ReadFlag(IniDocument::Load(settingsPath), settings::kWhitelistEnabled, false) ||
+            !RosterKeeper::StillOffWhitelist(list, id)) {
+          dropped->store(true);
+          return ApiResult{};
+        }
+        return api.Kick(id, message);
+      },
+      [this, id, who, message, dropped](const ApiResult& r) {
         roster_.KickDone(id);
-        if (r.ok())
+        if (r.ok() && !dropped->load())
           log_.Write(log_kind::kWhitelistKick, "不在白名单, 踢出 " + who + ": " + message);
       });
 }

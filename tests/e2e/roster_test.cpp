@@ -222,6 +222,45 @@ TEST(Roster, WhitelistKicksAStrangerWithinOnePollAndKeepsAFriend) {
   })) << run.Read(kRoster);
 }
 
+// Notepad's "Unicode" (UTF-16 LE behind its mark), then held by an editor
+// that shares nothing for a few looks: the friend is never kicked.
+TEST(Roster, AWhitelistSavedAsUnicodeOrHeldByAnEditorKicksNobodyOnIt) {
+  RunDir run;
+  StandInsGuard guard;
+  IniDocument ini;
+  ini.Set(settings::kWhitelistEnabled.section, settings::kWhitelistEnabled.key, "1");
+  InstallServer(
+      run,
+      Json::array(
+          {{{"at_ms", 0}, {"players", {Player("Friend", "steam_10"), Player("Eve", "steam_66")}}}}),
+      ini);
+  const std::wstring list = L"\uFEFF# 好友\r\nsteam_10  # Friend\r\n";
+  run.Write("PaLWorld_Data\\Players\\whitelist.txt",
+            std::string(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t)));
+  auto kicked = [&](const std::string& id) {
+    for (const Json& r : RequestsTo(run, "kick")) {
+      if (Json::parse(r["body"].get<std::string>())["userid"] == id) return true;
+    }
+    return false;
+  };
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  ASSERT_TRUE(WaitUntil([&] { return kicked("steam_66"); }, 30000));
+  EXPECT_FALSE(kicked("steam_10"));
+
+  HANDLE held = CreateFileW(run.At("PaLWorld_Data\\Players\\whitelist.txt").c_str(), GENERIC_READ,
+                            0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const size_t looks = RequestsTo(run, "players").size();
+  EXPECT_TRUE(WaitUntil([&] { return RequestsTo(run, "players").size() >= looks + 4; }, 20000));
+  EXPECT_TRUE(LogHas(run, "无法读取 (可能正被其他程序打开)，沿用上次读到的名单 (1 人)"))
+      << ActivityLogText(run);
+  CloseHandle(held);
+  EXPECT_FALSE(kicked("steam_10"));
+  EXPECT_EQ(RequestsTo(run, "kick").size(), 1u);
+  EXPECT_TRUE(panel.Close());
+}
+
 TEST(Roster, ADamagedRosterFileIsKeptAsideAndThePanelStarts) {
   RunDir run;
   const std::string whole =
