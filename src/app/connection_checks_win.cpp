@@ -16,7 +16,7 @@
 #include "netcheck/firewall_args.h"
 #include "netcheck/firewall_rules.h"
 #include "platform/firewall_win.h"
-#include "platform/message_pump_win.h"
+#include "platform/elevated_run_win.h"
 #include "platform/process_win.h"
 #include "platform/udp_table.h"
 #include "platform/win_util.h"
@@ -269,28 +269,15 @@ std::string ConnectionChecksFeature::RunElevated(const std::string& argument) {
       if (IsWindow(window)) EnableWindow(window, TRUE);
     }
   } disabled(window_->handle());
-  const std::wstring program = Wide(OwnExecutablePath());
-  const std::wstring parameters = Wide(argument);
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.hwnd = window_->handle();
-  info.lpVerb = L"runas";
-  info.lpFile = program.c_str();
-  info.lpParameters = parameters.c_str();
-  info.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&info) || !info.hProcess) {
-    return GetLastError() == ERROR_CANCELLED ? "已取消: 需要在 Windows 的提示中允许"
-                                             : "无法以管理员身份运行 Korvane";
+  const ElevatedRun run = RunElevatedAndWait(
+      RunAsLauncher(OwnExecutablePath(), argument, window_->handle()), 3 * 60 * 1000);
+  switch (run.outcome) {
+    case ElevatedRun::Outcome::kCancelled: return "已取消: 需要在 Windows 的提示中允许";
+    case ElevatedRun::Outcome::kNotStarted: return "无法以管理员身份运行 Korvane";
+    case ElevatedRun::Outcome::kTimedOut: return "未等到结果";
+    case ElevatedRun::Outcome::kEnded: break;
   }
-  UniqueHandle process(info.hProcess);
-  // The window answers while the copy (and the system's prompt) runs.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
-    if (!PumpPending() || std::chrono::steady_clock::now() > until) return "未等到结果";
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
+  const DWORD code = run.exitCode;
   switch (code) {
     case kFirewallCopyDone: return "";
     case kFirewallCopyRefused: return "参数被拒绝, 未作任何更改";
