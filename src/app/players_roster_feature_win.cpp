@@ -19,6 +19,13 @@ std::string WhoOf(const RosterRow& row) {
   return name.empty() ? row.userId : name + " (" + row.userId + ")";
 }
 
+// A server of this folder runs that the panel does not watch (started by
+// hand), or is starting or stopping: its ban list is neither the panel's to
+// rewrite nor reachable through the API from here.
+constexpr char kBanListBusy[] =
+    "本文件夹的服务端正在运行 (未由面板管理) 或正在启动/停止，封禁列表暂不能修改。"
+    "请在主窗口点 “启动服务端” 接管它后再试。";
+
 }  // namespace
 
 RosterActions PlayersFeature::RosterPaneActions() {
@@ -49,6 +56,7 @@ void PlayersFeature::BanFromRoster(const RosterRow& row, const std::string& mess
   const std::string who = WhoOf(row);
   const std::string id = row.userId;
   if (!running_()) {
+    if (!stoppedForFiles_()) return Say(kBanListBusy);
     // The game reads its ban list when it starts: the line waits there.
     std::string error;
     if (!roster_.BanInFile(id, &error)) return Say("封禁 " + who + " 失败：" + error);
@@ -73,7 +81,10 @@ void PlayersFeature::BanFromRoster(const RosterRow& row, const std::string& mess
 }
 
 void PlayersFeature::UnbanId(const std::string& userId) {
+  // A running server keeps its list in memory and writes it back on its
+  // own bans: the unban goes through the API, never into the file.
   if (running_()) return Unban(userId);
+  if (!stoppedForFiles_()) return Say(kBanListBusy);
   // A stopped server keeps nothing in memory: its file is the list.
   std::string error;
   if (!roster_.UnbanInFile(userId, &error)) return Say("解除封禁 " + userId + " 失败：" + error);

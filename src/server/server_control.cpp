@@ -314,6 +314,10 @@ void ServerControl::ShowRunningStatus() {
                     (note.empty() ? "" : "  ···  " + note));
 }
 
+bool ServerControl::StoppedForFiles() {
+  return !Running() && !OperationInProgress() && !FindLeftServerHere();
+}
+
 LeftServer ServerControl::FindLeftServerHere() {
   // Both sides as the file system finally names them: a server started
   // through a short name, a subst drive or a junction (or a panel started

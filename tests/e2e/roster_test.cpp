@@ -300,5 +300,45 @@ TEST(Roster, WithTheServerStoppedTheBanListFileIsShownAndEdited) {
   EXPECT_TRUE(panel.Close());
 }
 
+// A server of this folder started by hand after the panel's start-up: the
+// panel does not watch it, yet it runs and keeps its ban list in memory. An
+// unban then neither rewrites the file under it nor says it worked.
+TEST(Roster, AServerRunningUnwatchedKeepsItsBanListFileUntouched) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run, Json::array());
+  run.Write(kBanList, "steam_5\r\nsteam_6\r\n");
+  Panel panel(run);
+  // Nothing to take back at start-up; the stray comes after it.
+  ASSERT_FALSE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 1500));
+  const std::wstring exe = (run.serverDir() / kServerExe).wstring();
+  std::wstring line = L"\"" + exe + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                             nullptr, run.serverDir().wstring().c_str(), &si, &pi));
+  CloseHandle(pi.hThread);
+  ASSERT_TRUE(WaitUntil([&] { return CountProcessesNamed(kServerExe) == 1; }));
+
+  Command(panel.main(), ids::kMenuPlayers);
+  HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
+  ASSERT_TRUE(window);
+  HWND roster = Child(window, ids::kRosterList);
+  Click(window, ids::kRosterBannedCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(roster) == 2; })) << ListCount(roster);
+  SelectListRow(panel.pid(), roster, RowOf(panel.pid(), roster, "steam_5"));
+  Click(window, ids::kRosterUnbanButton);
+  EXPECT_TRUE(WaitUntil([&] {
+    return WindowText(Child(window, ids::kPlayersActionLine)).find("未由面板管理") != std::string::npos;
+  })) << WindowText(Child(window, ids::kPlayersActionLine));
+  EXPECT_EQ(run.Read(kBanList), "steam_5\r\nsteam_6\r\n");
+  EXPECT_FALSE(LogHas(run, "解除封禁 steam_5")) << ActivityLogText(run);
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_TRUE(panel.Close());
+  TerminateProcess(pi.hProcess, 0);
+  CloseHandle(pi.hProcess);
+}
+
 }  // namespace
 }  // namespace korvane::e2e

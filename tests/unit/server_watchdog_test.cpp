@@ -78,6 +78,23 @@ TEST_F(ServerWatchdogTest, AStartIsRefusedWhileALeftServerRunsAndThatServerIsTak
   EXPECT_NE(logFolder.All().find("启动被拒绝"), std::string::npos);
 }
 
+// The game's ban list is written only for a server that is stopped: a
+// server of this folder that runs unwatched keeps it in memory too.
+TEST_F(ServerWatchdogTest, TheServersFilesAreWrittenOnlyWhileNothingOfOursRuns) {
+  EXPECT_FALSE(control.StoppedForFiles()) << "a server of this folder runs, unwatched";
+  EXPECT_EQ(Caption(), "启动服务端") << "and nothing was taken back by asking";
+  processes.table.clear();
+  EXPECT_TRUE(control.StoppedForFiles());
+  control.StartStopAction();
+  EXPECT_FALSE(control.StoppedForFiles()) << "started here";
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  EXPECT_TRUE(control.StoppedForFiles());
+  onOperation = [&](ServerOperation op) {
+    if (op == ServerOperation::kStarting) EXPECT_FALSE(control.StoppedForFiles()) << "starting";
+  };
+  control.StartStopAction();
+}
+
 TEST_F(ServerWatchdogTest, NothingOfOursRunning) {
   processes.imagePaths.erase(41);  // its path cannot be read: not taken for ours
   EXPECT_FALSE(control.AdoptLeftServer());
