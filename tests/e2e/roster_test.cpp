@@ -333,7 +333,7 @@ TEST(Roster, AServerRunningUnwatchedKeepsItsBanListFileUntouched) {
     return WindowText(Child(window, ids::kPlayersActionLine)).find("未由面板管理") != std::string::npos;
   })) << WindowText(Child(window, ids::kPlayersActionLine));
   EXPECT_EQ(run.Read(kBanList), "steam_5\r\nsteam_6\r\n");
-  EXPECT_FALSE(LogHas(run, "解除封禁 steam_5")) << ActivityLogText(run);
+  EXPECT_EQ(ActivityLogText(run).find("解除封禁 steam_5"), std::string::npos) << ActivityLogText(run);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
   EXPECT_TRUE(panel.Close());
   TerminateProcess(pi.hProcess, 0);
