@@ -90,7 +90,9 @@ TEST_F(ServerWatchdogTest, TheServersFilesAreWrittenOnlyWhileNothingOfOursRuns) 
   ASSERT_EQ(control.StopServer(), StopResult::kStopped);
   EXPECT_TRUE(control.StoppedForFiles());
   onOperation = [&](ServerOperation op) {
-    if (op == ServerOperation::kStarting) EXPECT_FALSE(control.StoppedForFiles()) << "starting";
+    if (op == ServerOperation::kStarting) {
+      EXPECT_FALSE(control.StoppedForFiles()) << "starting";
+    }
   };
   control.StartStopAction();
 }
