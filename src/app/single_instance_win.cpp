@@ -112,8 +112,6 @@ bool PanelInstance::Claim(const std::string& runDir) {
   WinInstanceMutexes mutexes(mutex_);
   // Without a mutex (no rights to make one) the panel runs as before.
   if (ClaimFolder(mutexes, folded) != InstanceClaim::kAnotherPanel) return true;
-  // A panel of another session or elevation may own no window this one
-  // can find or reach: then this one just ends.
   Search search{FoldedFolderKey(folded)};
   const ULONGLONG deadline = GetTickCount64() + kFindWindowMs;
   while (!search.found && GetTickCount64() < deadline) {
@@ -127,6 +125,12 @@ bool PanelInstance::Claim(const std::string& runDir) {
     // foreground on; the first panel could not take it by itself.
     AllowSetForegroundWindow(pid);
     PostMessageW(search.found, BringToFrontMessage(), 0, 0);
+  } else {
+    // The other panel runs where no window of it can be seen from here
+    // (another Windows user's session, a Remote Desktop): ending without a
+    // word would look like a start that failed.
+    MessageBoxW(nullptr, Wide(kAnotherPanelElsewhereText).c_str(),
+                Wide(kAnotherPanelElsewhereCaption).c_str(), MB_ICONINFORMATION | MB_TASKMODAL);
   }
   return false;
 }

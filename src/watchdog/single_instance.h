@@ -50,6 +50,12 @@ enum class InstanceClaim {
 // and the session's own namespace is used instead.
 InstanceClaim ClaimFolder(InstanceMutexes& mutexes, const std::string& foldedRunDir);
 
+// Said by a second panel that cannot find the first one's window.
+constexpr char kAnotherPanelElsewhereText[] =
+    " 这个文件夹的 Korvane 已在运行 (可能在另一位 Windows 用户的会话中, 或远程桌面里)。"
+    "同一文件夹只能运行一个 Korvane, 请到那里使用它。 ";
+constexpr char kAnotherPanelElsewhereCaption[] = " Info";
+
 // The same reduction of a folder path, for comparing the folder of another
 // running panel with ours.
 std::string FoldedFolderKey(const std::string& foldedPath);

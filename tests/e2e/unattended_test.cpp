@@ -88,7 +88,8 @@ TEST(Unattended, ASecondPanelInTheFolderBringsTheFirstBackAndEndsAnotherFolderRu
 
 // A first panel that runs elevated (or in another session) holds a mutex a
 // plain panel may not open: here one whose rights admit nobody, in both
-// namespaces. The second panel must take it for another panel's and end.
+// namespaces, with no window behind it. The second panel must take it for
+// another panel's, say so and end.
 TEST(Unattended, AFolderMutexThatRefusesUsIsAnotherPanelsAndTheSecondEnds) {
   RunDir run;
   std::wstring folder = run.path().wstring();
@@ -105,8 +106,14 @@ TEST(Unattended, AFolderMutexThatRefusesUsIsAnotherPanelsAndTheSecondEnds) {
     held.push_back(mutex);
   }
   Panel second(run, false);
-  EXPECT_EQ(WaitForSingleObject(second.process(), 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+  // No window of that panel to be found: the host is told, not left
+  // wondering why nothing opened.
+  auto box = WaitForMessageBox(second.pid(), 20000, kAnotherPanelElsewhereCaption);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, kAnotherPanelElsewhereText);
   EXPECT_TRUE(TopWindows(second.pid(), L"KorvaneMainWindow").empty());
+  Answer(*box, IDOK);
+  EXPECT_EQ(WaitForSingleObject(second.process(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
   for (HANDLE h : held) CloseHandle(h);
   LocalFree(nobody);
 }
