@@ -123,7 +123,7 @@ int FirewallArgsInput(const uint8_t* data, size_t size) {
   const FirewallCommand command = ParseFirewallArguments(args);
   if (command.change == FirewallChange::kNone) return 0;
   // What is taken is exactly what the panel would have passed.
-  if (args.size() != 1 || FirewallArgument(command.change, command.ports) != args[0]) {
+  if (FirewallArguments(command.change, command.ports, command.publicProfile) != args) {
     Violation("firewall_args", "arguments the panel never writes were taken");
   }
   for (int port : command.ports) {

@@ -63,7 +63,8 @@ App::App(const AppContext& context)
                                              }}),
       address_(context_),
       help_(context_),
-      players_(context_, services_, [this] { return server_.Running(); }),
+      players_(context_, services_, [this] { return server_.Running(); },
+               [this] { return server_.StoppedForFiles(); }),
       mods_(context_, services_,
             ServerSeam{[this] { return server_.Running(); },
                            [this] {

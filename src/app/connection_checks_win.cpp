@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "address/join_address.h"
+#include "app/firewall_copy_win.h"
 #include "app/server_api_access_win.h"
 #include "common/control_ids.h"
 #include "common/file_util.h"
@@ -16,7 +17,7 @@
 #include "netcheck/firewall_args.h"
 #include "netcheck/firewall_rules.h"
 #include "platform/firewall_win.h"
-#include "platform/message_pump_win.h"
+#include "platform/elevated_run_win.h"
 #include "platform/process_win.h"
 #include "platform/udp_table.h"
 #include "platform/win_util.h"
@@ -43,6 +44,8 @@ const ui::ControlSpec kControls[] = {
      kRowTop + kCheckCount * kRowPitch + 32, 130, 30},
     {ids::kConnRemoveFirewallButton, "按钮_移除防火墙规则", ui::Kind::kButton, L"移除防火墙规则",
      258, kRowTop + kCheckCount * kRowPitch + 32, 130, 30},
+    {ids::kConnPublicProfileCheckbox, "选择_也允许公用网络", ui::Kind::kCheckbox,
+     L"也允许公用网络 (不推荐)", 400, kRowTop + kCheckCount * kRowPitch + 35, 220, 24},
 };
 
 constexpr COLORREF kPassGreen = RGB(0x2E, 0x8B, 0x57);
@@ -102,6 +105,11 @@ void ConnectionChecksWindow::Show(const std::vector<CheckRow>& rows, bool ourRul
 
 void ConnectionChecksWindow::SetStatus(const std::string& text) {
   ui::SetText(Item(ids::kConnStatusLine), Wide(text));
+}
+
+bool ConnectionChecksWindow::PublicProfileTicked() const {
+  return SendMessageW(GetDlgItem(handle(), ids::kConnPublicProfileCheckbox), BM_GETCHECK, 0, 0) ==
+         BST_CHECKED;
 }
 
 void ConnectionChecksWindow::OnCommand(int id, int code) {
@@ -181,8 +189,8 @@ void ConnectionChecksFeature::GatherFacts() {
   if (Status read = firewall.Read(&facts.firewall); !read) {
     facts.firewallError = read.detail.empty() ? "未知原因" : read.detail;
   }
-  facts.serverExe =
-      context_.paths.serverDir + "Pal\\Binaries\\Win64\\" + kServerImageNames[0];
+  // Named as the elevated copy names it in the rules it adds.
+  facts.serverExe = FirewallServerProgramHere();
   const ServerApiTarget target = api_.Target();
   const ServerApiSettings& api = target.settings;
   fileAdminPassword_ = api.adminPassword;
@@ -260,7 +268,10 @@ void ConnectionChecksFeature::CopyReport() {
                                                 : "剪贴板被其他程序占用, 请稍后再试");
 }
 
-std::string ConnectionChecksFeature::RunElevated(const std::string& argument) {
+std::string ConnectionChecksFeature::RunElevated(const std::vector<std::string>& arguments) {
+  // Each argument is one of the fixed switches (no blank, no quote).
+  std::string line;
+  for (const std::string& a : arguments) line += (line.empty() ? "" : " ") + a;
   // The window answers during the wait, but its buttons wait for the result.
   struct Disabled {
     HWND window;
@@ -269,28 +280,15 @@ std::string ConnectionChecksFeature::RunElevated(const std::string& argument) {
       if (IsWindow(window)) EnableWindow(window, TRUE);
     }
   } disabled(window_->handle());
-  const std::wstring program = Wide(OwnExecutablePath());
-  const std::wstring parameters = Wide(argument);
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-  info.hwnd = window_->handle();
-  info.lpVerb = L"runas";
-  info.lpFile = program.c_str();
-  info.lpParameters = parameters.c_str();
-  info.nShow = SW_HIDE;
-  if (!ShellExecuteExW(&info) || !info.hProcess) {
-    return GetLastError() == ERROR_CANCELLED ? "已取消: 需要在 Windows 的提示中允许"
-                                             : "无法以管理员身份运行 Korvane";
+  const ElevatedRun run = RunElevatedAndWait(
+      RunAsLauncher(OwnExecutablePath(), line, window_->handle()), 3 * 60 * 1000);
+  switch (run.outcome) {
+    case ElevatedRun::Outcome::kCancelled: return "已取消: 需要在 Windows 的提示中允许";
+    case ElevatedRun::Outcome::kNotStarted: return "无法以管理员身份运行 Korvane";
+    case ElevatedRun::Outcome::kTimedOut: return "未等到结果";
+    case ElevatedRun::Outcome::kEnded: break;
   }
-  UniqueHandle process(info.hProcess);
-  // The window answers while the copy (and the system's prompt) runs.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (WaitForSingleObject(process.get(), 50) == WAIT_TIMEOUT) {
-    if (!PumpPending() || std::chrono::steady_clock::now() > until) return "未等到结果";
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
+  const DWORD code = run.exitCode;
   switch (code) {
     case kFirewallCopyDone: return "";
     case kFirewallCopyRefused: return "参数被拒绝, 未作任何更改";
@@ -304,7 +302,8 @@ void ConnectionChecksFeature::AddFirewallRules() {
   if (game == 0 || query == 0 || game == query) {
     return window_->SetStatus("请先把两个端口改为 1-65535 之间、互不相同的数字");
   }
-  const std::string failure = RunElevated(FirewallArgument(FirewallChange::kAdd, {game, query}));
+  const std::string failure = RunElevated(
+      FirewallArguments(FirewallChange::kAdd, {game, query}, window_->PublicProfileTicked()));
   if (!window_ || !window_->IsOpen()) return;
   Recheck();
   window_->SetStatus(failure.empty() ? "已添加防火墙规则 " + KorvaneRuleName(game) + " 与 " +
@@ -313,7 +312,7 @@ void ConnectionChecksFeature::AddFirewallRules() {
 }
 
 void ConnectionChecksFeature::RemoveFirewallRules() {
-  const std::string failure = RunElevated(FirewallArgument(FirewallChange::kRemove, {}));
+  const std::string failure = RunElevated(FirewallArguments(FirewallChange::kRemove, {}));
   if (!window_ || !window_->IsOpen()) return;
   Recheck();
   window_->SetStatus(failure.empty() ? "已移除 Korvane 添加的防火墙规则"

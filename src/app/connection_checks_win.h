@@ -30,6 +30,8 @@ class ConnectionChecksWindow : public ui::Window {
   // Shows the rows (and whether our rules can be removed).
   void Show(const std::vector<CheckRow>& rows, bool ourRulesPresent);
   void SetStatus(const std::string& text);
+  // Whether the host ticked the public network type for the fix's rules.
+  bool PublicProfileTicked() const;
 
  private:
   void OnCreate() override;
@@ -62,8 +64,9 @@ class ConnectionChecksFeature {
   void GatherFacts();
   void ShowRows();
   std::function<bool(uint32_t)> OursPredicate(const std::vector<ProcessEntry>& processes);
-  // Runs the elevated copy with `argument`; the result for the status line.
-  std::string RunElevated(const std::string& argument);
+  // Runs the elevated copy with `arguments`; the failure for the status
+  // line, empty when it worked.
+  std::string RunElevated(const std::vector<std::string>& arguments);
 
   const AppContext& context_;
   ActivityLog& log_;

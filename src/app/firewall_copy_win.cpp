@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "common/app_paths.h"
 #include "common/wide_win.h"
 #include "netcheck/firewall_args.h"
 #include "netcheck/firewall_rules.h"
 #include "platform/firewall_win.h"
+#include "platform/process_win.h"
+#include "platform/win_util.h"
 
 namespace korvane {
+
+std::string FirewallServerProgramHere() {
+  return FirewallServerProgram(RunDirFromExePath(FinalPathOf(OwnExecutablePath())));
+}
 
 std::optional<int> RunFirewallCopyIfAsked() {
   int count = 0;
@@ -26,7 +33,8 @@ std::optional<int> RunFirewallCopyIfAsked() {
   if (command.change == FirewallChange::kNone) return kFirewallCopyRefused;
   WinFirewall firewall;
   const Status done = command.change == FirewallChange::kAdd
-                          ? AddKorvaneRules(firewall, command.ports)
+                          ? AddKorvaneRules(firewall, command.ports, FirewallServerProgramHere(),
+                                            command.publicProfile)
                           : RemoveKorvaneRules(firewall);
   return done ? kFirewallCopyDone : kFirewallCopyFailed;
 }

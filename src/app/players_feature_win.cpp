@@ -69,11 +69,13 @@ class PlayersFeature::PollTimer : public ui::Window {
 };
 
 PlayersFeature::PlayersFeature(const AppContext& context, const AppServices& services,
-                               std::function<bool()> running)
+                               std::function<bool()> running,
+                               std::function<bool()> stoppedForFiles)
     : context_(context),
       log_(services.log),
       api_(services.api),
       running_(std::move(running)),
+      stoppedForFiles_(std::move(stoppedForFiles)),
       roster_(MakeRosterPaths(context.paths.dataDir, context.paths.serverDir),
               [this](const char* kind, const std::string& text) { log_.Write(kind, text); }),
       worker_(std::make_unique<ApiWorker>(context.instance, services.api.Factory())) {

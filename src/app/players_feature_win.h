@@ -20,9 +20,10 @@ namespace korvane {
 
 class PlayersFeature {
  public:
-  // `running`: whether the server runs (the server control's word).
+  // `running`: whether the server runs (the server control's word);
+  // `stoppedForFiles`: whether the game's ban list file may be written.
   PlayersFeature(const AppContext& context, const AppServices& services,
-                 std::function<bool()> running);
+                 std::function<bool()> running, std::function<bool()> stoppedForFiles);
   ~PlayersFeature();
 
   // The status line's hover tip; start-up adds it once the window has painted.
@@ -80,6 +81,7 @@ class PlayersFeature {
   ActivityLog& log_;
   ServerApiAccess& api_;
   std::function<bool()> running_;
+  std::function<bool()> stoppedForFiles_;
   JoinLeaveWatch watch_;
   bool startedHere_ = false;  // until the first look after a start by the panel
   RosterKeeper roster_;

@@ -2,7 +2,9 @@
 // unbans of any account (through the API while the server runs, in the
 // game's ban list file while it is stopped), notes, the whitelist and its
 // kicks, and the CSV export.
+#include <atomic>
 #include <ctime>
+#include <memory>
 
 #include "app/players_feature_win.h"
 #include "common/control_ids.h"
@@ -16,6 +18,13 @@ std::string WhoOf(const RosterRow& row) {
   const std::string& name = row.cells[kRosterName];
   return name.empty() ? row.userId : name + " (" + row.userId + ")";
 }
+
+// A server of this folder runs that the panel does not watch (started by
+// hand), or is starting or stopping: its ban list is neither the panel's to
+// rewrite nor reachable through the API from here.
+constexpr char kBanListBusy[] =
+    "本文件夹的服务端正在运行 (未由面板管理) 或正在启动/停止，封禁列表暂不能修改。"
+    "请在主窗口点 “启动服务端” 接管它后再试。";
 
 }  // namespace
 
@@ -47,6 +56,7 @@ void PlayersFeature::BanFromRoster(const RosterRow& row, const std::string& mess
   const std::string who = WhoOf(row);
   const std::string id = row.userId;
   if (!running_()) {
+    if (!stoppedForFiles_()) return Say(kBanListBusy);
     // The game reads its ban list when it starts: the line waits there.
     std::string error;
     if (!roster_.BanInFile(id, &error)) return Say("封禁 " + who + " 失败：" + error);
@@ -71,7 +81,10 @@ void PlayersFeature::BanFromRoster(const RosterRow& row, const std::string& mess
 }
 
 void PlayersFeature::UnbanId(const std::string& userId) {
+  // A running server keeps its list in memory and writes it back on its
+  // own bans: the unban goes through the API, never into the file.
   if (running_()) return Unban(userId);
+  if (!stoppedForFiles_()) return Say(kBanListBusy);
   // A stopped server keeps nothing in memory: its file is the list.
   std::string error;
   if (!roster_.UnbanInFile(userId, &error)) return Say("解除封禁 " + userId + " 失败：" + error);
@@ -137,11 +150,23 @@ void PlayersFeature::KickForWhitelist(const PlayerInfo& player) {
       ReadToolSetting(context_.paths, settings::kWhitelistMessage, kDefaultWhitelistMessage);
   const std::string id = player.userId;
   const std::string who = DescribePlayer(player);
+  // The kick waits behind other requests: the host may have put the player
+  // on the list, or switched the whitelist off, before its turn comes.
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
   Request(
-      "kick", [id, message](ServerApi& api) { return api.Kick(id, message); },
-      [this, id, who, message](const ApiResult& r) {
+      "kick",
+      [id, message, dropped, list = roster_.whitelistPath(),
+       settingsPath = ToolSettingsPath(context_.paths)](ServerApi& api) {
+        if (!ReadFlag(IniDocument::Load(settingsPath), settings::kWhitelistEnabled, false) ||
+            !RosterKeeper::StillOffWhitelist(list, id)) {
+          dropped->store(true);
+          return ApiResult{};
+        }
+        return api.Kick(id, message);
+      },
+      [this, id, who, message, dropped](const ApiResult& r) {
         roster_.KickDone(id);
-        if (r.ok())
+        if (r.ok() && !dropped->load())
           log_.Write(log_kind::kWhitelistKick, "不在白名单, 踢出 " + who + ": " + message);
       });
 }

@@ -54,6 +54,8 @@ class ServerFeature {
   uint32_t GameProcessId() {
     return control_.serverPid() ? processes_.FindServerProcess(control_.serverPid()) : 0;
   }
+  // Whether the server's files may be written as for a stopped server.
+  bool StoppedForFiles() { return control_.StoppedForFiles(); }
   // A server left running in this folder by an earlier run is taken back.
   bool AdoptLeftServer() {
     const bool adopted = control_.AdoptLeftServer();

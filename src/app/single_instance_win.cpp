@@ -1,5 +1,7 @@
 #include "app/single_instance_win.h"
 
+#include <sddl.h>
+
 #include <vector>
 
 #include "platform/process_win.h"
@@ -46,6 +48,58 @@ BOOL CALLBACK FindPanelOfFolder(HWND window, LPARAM param) {
   return FALSE;
 }
 
+// Everyone may wait on the mutex and query it (so a plain panel can open
+// the one an elevated panel made, whose default rights admit only
+// administrators); SYSTEM and administrators hold every right. The low
+// integrity label lets a panel of any integrity level open it too.
+constexpr wchar_t kMutexRights[] =
+    L"D:(A;;0x001F0001;;;SY)(A;;0x001F0001;;;BA)(A;;0x00100001;;;WD)S:(ML;;NW;;;LW)";
+
+class WinInstanceMutexes : public InstanceMutexes {
+ public:
+  explicit WinInstanceMutexes(UniqueHandle& held) : held_(held) {
+    // Without the descriptor (a system that cannot read it) the object
+    // gets the default rights: the panel still works within its own user.
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(kMutexRights, SDDL_REVISION_1,
+                                                         &descriptor_, nullptr);
+  }
+  ~WinInstanceMutexes() override {
+    if (descriptor_) LocalFree(descriptor_);
+  }
+  WinInstanceMutexes(const WinInstanceMutexes&) = delete;
+  WinInstanceMutexes& operator=(const WinInstanceMutexes&) = delete;
+
+  MutexAttempt Create(const std::string& name) override {
+    SECURITY_ATTRIBUTES sa{sizeof sa, descriptor_, FALSE};
+    // Asking for no more than SYNCHRONIZE, which everyone is granted, opens
+    // an existing mutex where CreateMutexW (all access) would be refused.
+    HANDLE mutex = CreateMutexExW(descriptor_ ? &sa : nullptr, Wide(name).c_str(), 0, SYNCHRONIZE);
+    const DWORD error = GetLastError();
+    if (!mutex) return error == ERROR_ACCESS_DENIED ? MutexAttempt::kDenied : MutexAttempt::kFailed;
+    if (error == ERROR_ALREADY_EXISTS) {
+      CloseHandle(mutex);
+      return MutexAttempt::kExisted;
+    }
+    held_.reset(mutex);
+    return MutexAttempt::kCreated;
+  }
+
+  MutexAttempt Open(const std::string& name) override {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, Wide(name).c_str());
+    const DWORD error = GetLastError();
+    if (mutex) {
+      CloseHandle(mutex);
+      return MutexAttempt::kExisted;
+    }
+    if (error == ERROR_FILE_NOT_FOUND) return MutexAttempt::kNotFound;
+    return error == ERROR_ACCESS_DENIED ? MutexAttempt::kDenied : MutexAttempt::kFailed;
+  }
+
+ private:
+  UniqueHandle& held_;
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
 }  // namespace
 
 UINT BringToFrontMessage() {
@@ -55,12 +109,9 @@ UINT BringToFrontMessage() {
 
 bool PanelInstance::Claim(const std::string& runDir) {
   const std::string folded = Folded(runDir);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, Wide(InstanceMutexName(folded)).c_str());
-  const DWORD error = GetLastError();
-  mutex_.reset(mutex);
+  WinInstanceMutexes mutexes(mutex_);
   // Without a mutex (no rights to make one) the panel runs as before.
-  if (!mutex_ || error != ERROR_ALREADY_EXISTS) return true;
-  mutex_.reset();
+  if (ClaimFolder(mutexes, folded) != InstanceClaim::kAnotherPanel) return true;
   Search search{FoldedFolderKey(folded)};
   const ULONGLONG deadline = GetTickCount64() + kFindWindowMs;
   while (!search.found && GetTickCount64() < deadline) {
@@ -74,6 +125,12 @@ bool PanelInstance::Claim(const std::string& runDir) {
     // foreground on; the first panel could not take it by itself.
     AllowSetForegroundWindow(pid);
     PostMessageW(search.found, BringToFrontMessage(), 0, 0);
+  } else {
+    // The other panel runs where no window of it can be seen from here
+    // (another Windows user's session, a Remote Desktop): ending without a
+    // word would look like a start that failed.
+    MessageBoxW(nullptr, Wide(kAnotherPanelElsewhereText).c_str(),
+                Wide(kAnotherPanelElsewhereCaption).c_str(), MB_ICONINFORMATION | MB_TASKMODAL);
   }
   return false;
 }

@@ -70,6 +70,10 @@ TrayFeature::TrayFeature(const AppContext& context, const AppServices& services,
   // no part in this setting.
   SetWindowSubclass(context.mainWindow, MainWindowProc, kMainSubclass,
                     reinterpret_cast<DWORD_PTR>(this));
+  // A panel running as administrator still hears a plain second panel ask
+  // it to the front: Windows drops messages from a lower integrity level
+  // unless the window lets that one in.
+  ChangeWindowMessageFilterEx(context.mainWindow, BringToFrontMessage(), MSGFLT_ALLOW, nullptr);
 }
 
 void TrayFeature::ShowIcon() {

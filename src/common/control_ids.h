@@ -217,5 +217,7 @@ constexpr int kConnRecheckButton = 5852;
 constexpr int kConnCopyReportButton = 5853;
 constexpr int kConnStatusLine = 5854;
 constexpr int kConnAnswerTimer = 5855;  // a timer of the window: answers coming in
+// The fix's rules also for the public network type (unticked each time).
+constexpr int kConnPublicProfileCheckbox = 5856;
 
 }  // namespace korvane::ids

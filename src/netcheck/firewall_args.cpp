@@ -6,6 +6,7 @@ namespace {
 
 constexpr char kAddSwitch[] = "--firewall-add=";
 constexpr char kRemoveSwitch[] = "--firewall-remove";
+constexpr char kPublicSwitch[] = "--firewall-public";
 
 // 1-65535 in decimal digits without a leading zero; 0 otherwise.
 int StrictPort(const std::string& text) {
@@ -30,13 +31,15 @@ bool IsFirewallCopy(const std::vector<std::string>& args) {
 
 FirewallCommand ParseFirewallArguments(const std::vector<std::string>& args) {
   FirewallCommand refused;
-  if (args.size() != 1) return refused;
+  // The public switch only ever follows the add, exactly as written.
+  const bool publicProfile = args.size() == 2 && args[1] == kPublicSwitch;
+  if (args.size() != 1 && !publicProfile) return refused;
   const std::string& arg = args[0];
-  if (arg == kRemoveSwitch) return {FirewallChange::kRemove, {}};
+  if (arg == kRemoveSwitch) return publicProfile ? refused : FirewallCommand{FirewallChange::kRemove, {}};
   const std::string add = kAddSwitch;
   if (arg.compare(0, add.size(), add) != 0) return refused;
   const std::string list = arg.substr(add.size());
-  FirewallCommand command{FirewallChange::kAdd, {}};
+  FirewallCommand command{FirewallChange::kAdd, {}, publicProfile};
   size_t start = 0;
   for (;;) {
     const size_t comma = list.find(',', start);
@@ -51,14 +54,16 @@ FirewallCommand ParseFirewallArguments(const std::vector<std::string>& args) {
   return command;
 }
 
-std::string FirewallArgument(FirewallChange change, const std::vector<int>& ports) {
-  if (change == FirewallChange::kRemove) return kRemoveSwitch;
+std::vector<std::string> FirewallArguments(FirewallChange change, const std::vector<int>& ports,
+                                           bool publicProfile) {
+  if (change == FirewallChange::kRemove) return {kRemoveSwitch};
   std::string arg = kAddSwitch;
   for (size_t i = 0; i < ports.size(); ++i) {
     if (i) arg += ",";
     arg += std::to_string(ports[i]);
   }
-  return arg;
+  if (publicProfile) return {arg, kPublicSwitch};
+  return {arg};
 }
 
 }  // namespace korvane

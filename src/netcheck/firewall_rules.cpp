@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/app_paths.h"
 #include "common/text.h"
 #include "worldsettings/world_settings_file.h"
 
@@ -33,7 +34,12 @@ bool IsKorvaneRuleName(const std::string& name) {
   return port >= 1;
 }
 
-FirewallRule KorvaneRule(int port) {
+std::string FirewallServerProgram(const std::string& runDir) {
+  return JoinPath(MakeAppPaths(runDir).serverDir,
+                  std::string("Pal\\Binaries\\Win64\\") + kServerImageNames[0]);
+}
+
+FirewallRule KorvaneRule(int port, const std::string& program, bool publicProfile) {
   FirewallRule rule;
   rule.name = KorvaneRuleName(port);
   rule.enabled = true;
@@ -41,8 +47,9 @@ FirewallRule KorvaneRule(int port) {
   rule.allow = true;
   rule.protocol = kFwProtocolUdp;
   rule.localPorts = std::to_string(port);
+  rule.application = program;
   rule.remoteAddresses = "*";
-  rule.profiles = kFwProfileAll;
+  rule.profiles = kFwProfileDomain | kFwProfilePrivate | (publicProfile ? kFwProfilePublic : 0);
   return rule;
 }
 
@@ -131,8 +138,14 @@ CheckRow FirewallRow(const FirewallState& state, const std::string& readError, i
                "入站规则 " + blocked + ": 请在「高级安全 Windows Defender 防火墙」中停用该规则");
   }
   if (!missing.empty()) {
+    // Our rules leave the public network type out unless the host ticks it.
+    const bool publicOnly = (state.activeProfiles & kFwProfilePublic) != 0 &&
+                            (state.activeProfiles & (kFwProfileDomain | kFwProfilePrivate)) == 0;
     return Row(kCheckFirewall, Verdict::kFail,
-               "没有入站规则允许 " + missing + ": 朋友的连接会被防火墙挡住",
+               "没有入站规则允许 " + missing + ": 朋友的连接会被防火墙挡住" +
+                   (publicOnly ? std::string("; 当前网络为公用网络: 可勾选 “") +
+                                     kPublicProfileChoice + "” 再添加, 或在 Windows 设置中改为专用网络"
+                               : std::string()),
                CheckFix::kAddFirewallRules);
   }
   return Row(kCheckFirewall, Verdict::kPass, "入站规则 " + Names(allowing) + " 允许游戏的端口");
@@ -171,7 +184,9 @@ CheckRow ApiExposureRow(const FirewallState& state, const std::string& readError
   return Row(kCheckApiExposure, Verdict::kPass, ports + " 没有对外开放");
 }
 
-Status AddKorvaneRules(Firewall& firewall, const std::vector<int>& ports) {
+Status AddKorvaneRules(Firewall& firewall, const std::vector<int>& ports,
+                       const std::string& program, bool publicProfile) {
+  if (TrimWhiteSpace(program).empty()) return Failed(ErrorCode::kBadAnswer, "服务端程序路径为空");
   if (Status removed = RemoveKorvaneRules(firewall); !removed) return removed;
   std::vector<int> added;
   for (int port : ports) {
@@ -179,7 +194,9 @@ Status AddKorvaneRules(Firewall& firewall, const std::vector<int>& ports) {
     bool again = false;
     for (int a : added) again = again || a == port;
     if (again) continue;
-    if (Status status = firewall.Add(KorvaneRule(port)); !status) return status;
+    if (Status status = firewall.Add(KorvaneRule(port, program, publicProfile)); !status) {
+      return status;
+    }
     added.push_back(port);
   }
   return {};

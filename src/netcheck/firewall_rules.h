@@ -17,8 +17,16 @@ std::string KorvaneRuleName(int port);
 // Whether a rule's name is exactly one of ours (a port 1-65535 written
 // without leading zeros).
 bool IsKorvaneRuleName(const std::string& name);
-// Inbound, allow, UDP on `port`, every profile, any program, any address.
-FirewallRule KorvaneRule(int port);
+// Inbound, allow, UDP on `port` for the server program `program` alone,
+// from any address (friends come from anywhere), on the domain and private
+// network types; the public one (a café's or a hotel's network) only when
+// the host asks for it.
+FirewallRule KorvaneRule(int port, const std::string& program, bool publicProfile);
+// The connection checks window's choice that adds the public type.
+constexpr char kPublicProfileChoice[] = "也允许公用网络 (不推荐)";
+// The program those rules let in: the game server under the panel's folder
+// `runDir` (the folder Korvane.exe is in).
+std::string FirewallServerProgram(const std::string& runDir);
 
 // Whether a rule's port list ("*", "", "8211", "8000-8300,27015") takes in
 // `port`. Keyword lists ("RPC", "IPHTTPS"...) take in none.
@@ -40,8 +48,9 @@ CheckRow ApiExposureRow(const FirewallState& state, const std::string& readError
                         int rconPort, const std::string& serverExe);
 
 // The fix: every rule of ours goes, then one per port (once when the two
-// are equal). The other rules are left alone.
-Status AddKorvaneRules(Firewall& firewall, const std::vector<int>& ports);
+// are equal), each as KorvaneRule makes it. The other rules are left alone.
+Status AddKorvaneRules(Firewall& firewall, const std::vector<int>& ports,
+                       const std::string& program, bool publicProfile);
 // Removes every rule whose name is one of ours, and nothing else.
 Status RemoveKorvaneRules(Firewall& firewall);
 

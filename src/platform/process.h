@@ -93,6 +93,10 @@ class ProcessControl {
   virtual std::vector<ProcessEntry> ListProcesses() { return {}; }
   // The full path of a process's executable (UTF-8); empty when unknown.
   virtual std::string ImagePath(uint32_t /*pid*/) { return {}; }
+  // The path of an existing file or folder as the file system finally names
+  // it (short names, subst drives and junctions resolved), so two spellings
+  // of one folder compare equal; the path as given when it cannot be opened.
+  virtual std::string FinalPath(const std::string& path) { return path; }
   // Keeps a running process this program did not start, so that it is
   // watched, asked to stop and ended like one RunProcess started (its id
   // then answers IsProcessAlive, SendCtrlC, EndProcessTree). When it is a

@@ -257,6 +257,30 @@ std::string ProcessImagePath(uint32_t pid) {
   return Narrow(path);
 }
 
+std::string FinalPathOf(const std::string& path) {
+  if (path.empty()) return path;
+  // No access asked for, every sharing allowed: even a running program's
+  // image or a folder in use opens this way; the backup flag opens folders.
+  UniqueHandle file(CreateFileW(Wide(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file || file.get() == INVALID_HANDLE_VALUE) return path;
+  std::wstring final(32768, L'\0');
+  const DWORD size = GetFinalPathNameByHandleW(file.get(), final.data(),
+                                               static_cast<DWORD>(final.size()),
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (size == 0 || size >= final.size()) return path;
+  final.resize(size);
+  if (final.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    final = L"\\" + final.substr(7);
+  } else if (final.compare(0, 4, L"\\\\?\\") == 0) {
+    final = final.substr(4);
+  }
+  return Narrow(final);
+}
+
+std::string WinProcessControl::FinalPath(const std::string& path) { return FinalPathOf(path); }
+
 bool WinProcessControl::AdoptProcess(uint32_t pid) {
   if (pid == 0) return false;
   if (started_.count(pid)) return true;

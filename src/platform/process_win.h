@@ -32,6 +32,7 @@ class WinProcessControl : public ProcessControl {
   bool ResponsiveWait(int seconds) override;
   std::vector<ProcessEntry> ListProcesses() override;
   std::string ImagePath(uint32_t pid) override;
+  std::string FinalPath(const std::string& path) override;
   bool AdoptProcess(uint32_t pid) override;
   std::optional<uint32_t> ExitCodeOf(uint32_t pid) override;
 
@@ -80,5 +81,11 @@ std::vector<ProcessEntry> SnapshotProcesses(bool withTimes);
 // The full path of a process's executable (UTF-8); empty when it cannot be
 // opened or asked.
 std::string ProcessImagePath(uint32_t pid);
+
+// The path of an existing file or folder as the file system finally names
+// it (GetFinalPathNameByHandleW of the opened file): short 8.3 names
+// expanded, a subst drive and junctions resolved to the real folder, without
+// the "\\?\" prefix. The path as given when it cannot be opened.
+std::string FinalPathOf(const std::string& path);
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "players/roster_id_lists.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -48,6 +49,35 @@ void ForEachLine(const std::string& text, F f) {
 }
 
 }  // namespace
+
+std::string ListTextOfBytes(const std::string& bytes, ListEncoding* encoding) {
+  ListEncoding found = ListEncoding::kPlain;
+  std::string text;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    found = ListEncoding::kUtf8Bom;
+    text = bytes.substr(3);
+  } else if (MarkedUtf16ToUtf8(bytes, &text)) {
+    found = bytes[0] == '\xFF' ? ListEncoding::kUtf16Le : ListEncoding::kUtf16Be;
+  } else {
+    text = bytes;
+  }
+  if (encoding) *encoding = found;
+  return text;
+}
+
+std::string ListBytesOfText(const std::string& text, ListEncoding encoding) {
+  switch (encoding) {
+    case ListEncoding::kPlain: return text;
+    case ListEncoding::kUtf8Bom: return "\xEF\xBB\xBF" + text;
+    case ListEncoding::kUtf16Le: return Utf8ToMarkedUtf16Le(text);
+    case ListEncoding::kUtf16Be: {
+      std::string bytes = Utf8ToMarkedUtf16Le(text);
+      for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+      return bytes;
+    }
+  }
+  return text;
+}
 
 std::set<std::string> IdsOfList(const std::string& text) {
   std::set<std::string> ids;

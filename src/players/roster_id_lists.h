@@ -5,6 +5,9 @@
 //     host may edit by hand: "#" starts a comment (a line of its own or the
 //     rest of a line), and every line the panel does not change is kept.
 // Ids are compared exactly; blanks around them and "\r" are not part of them.
+// Notepad may save either file with a UTF-8 byte-order mark or as "Unicode"
+// (UTF-16 with its mark, either byte order): the bytes are decoded first,
+// and a change is written back in the form the file had.
 #pragma once
 
 #include <set>
@@ -14,6 +17,15 @@ namespace korvane {
 
 constexpr char kBanListFile[] = "banlist.txt";
 constexpr char kWhitelistFile[] = "whitelist.txt";
+
+// How a list file's bytes are stored.
+enum class ListEncoding { kPlain, kUtf8Bom, kUtf16Le, kUtf16Be };
+
+// A list file's bytes as UTF-8 text without any byte-order mark, and the
+// form they were stored in (`encoding` may be null).
+std::string ListTextOfBytes(const std::string& bytes, ListEncoding* encoding);
+// The text stored back in that form.
+std::string ListBytesOfText(const std::string& text, ListEncoding encoding);
 
 // The ids of a list's text.
 std::set<std::string> IdsOfList(const std::string& text);

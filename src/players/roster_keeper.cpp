@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "common/app_paths.h"
+#include "common/file_util.h"
 #include "common/helpers.h"
 #include "players/players.h"
 #include "players/roster_view.h"
@@ -12,10 +13,27 @@
 namespace korvane {
 namespace {
 
+constexpr size_t kMaxListBytes = 16u * 1024 * 1024;
+
 std::string ReadOrEmpty(const std::string& path) {
-  std::string text;
-  if (!ReadWholeFile(path, &text, 16u * 1024 * 1024)) text.clear();
-  return text;
+  std::string bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxListBytes)) bytes.clear();
+  return ListTextOfBytes(bytes, nullptr);
+}
+
+// A list file to change: its text and stored form, "" for a missing one;
+// false (with the reason) when it is there but cannot be read, so a list
+// held by an editor is never replaced by one holding a single id.
+bool ReadListToChange(const std::string& path, std::string* text, ListEncoding* encoding,
+                      std::string* error) {
+  std::string bytes;
+  const FileRead read = ReadFileIfThere(path, &bytes, kMaxListBytes);
+  if (read == FileRead::kUnreadable) {
+    *error = path + " 无法读取 (可能正被其他程序打开)，未作更改";
+    return false;
+  }
+  *text = ListTextOfBytes(bytes, encoding);
+  return true;
 }
 
 }  // namespace
@@ -89,11 +107,12 @@ std::vector<PlayerInfo> RosterKeeper::Seen(const std::vector<PlayerInfo>& player
 
   std::vector<PlayerInfo> kick;
   if (!whitelistOn) return kick;
-  const std::set<std::string> allowed = Whitelist();
+  const std::set<std::string>* allowed = ReadWhitelist();
+  if (!allowed) return kick;  // no list known yet: nobody can be told a stranger
   for (const PlayerInfo& p : players) {
     // A loading player is kicked once loaded: the kick of a player still
     // joining may not reach him, and the next look is one poll away.
-    if (IsLoading(p) || !MustLeaveByWhitelist(allowed, p.userId)) continue;
+    if (IsLoading(p) || !MustLeaveByWhitelist(*allowed, p.userId)) continue;
     if (kicking_.insert(p.userId).second) kick.push_back(p);
   }
   return kick;
@@ -105,8 +124,35 @@ void RosterKeeper::CloseSessions(int64_t now) {
   SaveIfChanged(now);
 }
 
-std::set<std::string> RosterKeeper::Whitelist() const {
-  return IdsOfList(ReadOrEmpty(paths_.whitelist));
+const std::set<std::string>* RosterKeeper::ReadWhitelist() {
+  std::string bytes;
+  const FileRead read = ReadFileIfThere(paths_.whitelist, &bytes, kMaxListBytes);
+  if (read == FileRead::kUnreadable) {
+    if (!whitelistUnreadableLogged_) {
+      whitelistUnreadableLogged_ = true;
+      log_(log_kind::kRoster,
+           "白名单 " + paths_.whitelist + " 无法读取 (可能正被其他程序打开)，" +
+               (whitelistKnown_ ? "沿用上次读到的名单 (" + std::to_string(whitelist_.size()) + " 人)"
+                                : std::string("读到名单之前不踢出任何人")));
+    }
+    return whitelistKnown_ ? &whitelist_ : nullptr;
+  }
+  // Read, or missing: a missing file is an empty list.
+  whitelistUnreadableLogged_ = false;
+  whitelist_ = IdsOfList(ListTextOfBytes(bytes, nullptr));
+  whitelistKnown_ = true;
+  return &whitelist_;
+}
+
+std::set<std::string> RosterKeeper::Whitelist() {
+  const std::set<std::string>* list = ReadWhitelist();
+  return list ? *list : std::set<std::string>();
+}
+
+bool RosterKeeper::StillOffWhitelist(const std::string& whitelistPath, const std::string& userId) {
+  std::string bytes;
+  if (ReadFileIfThere(whitelistPath, &bytes, kMaxListBytes) == FileRead::kUnreadable) return false;
+  return MustLeaveByWhitelist(IdsOfList(ListTextOfBytes(bytes, nullptr)), userId);
 }
 
 std::set<std::string> RosterKeeper::BanList() const {
@@ -123,9 +169,13 @@ bool RosterKeeper::WriteList(const std::string& path, const std::string& text, s
 
 bool RosterKeeper::AddToWhitelist(const std::string& userId, std::string* error) {
   std::string text;
-  if (!ReadWholeFile(paths_.whitelist, &text)) text.clear();
+  ListEncoding encoding = ListEncoding::kPlain;
+  if (!ReadListToChange(paths_.whitelist, &text, &encoding, error)) return false;
   const RosterEntry* e = roster_.Find(userId);
-  if (!WriteList(paths_.whitelist, WithId(text, userId, e ? e->name() : ""), error)) return false;
+  if (!WriteList(paths_.whitelist,
+                 ListBytesOfText(WithId(text, userId, e ? e->name() : ""), encoding), error)) {
+    return false;
+  }
   roster_.Ensure(userId).whitelistedHere = true;
   dirty_ = true;
   return true;
@@ -133,23 +183,22 @@ bool RosterKeeper::AddToWhitelist(const std::string& userId, std::string* error)
 
 bool RosterKeeper::UnbanInFile(const std::string& userId, std::string* error) {
   std::string text;
-  if (!ReadWholeFile(paths_.banList, &text)) {
-    *error = paths_.banList + " 无法读取";
-    return false;
-  }
+  ListEncoding encoding = ListEncoding::kPlain;
+  if (!ReadListToChange(paths_.banList, &text, &encoding, error)) return false;
   bool removed = false;
   const std::string kept = WithoutId(text, userId, &removed);
   if (!removed) {
     *error = userId + " 不在封禁列表中";
     return false;
   }
-  return WriteList(paths_.banList, kept, error);
+  return WriteList(paths_.banList, ListBytesOfText(kept, encoding), error);
 }
 
 bool RosterKeeper::BanInFile(const std::string& userId, std::string* error) {
   std::string text;
-  if (!ReadWholeFile(paths_.banList, &text)) text.clear();
-  return WriteList(paths_.banList, WithId(text, userId), error);
+  ListEncoding encoding = ListEncoding::kPlain;
+  if (!ReadListToChange(paths_.banList, &text, &encoding, error)) return false;
+  return WriteList(paths_.banList, ListBytesOfText(WithId(text, userId), encoding), error);
 }
 
 void RosterKeeper::MarkBanned(const std::string& userId, bool banned) {

@@ -53,9 +53,17 @@ class RosterKeeper {
   void CloseSessions(int64_t now);
 
   // The whitelist file's ids, read afresh (the host may edit it by hand).
-  std::set<std::string> Whitelist() const;
+  // A file that is there but cannot be read (an editor holding it) gives
+  // the last list read, with one log line until it can be read again: a
+  // list that vanished for a moment must not make everyone a stranger.
+  std::set<std::string> Whitelist();
+  // Whether a kick chosen earlier is still due just before it is sent (the
+  // host may have added the player meanwhile): the file read again, and no
+  // kick when it cannot be read. Reads only the file: for any thread.
+  static bool StillOffWhitelist(const std::string& whitelistPath, const std::string& userId);
+  const std::string& whitelistPath() const { return paths_.whitelist; }
   // Adds the id (with the player's name as a comment); false with the
-  // reason in `error` when the file could not be written.
+  // reason in `error` when the file could not be read or written.
   bool AddToWhitelist(const std::string& userId, std::string* error);
   // The game's ban list, read afresh.
   std::set<std::string> BanList() const;
@@ -76,6 +84,9 @@ class RosterKeeper {
  private:
   void Save(int64_t now);
   bool WriteList(const std::string& path, const std::string& text, std::string* error);
+  // The whitelist as read now, or the last one read when the file cannot
+  // be read; null when no list is known at all.
+  const std::set<std::string>* ReadWhitelist();
 
   RosterPaths paths_;
   LogSink log_;
@@ -88,6 +99,9 @@ class RosterKeeper {
   bool saveFailLogged_ = false;
   int64_t savedAt_ = 0;
   std::set<std::string> kicking_;
+  std::set<std::string> whitelist_;  // the last list read
+  bool whitelistKnown_ = false;
+  bool whitelistUnreadableLogged_ = false;
 };
 
 }  // namespace korvane

@@ -339,10 +339,21 @@ void ServerControl::ShowRunningStatus() {
   view_.SetText(ids::kServerStatusLabel, running + (note.empty() ? "" : "  ···  " + note));
 }
 
+bool ServerControl::StoppedForFiles() {
+  return !Running() && !OperationInProgress() && !FindLeftServerHere();
+}
+
 LeftServer ServerControl::FindLeftServerHere() {
+  // Both sides as the file system finally names them: a server started
+  // through a short name, a subst drive or a junction (or a panel started
+  // so) is still this folder's.
   return FindLeftServer(
-      processes_.ListProcesses(), [this](uint32_t pid) { return processes_.ImagePath(pid); },
-      serverDir_);
+      processes_.ListProcesses(),
+      [this](uint32_t pid) {
+        const std::string image = processes_.ImagePath(pid);
+        return image.empty() ? image : processes_.FinalPath(image);
+      },
+      processes_.FinalPath(serverDir_));
 }
 
 bool ServerControl::TakeBack(const LeftServer& left, const std::string& why) {

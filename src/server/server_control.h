@@ -191,6 +191,13 @@ class ServerControl {
   ServerOperation Operation() const { return operation_; }
   bool OperationInProgress() const { return operation_ != ServerOperation::kNone; }
 
+  // Whether the server's own files (its ban list) may be written as for a
+  // stopped server, which reads them at its next start: not running, no
+  // start or stop under way, and no server of this folder running unwatched
+  // (one started by hand, or one that could not be taken back). A running
+  // server keeps the list in memory and rewrites it on its own bans.
+  bool StoppedForFiles();
+
   // A server that an earlier run of the panel left running below the
   // server folder is taken back: shown running, watched (crash, periodic
   // and set-time restarts) and stopped gracefully like one started here.

@@ -15,7 +15,7 @@ std::string FoldedFolderKey(const std::string& foldedPath) {
   return key;
 }
 
-std::string InstanceMutexName(const std::string& foldedRunDir) {
+std::string InstanceMutexName(const std::string& foldedRunDir, MutexScope scope) {
   // FNV-1a, 64 bits: the path itself may be longer than an object name may
   // be, and may hold backslashes, which a name may not.
   uint64_t hash = 1469598103934665603ULL;
@@ -25,7 +25,26 @@ std::string InstanceMutexName(const std::string& foldedRunDir) {
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string("Local\\Korvane.Panel.") + hex;
+  return std::string(scope == MutexScope::kGlobal ? "Global" : "Local") + "\\Korvane.Panel." + hex;
+}
+
+InstanceClaim ClaimFolder(InstanceMutexes& mutexes, const std::string& foldedRunDir) {
+  for (MutexScope scope : {MutexScope::kGlobal, MutexScope::kLocal}) {
+    const std::string name = InstanceMutexName(foldedRunDir, scope);
+    switch (mutexes.Create(name)) {
+      case MutexAttempt::kCreated: return InstanceClaim::kFirst;
+      case MutexAttempt::kExisted: return InstanceClaim::kAnotherPanel;
+      case MutexAttempt::kDenied:
+        switch (mutexes.Open(name)) {
+          case MutexAttempt::kExisted:
+          case MutexAttempt::kDenied: return InstanceClaim::kAnotherPanel;
+          default: break;  // nothing there: making it was refused
+        }
+        break;
+      default: break;
+    }
+  }
+  return InstanceClaim::kUnguarded;
 }
 
 }  // namespace korvane

@@ -247,7 +247,11 @@ TEST(ConnectionChecksE2E, TheFirewallCopyTakesOnlyPortsAndOpensNoWindow) {
       {L"--firewall-add=8211;calc.exe", true},
       {L"\"--firewall-add=8211\" C:\\Windows\\evil.exe", true},
       {L"--autostart --firewall-remove", true},
+      {L"--firewall-public", true},
+      {L"--firewall-add=8211 --firewall-public --firewall-public", true},
+      {L"--firewall-add=8211 \"C:\\Other\\PalServer-Win64-Shipping-Cmd.exe\"", true},
       {L"--firewall-remove", false},
+      {L"--firewall-add=8211,27015 --firewall-public", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.arguments));

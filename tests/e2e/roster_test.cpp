@@ -222,6 +222,45 @@ TEST(Roster, WhitelistKicksAStrangerWithinOnePollAndKeepsAFriend) {
   })) << run.Read(kRoster);
 }
 
+// Notepad's "Unicode" (UTF-16 LE behind its mark), then held by an editor
+// that shares nothing for a few looks: the friend is never kicked.
+TEST(Roster, AWhitelistSavedAsUnicodeOrHeldByAnEditorKicksNobodyOnIt) {
+  RunDir run;
+  StandInsGuard guard;
+  IniDocument ini;
+  ini.Set(settings::kWhitelistEnabled.section, settings::kWhitelistEnabled.key, "1");
+  InstallServer(
+      run,
+      Json::array(
+          {{{"at_ms", 0}, {"players", {Player("Friend", "steam_10"), Player("Eve", "steam_66")}}}}),
+      ini);
+  const std::wstring list = L"\uFEFF# 好友\r\nsteam_10  # Friend\r\n";
+  run.Write("PaLWorld_Data\\Players\\whitelist.txt",
+            std::string(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(wchar_t)));
+  auto kicked = [&](const std::string& id) {
+    for (const Json& r : RequestsTo(run, "kick")) {
+      if (Json::parse(r["body"].get<std::string>())["userid"] == id) return true;
+    }
+    return false;
+  };
+  Panel panel(run);
+  ASSERT_TRUE(StartServer(panel));
+  ASSERT_TRUE(WaitUntil([&] { return kicked("steam_66"); }, 30000));
+  EXPECT_FALSE(kicked("steam_10"));
+
+  HANDLE held = CreateFileW(run.At("PaLWorld_Data\\Players\\whitelist.txt").c_str(), GENERIC_READ,
+                            0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const size_t looks = RequestsTo(run, "players").size();
+  EXPECT_TRUE(WaitUntil([&] { return RequestsTo(run, "players").size() >= looks + 4; }, 20000));
+  EXPECT_TRUE(LogHas(run, "无法读取 (可能正被其他程序打开)，沿用上次读到的名单 (1 人)"))
+      << ActivityLogText(run);
+  CloseHandle(held);
+  EXPECT_FALSE(kicked("steam_10"));
+  EXPECT_EQ(RequestsTo(run, "kick").size(), 1u);
+  EXPECT_TRUE(panel.Close());
+}
+
 TEST(Roster, ADamagedRosterFileIsKeptAsideAndThePanelStarts) {
   RunDir run;
   const std::string whole =
@@ -259,6 +298,46 @@ TEST(Roster, WithTheServerStoppedTheBanListFileIsShownAndEdited) {
   EXPECT_TRUE(WaitUntil([&] { return ListCount(roster) == 1; }));
   EXPECT_TRUE(LogHas(run, "[unban] 解除封禁 steam_5")) << ActivityLogText(run);
   EXPECT_TRUE(panel.Close());
+}
+
+// A server of this folder started by hand after the panel's start-up: the
+// panel does not watch it, yet it runs and keeps its ban list in memory. An
+// unban then neither rewrites the file under it nor says it worked.
+TEST(Roster, AServerRunningUnwatchedKeepsItsBanListFileUntouched) {
+  RunDir run;
+  StandInsGuard guard;
+  InstallServer(run, Json::array());
+  run.Write(kBanList, "steam_5\r\nsteam_6\r\n");
+  Panel panel(run);
+  // Nothing to take back at start-up; the stray comes after it.
+  ASSERT_FALSE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 1500));
+  const std::wstring exe = (run.serverDir() / kServerExe).wstring();
+  std::wstring line = L"\"" + exe + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                             nullptr, run.serverDir().wstring().c_str(), &si, &pi));
+  CloseHandle(pi.hThread);
+  ASSERT_TRUE(WaitUntil([&] { return CountProcessesNamed(kServerExe) == 1; }));
+
+  Command(panel.main(), ids::kMenuPlayers);
+  HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
+  ASSERT_TRUE(window);
+  HWND roster = Child(window, ids::kRosterList);
+  Click(window, ids::kRosterBannedCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(roster) == 2; })) << ListCount(roster);
+  SelectListRow(panel.pid(), roster, RowOf(panel.pid(), roster, "steam_5"));
+  Click(window, ids::kRosterUnbanButton);
+  EXPECT_TRUE(WaitUntil([&] {
+    return WindowText(Child(window, ids::kPlayersActionLine)).find("未由面板管理") != std::string::npos;
+  })) << WindowText(Child(window, ids::kPlayersActionLine));
+  EXPECT_EQ(run.Read(kBanList), "steam_5\r\nsteam_6\r\n");
+  EXPECT_EQ(ActivityLogText(run).find("解除封禁 steam_5"), std::string::npos) << ActivityLogText(run);
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_TRUE(panel.Close());
+  TerminateProcess(pi.hProcess, 0);
+  CloseHandle(pi.hProcess);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // Winsock first: windows.h must not bring in the older winsock.h.
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <nlohmann/json.hpp>
 
 #include <sstream>
@@ -18,6 +20,7 @@
 #include "driver.h"
 #include "standins.h"
 #include "watchdog/crash_guard.h"
+#include "watchdog/single_instance.h"
 
 namespace korvane::e2e {
 namespace {
@@ -81,6 +84,38 @@ TEST(Unattended, ASecondPanelInTheFolderBringsTheFirstBackAndEndsAnotherFolderRu
   EXPECT_TRUE(first.Running());
   EXPECT_TRUE(beside.Close());
   EXPECT_TRUE(first.Close());
+}
+
+// A first panel that runs elevated (or in another session) holds a mutex a
+// plain panel may not open: here one whose rights admit nobody, in both
+// namespaces, with no window behind it. The second panel must take it for
+// another panel's, say so and end.
+TEST(Unattended, AFolderMutexThatRefusesUsIsAnotherPanelsAndTheSecondEnds) {
+  RunDir run;
+  std::wstring folder = run.path().wstring();
+  CharUpperBuffW(folder.data(), static_cast<DWORD>(folder.size()));
+  PSECURITY_DESCRIPTOR nobody = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &nobody,
+                                                                   nullptr));
+  SECURITY_ATTRIBUTES sa{sizeof sa, nobody, FALSE};
+  std::vector<HANDLE> held;
+  for (MutexScope scope : {MutexScope::kGlobal, MutexScope::kLocal}) {
+    const std::string name = InstanceMutexName(Utf8(folder), scope);
+    HANDLE mutex = CreateMutexExW(&sa, Wide(name).c_str(), 0, SYNCHRONIZE);
+    ASSERT_TRUE(mutex) << name;
+    held.push_back(mutex);
+  }
+  Panel second(run, false);
+  // No window of that panel to be found: the host is told, not left
+  // wondering why nothing opened.
+  auto box = WaitForMessageBox(second.pid(), 20000, kAnotherPanelElsewhereCaption);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text, kAnotherPanelElsewhereText);
+  EXPECT_TRUE(TopWindows(second.pid(), L"KorvaneMainWindow").empty());
+  Answer(*box, IDOK);
+  EXPECT_EQ(WaitForSingleObject(second.process(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  for (HANDLE h : held) CloseHandle(h);
+  LocalFree(nobody);
 }
 
 TEST(Unattended, AServerLeftRunningIsTakenBackAndItsStopIsGraceful) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/app_paths.h"
 #include "common/control_ids.h"
 #include "fake_main_view.h"
 #include "netcheck/address_check.h"
@@ -149,6 +150,9 @@ TEST(NetcheckPorts, EqualPortsFailByTheLaunchLinesOwnRule) {
 
 // ---- Firewall ----
 
+// A rule of ours as the fix makes it, public networks included.
+FirewallRule Ours(int port) { return KorvaneRule(port, kServerExe, true); }
+
 TEST(NetcheckFirewall, RuleNamesAndPortListsAreReadStrictly) {
   EXPECT_EQ(KorvaneRuleName(8211), "Korvane Palworld UDP 8211");
   for (const char* name : {"Korvane Palworld UDP 8211", "Korvane Palworld UDP 1",
@@ -180,8 +184,8 @@ TEST(NetcheckFirewall, TheRowWantsBothUdpPortsLetInOnTheActiveProfile) {
     CheckFix fix;
   } cases[] = {
       {"no rule", {}, Verdict::kFail, CheckFix::kAddFirewallRules},
-      {"ours", {KorvaneRule(8211), KorvaneRule(27015)}, Verdict::kPass, CheckFix::kNone},
-      {"only the game port", {KorvaneRule(8211)}, Verdict::kFail, CheckFix::kAddFirewallRules},
+      {"ours", {Ours(8211), Ours(27015)}, Verdict::kPass, CheckFix::kNone},
+      {"only the game port", {Ours(8211)}, Verdict::kFail, CheckFix::kAddFirewallRules},
       {"the program, any port",
        {Rule("palserver", kFwProtocolUdp, "*", true, kServerExe)}, Verdict::kPass,
        CheckFix::kNone},
@@ -190,7 +194,7 @@ TEST(NetcheckFirewall, TheRowWantsBothUdpPortsLetInOnTheActiveProfile) {
        CheckFix::kAddFirewallRules},
       {"TCP only", {Rule("tcp", kFwProtocolTcp, "8211,27015")}, Verdict::kFail,
        CheckFix::kAddFirewallRules},
-      {"a block wins", {KorvaneRule(8211), KorvaneRule(27015), Rule("deny", kFwProtocolUdp, "8211", false)},
+      {"a block wins", {Ours(8211), Ours(27015), Rule("deny", kFwProtocolUdp, "8211", false)},
        Verdict::kFail, CheckFix::kNone},
   };
   for (const Case& c : cases) {
@@ -201,13 +205,13 @@ TEST(NetcheckFirewall, TheRowWantsBothUdpPortsLetInOnTheActiveProfile) {
     EXPECT_EQ(row.fix, c.fix);
   }
   // A rule for the private profile only does not help on a public network.
-  FirewallRule privateOnly = KorvaneRule(8211);
+  FirewallRule privateOnly = Ours(8211);
   privateOnly.profiles = kFwProfilePrivate;
-  FirewallRule query = KorvaneRule(27015);
+  FirewallRule query = Ours(27015);
   FirewallState state{kFwProfilePublic, true, {privateOnly, query}};
   EXPECT_EQ(FirewallRow(state, "", 8211, 27015, kServerExe).verdict, Verdict::kFail);
   // Disabled rules count for nothing; a firewall that is off passes.
-  state.rules = {KorvaneRule(8211), KorvaneRule(27015)};
+  state.rules = {Ours(8211), Ours(27015)};
   state.rules[0].enabled = false;
   EXPECT_EQ(FirewallRow(state, "", 8211, 27015, kServerExe).verdict, Verdict::kFail);
   state.enabledOnActive = false;
@@ -218,13 +222,13 @@ TEST(NetcheckFirewall, TheRowWantsBothUdpPortsLetInOnTheActiveProfile) {
 TEST(NetcheckFirewall, TheFixLeavesExactlyOurTwoRulesAndTheRowThenPasses) {
   FakeFirewall firewall;
   firewall.state.rules = {Rule("Steam", kFwProtocolUdp, "27036"),
-                          KorvaneRule(9000),  // an earlier port of ours
-                          KorvaneRule(8211)};
+                          Ours(9000),  // an earlier port of ours
+                          Ours(8211)};
   FirewallState before;
   ASSERT_TRUE(firewall.Read(&before));
   EXPECT_EQ(FirewallRow(before, "", 8211, 27015, kServerExe).fix, CheckFix::kAddFirewallRules);
 
-  ASSERT_TRUE(AddKorvaneRules(firewall, {8211, 27015}));
+  ASSERT_TRUE(AddKorvaneRules(firewall, {8211, 27015}, kServerExe, false));
   std::vector<std::string> ours;
   for (const FirewallRule& r : firewall.state.rules) {
     if (r.name == "Steam") continue;
@@ -232,7 +236,8 @@ TEST(NetcheckFirewall, TheFixLeavesExactlyOurTwoRulesAndTheRowThenPasses) {
     EXPECT_TRUE(r.inbound && r.allow && r.enabled);
     EXPECT_EQ(r.protocol, kFwProtocolUdp);
     EXPECT_EQ(r.localPorts, r.name.substr(r.name.rfind(' ') + 1));
-    EXPECT_EQ(r.application, "");
+    EXPECT_EQ(r.application, kServerExe);
+    EXPECT_EQ(r.profiles, kFwProfileDomain | kFwProfilePrivate);
   }
   EXPECT_EQ(ours, (std::vector<std::string>{"Korvane Palworld UDP 8211",
                                             "Korvane Palworld UDP 27015"}));
@@ -247,11 +252,52 @@ TEST(NetcheckFirewall, TheFixLeavesExactlyOurTwoRulesAndTheRowThenPasses) {
   EXPECT_EQ(firewall.state.rules[1].name, "Korvane Palworld UDP 8211 (mine)");
 
   // Equal ports make one rule; a firewall that refuses reports it.
-  ASSERT_TRUE(AddKorvaneRules(firewall, {8211, 8211}));
+  ASSERT_TRUE(AddKorvaneRules(firewall, {8211, 8211}, kServerExe, false));
   EXPECT_EQ(firewall.state.rules.size(), 3u);
   firewall.refuse = true;
-  EXPECT_FALSE(AddKorvaneRules(firewall, {8211, 27015}));
+  EXPECT_FALSE(AddKorvaneRules(firewall, {8211, 27015}, kServerExe, false));
   EXPECT_FALSE(RemoveKorvaneRules(firewall));
+}
+
+// Our rules let in the server program of this folder alone, and leave the
+// public network type out unless the host asked for it.
+TEST(NetcheckFirewall, OurRulesAreForTheServerProgramAndPublicNetworksOnlyWhenAsked) {
+  EXPECT_EQ(FirewallServerProgram("C:\\K"),
+            JoinPath("C:\\K", "PaLWorld_Data\\steamapps\\common\\PalServer\\Pal\\Binaries\\Win64\\"
+                                "PalServer-Win64-Shipping-Cmd.exe"));
+  const struct {
+    const char* situation;
+    bool publicProfile;
+    int activeProfiles;
+    const char* program;
+    bool covers;
+  } cases[] = {
+      {"the server, at home", false, kFwProfilePrivate, kServerExe, true},
+      {"the server, at work", false, kFwProfileDomain, kServerExe, true},
+      {"the server, on a public network", false, kFwProfilePublic, kServerExe, false},
+      {"the server, public ticked", true, kFwProfilePublic, kServerExe, true},
+      {"another program on the port", true, kFwProfilePrivate, "C:\\Users\\x\\evil.exe", false},
+      {"the server of another folder", true, kFwProfilePrivate,
+       "D:\\Other\\PalServer-Win64-Shipping-Cmd.exe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    const FirewallRule rule = KorvaneRule(8211, kServerExe, c.publicProfile);
+    EXPECT_EQ(RuleCovers(rule, c.activeProfiles, kFwProtocolUdp, 8211, c.program), c.covers);
+  }
+  // On a public network the missing rules say how to let friends in.
+  FirewallState publicNet{kFwProfilePublic, true, {KorvaneRule(8211, kServerExe, false)}};
+  const CheckRow row = FirewallRow(publicNet, "", 8211, 8211, kServerExe);
+  EXPECT_EQ(row.fix, CheckFix::kAddFirewallRules);
+  EXPECT_NE(row.reason.find(kPublicProfileChoice), std::string::npos) << row.reason;
+  publicNet.activeProfiles = kFwProfilePrivate;
+  EXPECT_EQ(FirewallRow(publicNet, "", 8211, 8211, kServerExe).verdict, Verdict::kPass);
+
+  FakeFirewall firewall;
+  EXPECT_FALSE(AddKorvaneRules(firewall, {8211}, "", false)) << "never a rule for any program";
+  EXPECT_TRUE(firewall.state.rules.empty());
+  ASSERT_TRUE(AddKorvaneRules(firewall, {8211, 27015}, kServerExe, true));
+  for (const FirewallRule& r : firewall.state.rules) EXPECT_NE(r.profiles & kFwProfilePublic, 0);
 }
 
 TEST(NetcheckFirewall, ARuleOpeningTheApiOrRconPortToEveryoneIsANotice) {
@@ -267,7 +313,7 @@ TEST(NetcheckFirewall, ARuleOpeningTheApiOrRconPortToEveryoneIsANotice) {
       {"any protocol", Rule("all", kFwProtocolAny, ""), Verdict::kNotice},
       {"UDP 8212 only", Rule("udp", kFwProtocolUdp, "8212"), Verdict::kPass},
       {"a block rule", Rule("deny", kFwProtocolTcp, "8212", false), Verdict::kPass},
-      {"our game rules", KorvaneRule(8211), Verdict::kPass},
+      {"our game rules", Ours(8211), Verdict::kPass},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,6 +342,7 @@ TEST(NetcheckElevation, TheCopyTakesOnlyPortsInRangeAndNothingElse) {
     std::vector<std::string> args;
     FirewallChange change;
     std::vector<int> ports;
+    bool publicProfile = false;
   } cases[] = {
       {{"--firewall-add=8211,27015"}, FirewallChange::kAdd, {8211, 27015}},
       {{"--firewall-add=1,65535"}, FirewallChange::kAdd, {1, 65535}},
@@ -318,6 +365,18 @@ TEST(NetcheckElevation, TheCopyTakesOnlyPortsInRangeAndNothingElse) {
       {{"--FIREWALL-REMOVE"}, FirewallChange::kNone, {}},
       {{"--firewall-add"}, FirewallChange::kNone, {}},
       {{}, FirewallChange::kNone, {}},
+      // Public networks too: only as the one flag, right after the add.
+      {{"--firewall-add=8211,27015", "--firewall-public"}, FirewallChange::kAdd, {8211, 27015},
+       true},
+      {{"--firewall-public"}, FirewallChange::kNone, {}},
+      {{"--firewall-public", "--firewall-add=8211"}, FirewallChange::kNone, {}},
+      {{"--firewall-remove", "--firewall-public"}, FirewallChange::kNone, {}},
+      {{"--firewall-add=8211", "--firewall-public", "--firewall-public"}, FirewallChange::kNone, {}},
+      {{"--firewall-add=8211", "--FIREWALL-PUBLIC"}, FirewallChange::kNone, {}},
+      {{"--firewall-add=8211", "--firewall-public=1"}, FirewallChange::kNone, {}},
+      {{"--firewall-add=8211", "--firewall-public "}, FirewallChange::kNone, {}},
+      {{"--firewall-add=8211", "C:\\Other\\PalServer-Win64-Shipping-Cmd.exe"},
+       FirewallChange::kNone, {}},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -326,11 +385,14 @@ TEST(NetcheckElevation, TheCopyTakesOnlyPortsInRangeAndNothingElse) {
     const FirewallCommand command = ParseFirewallArguments(c.args);
     EXPECT_EQ(command.change, c.change);
     EXPECT_EQ(command.ports, c.ports);
+    EXPECT_EQ(command.publicProfile, c.publicProfile);
   }
   // What the panel passes parses back to the same change.
-  EXPECT_EQ(ParseFirewallArguments({FirewallArgument(FirewallChange::kAdd, {8211, 27015})}).ports,
+  EXPECT_EQ(ParseFirewallArguments(FirewallArguments(FirewallChange::kAdd, {8211, 27015})).ports,
             (std::vector<int>{8211, 27015}));
-  EXPECT_EQ(ParseFirewallArguments({FirewallArgument(FirewallChange::kRemove, {})}).change,
+  EXPECT_TRUE(ParseFirewallArguments(FirewallArguments(FirewallChange::kAdd, {8211}, true))
+                  .publicProfile);
+  EXPECT_EQ(ParseFirewallArguments(FirewallArguments(FirewallChange::kRemove, {})).change,
             FirewallChange::kRemove);
   // Any --firewall argument makes the process the copy (which then refuses).
   EXPECT_TRUE(IsFirewallCopy({"--autostart", "--firewall-add=8211"}));
@@ -430,7 +492,7 @@ TEST(NetcheckReport, HoldsEveryRowAndNoPasswordOrAddress) {
   facts.udp = std::vector<UdpBinding>{{"0.0.0.0", 8211, 200}};
   facts.processes = kProcesses;
   facts.echoedAddress = "203.0.113.7";
-  facts.firewall = {kFwProfilePrivate, true, {KorvaneRule(8211)}};
+  facts.firewall = {kFwProfilePrivate, true, {Ours(8211)}};
   facts.api = {true, 8212, true, true, {}, 200, "v0.6.1"};
   // The launch line holds both passwords; the listing row must not pass them on.
   ASSERT_NE(facts.launchLine.find("AdminSecret99"), std::string::npos);

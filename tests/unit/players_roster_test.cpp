@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "players/players.h"
 #include "players/roster.h"
 #include "players/roster_id_lists.h"
@@ -245,6 +247,42 @@ TEST(RosterIdLists, CommentsAndOtherLinesAreKept) {
   EXPECT_FALSE(MustLeaveByWhitelist({}, ""));
 }
 
+// Notepad's forms of a list: each read as the ids it shows, and a change
+// written back in the form the file had.
+TEST(RosterIdLists, ByteOrderMarksAndUtf16AreDecodedAndKept) {
+  // ASCII text as UTF-16 behind its mark, byte by byte.
+  auto utf16 = [](const std::string& ascii, bool littleEndian) {
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+  };
+  const std::string le = utf16("friend\r\nsteam_1", true);
+  const std::string be = utf16("friend\r\nsteam_1", false);
+  const struct {
+    const char* form;
+    std::string bytes;
+    ListEncoding encoding;
+  } cases[] = {
+      {"plain", "friend\r\nsteam_1", ListEncoding::kPlain},
+      // An id without a platform prefix first, right behind the mark.
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "friend\r\nsteam_1", ListEncoding::kUtf8Bom},
+      {"UTF-16 LE", le, ListEncoding::kUtf16Le},
+      {"UTF-16 BE", be, ListEncoding::kUtf16Be},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    ListEncoding encoding = ListEncoding::kPlain;
+    const std::string text = ListTextOfBytes(c.bytes, &encoding);
+    EXPECT_EQ(encoding, c.encoding);
+    EXPECT_EQ(IdsOfList(text), (std::set<std::string>{"friend", "steam_1"}));
+    EXPECT_EQ(ListBytesOfText(text, encoding), c.bytes);
+    const std::string added = ListBytesOfText(WithId(text, "steam_2"), encoding);
+    EXPECT_EQ(IdsOfList(ListTextOfBytes(added, nullptr)),
+              (std::set<std::string>{"friend", "steam_1", "steam_2"}));
+    EXPECT_EQ(added.compare(0, 2, c.bytes, 0, 2), 0) << "the form is kept";
+  }
+}
+
 struct KeeperFixture : ::testing::Test {
   testing::TempDir dir;
   RosterPaths paths{(dir.path() / "Players" / "roster.json").u8string(),
@@ -338,6 +376,75 @@ TEST(JoinLeaveWatch, AfterTheStartByThePanelTheFirstLookReportsJoins) {
   const PlayerChanges changes = watch.Seen(there);
   ASSERT_EQ(changes.joined.size(), 1u);
   EXPECT_EQ(changes.joined[0].userId, "steam_1");
+}
+
+
+// Saved by Notepad as "Unicode", then held by an editor (here a pipe: the
+// tests run with every right, so no permission keeps a regular file from
+// them): nobody on the list is kicked, the list is never rewritten with
+// only the new id, and the log says it once.
+TEST_F(KeeperFixture, AWhitelistInUtf16OrHeldUnreadableKicksNobodyOnIt) {
+  const std::filesystem::path file = std::filesystem::u8path(paths.whitelist);
+  WriteAll(file, ListBytesOfText("# friends\r\nsteam_1\r\nfriend2\r\n", ListEncoding::kUtf16Le));
+  keeper.Open(kT0, 0);
+  const std::vector<PlayerInfo> online{Player("Ann", "steam_1"), Player("Bo", "friend2"),
+                                       Player("Eve", "steam_6")};
+  std::vector<PlayerInfo> kick = keeper.Seen(online, kT0, true);
+  ASSERT_EQ(kick.size(), 1u);
+  EXPECT_EQ(kick[0].userId, "steam_6");
+  keeper.KickDone("steam_6");
+  EXPECT_FALSE(RosterKeeper::StillOffWhitelist(paths.whitelist, "steam_1"));
+  EXPECT_TRUE(RosterKeeper::StillOffWhitelist(paths.whitelist, "steam_6"));
+
+  std::filesystem::remove(file);
+  ASSERT_EQ(mkfifo(paths.whitelist.c_str(), 0600), 0);
+  for (int look = 1; look <= 3; ++look) {
+    kick = keeper.Seen(online, kT0 + 30 * look, true);
+    ASSERT_EQ(kick.size(), 1u) << "the last list read still holds";
+    EXPECT_EQ(kick[0].userId, "steam_6");
+    keeper.KickDone("steam_6");
+  }
+  EXPECT_EQ(keeper.Whitelist().size(), 2u);
+  EXPECT_FALSE(RosterKeeper::StillOffWhitelist(paths.whitelist, "steam_6"))
+      << "a queued kick is not sent on a list that cannot be read";
+  size_t lines = 0;
+  for (const std::string& line : logged) lines += line.find("无法读取") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+  std::string error;
+  EXPECT_FALSE(keeper.AddToWhitelist("steam_6", &error));
+  struct stat info {};
+  ASSERT_EQ(stat(paths.whitelist.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the held list was replaced";
+
+  // Readable again, with the new id added by the host: Eve stays.
+  std::filesystem::remove(file);
+  WriteAll(file, ListBytesOfText("steam_1\r\nfriend2\r\nsteam_6\r\n", ListEncoding::kUtf16Be));
+  EXPECT_TRUE(keeper.Seen(online, kT0 + 200, true).empty());
+  ASSERT_TRUE(keeper.AddToWhitelist("steam_7", &error)) << error;
+  EXPECT_EQ(ListTextOfBytes(ReadAll(file), nullptr),
+            "steam_1\r\nfriend2\r\nsteam_6\r\nsteam_7\r\n");
+}
+
+// A keeper that never read the list (it was held from the start) kicks
+// nobody: no list known is not an empty list.
+TEST_F(KeeperFixture, AWhitelistUnreadableFromTheStartKicksNobody) {
+  std::filesystem::create_directories(std::filesystem::u8path(paths.whitelist).parent_path());
+  ASSERT_EQ(mkfifo(paths.whitelist.c_str(), 0600), 0);
+  keeper.Open(kT0, 0);
+  EXPECT_TRUE(keeper.Seen({Player("Ann", "steam_1")}, kT0, true).empty());
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("读到名单之前不踢出任何人"), std::string::npos) << logged[0];
+
+  // The game's ban list held the same way is never replaced by a list of
+  // the one id being banned.
+  std::filesystem::create_directories(std::filesystem::u8path(paths.banList).parent_path());
+  ASSERT_EQ(mkfifo(paths.banList.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_FALSE(keeper.BanInFile("steam_9", &error));
+  EXPECT_NE(error.find("无法读取"), std::string::npos) << error;
+  struct stat info {};
+  ASSERT_EQ(stat(paths.banList.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the held ban list was replaced";
 }
 
 }  // namespace

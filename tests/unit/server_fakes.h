@@ -94,6 +94,15 @@ class FakeProcesses : public ProcessControl {
     auto it = imagePaths.find(pid);
     return it == imagePaths.end() ? std::string() : it->second;
   }
+  // Spellings the file system resolves (a subst drive, a short name, a
+  // junction): the path's start replaced by what it stands for.
+  std::string FinalPath(const std::string& path) override {
+    for (const auto& [spelling, real] : finalPaths) {
+      if (path.compare(0, spelling.size(), spelling) == 0) return real + path.substr(spelling.size());
+    }
+    return path;
+  }
+  std::map<std::string, std::string> finalPaths;
   bool AdoptProcess(uint32_t pid) override {
     events_.push_back("adopt " + std::to_string(pid));
     if (!running.count(pid)) return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "common/control_ids.h"
 #include "server/server_control.h"
@@ -90,12 +91,65 @@ TEST_F(ServerWatchdogTest, AStartIsRefusedWhileALeftServerRunsAndThatServerIsTak
   EXPECT_NE(logFolder.All().find("启动被拒绝"), std::string::npos);
 }
 
+// The game's ban list is written only for a server that is stopped: a
+// server of this folder that runs unwatched keeps it in memory too.
+TEST_F(ServerWatchdogTest, TheServersFilesAreWrittenOnlyWhileNothingOfOursRuns) {
+  EXPECT_FALSE(control.StoppedForFiles()) << "a server of this folder runs, unwatched";
+  EXPECT_EQ(Caption(), "启动服务端") << "and nothing was taken back by asking";
+  processes.table.clear();
+  EXPECT_TRUE(control.StoppedForFiles());
+  control.StartStopAction();
+  EXPECT_FALSE(control.StoppedForFiles()) << "started here";
+  ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+  EXPECT_TRUE(control.StoppedForFiles());
+  onOperation = [&](ServerOperation op) {
+    if (op == ServerOperation::kStarting) {
+      EXPECT_FALSE(control.StoppedForFiles()) << "starting";
+    }
+  };
+  control.StartStopAction();
+}
+
 TEST_F(ServerWatchdogTest, NothingOfOursRunning) {
   processes.imagePaths.erase(41);  // its path cannot be read: not taken for ours
   EXPECT_FALSE(control.AdoptLeftServer());
   EXPECT_EQ(Caption(), "启动服务端");
   control.StartStopAction();
   EXPECT_EQ(Runs(), 1);
+}
+
+// The server was started through another spelling of this folder than the
+// panel's (or the panel through another than the server's): the final
+// paths are compared, and it is still taken back.
+TEST_F(ServerWatchdogTest, AServerStartedThroughASubstDriveShortNameOrJunctionIsOurs) {
+  const std::string exe = "Pal\\Binaries\\Win64\\PalServer-Win64-Shipping-Cmd.exe";
+  const std::string real = "E:\\Games\\Korvane\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
+  const struct {
+    const char* how;
+    std::string image;  // the folder as the server's image path names it
+    std::map<std::string, std::string> finalPaths;
+  } cases[] = {
+      {"the server through a subst drive", "S:\\PalServer\\", {{"S:\\PalServer\\", kDir}}},
+      {"the server through short names", "C:\\PANEL\\PALWOR~1\\STEAMA~1\\common\\PALSER~1\\",
+       {{"C:\\PANEL\\PALWOR~1\\STEAMA~1\\common\\PALSER~1\\", kDir}}},
+      {"the panel's folder a junction", real, {{kDir, real}}},
+      {"both through other spellings", "S:\\PalServer\\",
+       {{"S:\\PalServer\\", real}, {kDir, real}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    view.texts[ids::kStartStopButton] = "启动服务端";
+    processes.finalPaths = c.finalPaths;
+    processes.imagePaths[40] = c.image + "PalServer.exe";
+    processes.imagePaths[41] = c.image + exe;
+    ASSERT_TRUE(control.AdoptLeftServer());
+    EXPECT_EQ(control.serverPid(), 40u) << "with its launcher";
+  }
+  // Another folder resolved is still another folder.
+  view.texts[ids::kStartStopButton] = "启动服务端";
+  processes.finalPaths = {{"S:\\PalServer\\", "E:\\other\\PalServer\\"}};
+  processes.imagePaths[41] = "S:\\PalServer\\" + exe;
+  EXPECT_FALSE(control.AdoptLeftServer());
 }
 
 TEST_F(ServerWatchdogTest, ACrashIsLoggedWithItsExitCodeAndTheEndOfTheServerLog) {

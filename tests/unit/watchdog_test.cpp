@@ -30,6 +30,61 @@ TEST(WatchdogSingleInstance, OneFolderOneNameWhateverItsSpelling) {
   EXPECT_EQ(FoldedFolderKey("E:\\"), "e:");
 }
 
+// The system's named mutexes as a table of what each try finds.
+class FakeMutexes : public InstanceMutexes {
+ public:
+  std::map<std::string, MutexAttempt> creates, opens;  // by namespace: "Global", "Local"
+  std::vector<std::string> tried;
+  MutexAttempt Create(const std::string& name) override { return Find(creates, "create ", name); }
+  MutexAttempt Open(const std::string& name) override { return Find(opens, "open ", name); }
+
+ private:
+  MutexAttempt Find(const std::map<std::string, MutexAttempt>& table, const char* what,
+                    const std::string& name) {
+    const std::string scope = name.substr(0, name.find('\\'));
+    tried.push_back(what + scope);
+    auto it = table.find(scope);
+    return it == table.end() ? MutexAttempt::kFailed : it->second;
+  }
+};
+
+TEST(WatchdogSingleInstance, ElevatedSessionAndRefusedGlobalPanelsAreToldApart) {
+  using A = MutexAttempt;
+  const struct {
+    const char* situation;
+    std::map<std::string, A> creates, opens;
+    InstanceClaim claim;
+  } cases[] = {
+      {"the first panel anywhere", {{"Global", A::kCreated}}, {}, InstanceClaim::kFirst},
+      {"a panel of this folder runs, any session", {{"Global", A::kExisted}}, {},
+       InstanceClaim::kAnotherPanel},
+      {"the first panel runs elevated: its mutex refuses us",
+       {{"Global", A::kDenied}}, {{"Global", A::kDenied}}, InstanceClaim::kAnotherPanel},
+      {"denied to make, yet it opens", {{"Global", A::kDenied}}, {{"Global", A::kExisted}},
+       InstanceClaim::kAnotherPanel},
+      {"Global objects refused: the session's own",
+       {{"Global", A::kDenied}, {"Local", A::kCreated}}, {{"Global", A::kNotFound}},
+       InstanceClaim::kFirst},
+      {"Global refused, a panel in this session",
+       {{"Global", A::kDenied}, {"Local", A::kExisted}}, {{"Global", A::kNotFound}},
+       InstanceClaim::kAnotherPanel},
+      {"Global refused, the session's one elevated",
+       {{"Global", A::kDenied}, {"Local", A::kDenied}},
+       {{"Global", A::kNotFound}, {"Local", A::kDenied}}, InstanceClaim::kAnotherPanel},
+      {"no mutex can be made at all", {}, {}, InstanceClaim::kUnguarded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    FakeMutexes mutexes;
+    mutexes.creates = c.creates;
+    mutexes.opens = c.opens;
+    EXPECT_EQ(ClaimFolder(mutexes, "C:\\PANEL"), c.claim);
+    EXPECT_EQ(mutexes.tried.front(), "create Global") << "every session sees it";
+  }
+  EXPECT_EQ(InstanceMutexName("C:\\PANEL", MutexScope::kGlobal),
+            "Global" + InstanceMutexName("C:\\PANEL").substr(5));
+}
+
 TEST(WatchdogLeftServer, PathBelowTheServerFolder) {
   const std::string dir = "D:\\Panel\\PaLWorld_Data\\steamapps\\common\\PalServer\\";
   struct Case {
