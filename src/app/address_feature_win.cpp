@@ -9,7 +9,8 @@ namespace korvane {
 void AddressFeature::CopyJoinAddress() {
   // Read at each click: an edited file takes effect without a restart.
   const AddressServices services{
-      ReadToolSetting(context_.paths, settings::kMakerAddressService, kMakerAddress),
+      ReadToolSetting(context_.paths, settings::kMakerAddressService,
+                      kDefaultMakerAddressService),
       ReadToolSetting(context_.paths, settings::kPublicAddressService,
                       kDefaultPublicAddressService)};
   // The services are asked on a thread of their own: the panel answers

@@ -303,7 +303,7 @@ void App::Run(Command command) {
     case Command::kCopyJoinAddress: address_.CopyJoinAddress(); break;
     case Command::kShowGuide: help_.ShowGuide(); break;
     case Command::kShowAbout: help_.ShowAbout(); break;
-    case Command::kOpenShopPage: help_.OpenShopPage(); break;
+    case Command::kShowJoinGuide: help_.ShowJoinGuide(); break;
     case Command::kOpenPlayers: players_.OpenWindow(); break;
     case Command::kOpenMods:
       if (!RefusedDuringOperation()) mods_.OpenWindow();

@@ -34,7 +34,7 @@ const ControlSpec kGroups[] = {
 };
 
 const ControlSpec kPage[] = {
-    {ids::kShopLabel, "标签10", Kind::kActionLabel, nullptr /* set at creation */, 8, 410, 664, 28,
+    {ids::kJoinGuideLabel, "标签10", Kind::kActionLabel, nullptr /* set at creation */, 8, 410, 664, 28,
      ui::kGrey, ui::kWhite, 11, false, ui::kCenter | ui::kVCenter},
 };
 
@@ -177,7 +177,7 @@ const Routing kRoutes[] = {
     {ids::kServerDirectoryLabel, Via::kLeftPress, Command::kShowServerDirectory},
     {ids::kJoinAddressLabel, Via::kLeftPress, Command::kCopyJoinAddress},
     {ids::kUpdateServerLabel, Via::kLeftPress, Command::kUpdateServer},
-    {ids::kShopLabel, Via::kLeftPress, Command::kOpenShopPage},
+    {ids::kJoinGuideLabel, Via::kLeftPress, Command::kShowJoinGuide},
     {ids::kBackupManagerLabel, Via::kLeftPress, Command::kOpenBackupManager},
 };
 
@@ -189,6 +189,9 @@ bool IsMenuItem(int id) {
 }
 
 constexpr wchar_t kMaskChar = L'\x25CF';
+
+// 标签10: what a new host needs next, in the guide.
+constexpr char kJoinGuideText[] = "好友怎样加入你的服务器? 点这里查看使用说明中的 “让好友加入”";
 
 }  // namespace
 
@@ -225,8 +228,7 @@ void MainWindow::OnCreate() {
   for (const ControlSpec& group : kGroups) {
     SetWindowPos(Item(group.id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
-  SetText(ids::kShopLabel, std::string("全天候流畅联机开服? 点这里租用专业游戏开服云服务器 (") +
-                               kMakerAddress + ")");
+  SetText(ids::kJoinGuideLabel, kJoinGuideText);
   // Every checkbox is ticked in the design; the settings load sets each one.
   for (int id : {ids::kOptimiseCheckbox, ids::kHideConsoleCheckbox, ids::kAutoUpdateCheckbox,
                  ids::kCrashRestartCheckbox, ids::kTimedRestartCheckbox, ids::kTimedBackupCheckbox,

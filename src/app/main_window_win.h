@@ -24,7 +24,7 @@ enum class Command : int {
   kShowAbout = ids::kMenuAbout,
   kConsoleCheckbox = 4901,
   kShowWorldSettingsFile,
-  kOpenShopPage,
+  kShowJoinGuide,
   kOpenPlayers = ids::kMenuPlayers,
   kOpenMods = ids::kMenuMods,
   kToggleMinimizeToTray = ids::kMenuMinimizeToTray,

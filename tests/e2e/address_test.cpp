@@ -199,7 +199,7 @@ TEST(JoinAddressE2E, AFirstClickWritesTheServiceDefaultsIntoTheSettingsFile) {
   EXPECT_EQ(copied.substr(copied.size() < 5 ? 0 : copied.size() - 5), ":8211");
   Answer(*box, IDOK);
   const IniDocument ini = IniDocument::FromBytes(run.Read(kSettings));
-  EXPECT_EQ(ini.Get(kSectionProgram, kKeyMakerAddressService, ""), kMakerAddress);
+  EXPECT_EQ(ini.Get(kSectionProgram, kKeyMakerAddressService, "<none>"), "");
   EXPECT_EQ(ini.Get(kSectionProgram, kKeyPublicAddressService, ""), kDefaultPublicAddressService);
   ASSERT_TRUE(panel.Close());
 }

@@ -14,8 +14,7 @@
 namespace korvane::e2e {
 namespace {
 
-const char kDefaultTitle[] =
-    "Korvane (Ver " KORVANE_VERSION_TEXT ")  |  To: Vennport信息 www.vennport.com";
+const char kDefaultTitle[] = "Korvane (Ver " KORVANE_VERSION_TEXT ")";
 const char kSettings[] = "PaLWorld_Data\\PaLWorld_Tools.ini";
 
 // The keys of the settings file in the order the program writes them.
@@ -47,9 +46,16 @@ TEST(Foundation, FirstRunShowsDefaultsAndClosingWritesEverySetting) {
   EXPECT_EQ(panel.Text(ids::kTimedBackupMinutesBox), "10");
   EXPECT_EQ(panel.Text(ids::kGamePortBox), "8211");
   EXPECT_EQ(panel.Text(ids::kQueryPortBox), "27015");
-  EXPECT_EQ(panel.Text(ids::kMaxPlayersBox), "88");
+  EXPECT_EQ(panel.Text(ids::kMaxPlayersBox), "32");
   EXPECT_TRUE(std::regex_match(panel.Text(ids::kServerNameBox),
-                               std::regex("Vennport服务器 - www\\.vennport\\.com - [a-z]{8}")));
+                               std::regex("Vennport服务器 - [a-z]{8}")));
+  // No web address anywhere a new host looks (the server name is listed
+  // publicly with -publiclobby).
+  for (const std::string& text : {panel.Title(), panel.Text(ids::kServerNameBox),
+                                  panel.Text(ids::kJoinGuideLabel)}) {
+    EXPECT_EQ(text.find("www."), std::string::npos) << text;
+    EXPECT_EQ(text.find("http"), std::string::npos) << text;
+  }
   // The directories exist as soon as the window is up.
   EXPECT_TRUE(std::filesystem::is_directory(run.serverDir()));
   SaveScreenshot("main-window", panel.main());
@@ -223,11 +229,12 @@ TEST(Foundation, AReadOnlySettingsFileIsLeftAsItWas) {
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so the run directory can go
 }
 
-TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheShopPage) {
+TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheJoinGuide) {
   RunDir run;
+  run.Write("使用说明.md", "# 使用说明\n");
   Panel panel(run);
   panel.PressLabel(ids::kServerDirectoryLabel);
-  panel.PressLabel(ids::kShopLabel);
+  panel.PressLabel(ids::kJoinGuideLabel);
   std::string log;
   ASSERT_TRUE(WaitUntil([&] {
     std::ifstream in(run.ShellLog(), std::ios::binary);
@@ -236,7 +243,9 @@ TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheShopPage) {
   }));
   const std::string serverExe = Utf8(run.serverDir().wstring()) + "\\PalServer.exe";
   EXPECT_NE(log.find("run||explorer.exe /select,\"" + serverExe + "\""), std::string::npos) << log;
-  EXPECT_NE(log.find("open||https://www.vennport.com/shop|"), std::string::npos) << log;
+  const std::string dir = Utf8(run.path().wstring());
+  EXPECT_NE(log.find("open|" + dir + "|" + dir + "\\使用说明.md|"), std::string::npos) << log;
+  EXPECT_EQ(log.find("http"), std::string::npos) << log;
   panel.Close();
 }
 
@@ -298,7 +307,7 @@ TEST(Foundation, MainWindowControlsHaveTheirKindPlaceAndLookAtTheScreenDpi) {
     int x, y, width, height;  // in the client area, design pixels
     COLORREF background;      // sampled inside the control's corner
   } cases[] = {
-      {ids::kShopLabel, kLabel, 8, 410, 664, 28, RGB(255, 255, 255)},
+      {ids::kJoinGuideLabel, kLabel, 8, 410, 664, 28, RGB(255, 255, 255)},
       {ids::kStartStopButton, kButton, 8 + 16, 8 + 26, 150, 30, kNone},
       {ids::kOptimiseCheckbox, kCheckbox, 8 + 182, 8 + 26, 176, 30, kNone},
       {ids::kHideConsoleCheckbox, kCheckbox, 8 + 376, 8 + 26, 118, 30, kNone},
