@@ -6,8 +6,12 @@
 #include "common/file_util.h"
 #include "common/settings.h"
 #include "common/startup.h"
+#include "common/text.h"
 #include "common/tool_settings.h"
+#include "netcheck/firewall_rules.h"
 #include "platform/win_util.h"
+#include "server/typed_values.h"
+#include "worldsettings/world_settings_file.h"
 #include "ui/controls_win.h"
 
 namespace korvane {
@@ -231,6 +235,7 @@ ServerHooks App::MakeServerHooks() {
     return !settingsUnreadable_ && !update_.Updating() &&
            connectionChecks_.PortsFreeForStart(origin);
   };
+  hooks.otherPorts = [this] { return OtherServerPorts(); };
   hooks.statusNote = [this] {
     const std::string update = update_.StatusNote();
     const std::string mods = safeStart_.StatusNote();
@@ -315,6 +320,41 @@ void App::Run(Command command) {
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
     case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
     case Command::kStartWithoutMods: StartWithoutMods(); break;
+  }
+}
+
+std::vector<NamedPort> App::OtherServerPorts() const {
+  std::vector<NamedPort> ports;
+  const ServerApiSettings api = api_.Settings();
+  if (api.enabled) ports.push_back({"配置开服设置中的 RESTAPIPort", api.port});
+  std::string text;
+  std::vector<OptionElement> elements;
+  if (ReadWholeFile(WorldSettingsPath(context_.paths.serverDir), &text) &&
+      ReadOptionSettings(text, &elements)) {
+    for (const OptionElement& e : elements) {
+      if (EqualsIgnoringAsciiCase(TrimWhiteSpace(e.key), "RCONEnabled") &&
+          EqualsIgnoringAsciiCase(TrimWhiteSpace(e.value), "True")) {
+        ports.push_back({"配置开服设置中的 RCONPort", RconPortFromWorldSettings(text)});
+      }
+    }
+  }
+  return ports;
+}
+
+void App::OnBoxLeft(int box) {
+  if (!RuleOf(box)) return;
+  // A box of ours is up already (the owner is disabled), or the focus went
+  // to the start button, whose start checks every value: one message is enough.
+  if (!IsWindowEnabled(context_.mainWindow) ||
+      GetFocus() == GetDlgItem(context_.mainWindow, ids::kStartStopButton)) {
+    return;
+  }
+  std::string refusal = CheckTypedValue(box, context_.view.Text(box));
+  if (refusal.empty() && (box == ids::kGamePortBox || box == ids::kQueryPortBox)) {
+    refusal = CheckPortsDistinct(context_.view, OtherServerPorts());
+  }
+  if (!refusal.empty()) {
+    context_.view.ShowMessage(refusal, kTypedValueCaption, kMbOk | kMbIconExclamation);
   }
 }
 

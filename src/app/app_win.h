@@ -35,6 +35,8 @@ class App : public MainWindowEvents {
 
   void Run(Command command) override;
   void OnTimer(int timerId) override;
+  // A value typed out of range is refused where it is typed.
+  void OnBoxLeft(int box) override;
   void OnClosing() override {
     // A point being made when the panel closes is cancelled: nothing of it
     // is left, and the exit does not wait for a long copy.
@@ -57,6 +59,9 @@ class App : public MainWindowEvents {
   // What start-up does once the window has painted: the tray icon, taking
   // back a server left running, the sweep of a crashed copy's leftovers.
   void AfterFirstPaint();
+  // The ports the server takes besides the window's two: the REST API's and
+  // RCON's, while PalWorldSettings.ini switches them on.
+  std::vector<NamedPort> OtherServerPorts() const;
   // 服务端 → 不加载模组启动: one start with -NoMods, refused while a server runs.
   void StartWithoutMods();
 

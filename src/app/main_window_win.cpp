@@ -263,7 +263,15 @@ void MainWindow::AddOptimiseTooltip() {
   SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+// Posted when an edit box has lost the focus: the value is checked once the
+// focus has moved (a box shown inside the move would upset it).
+constexpr UINT kMsgBoxLeft = WM_APP + 40;
+
 void MainWindow::OnCommand(int id, int code) {
+  if (code == EN_KILLFOCUS) {
+    PostMessageW(handle(), kMsgBoxLeft, static_cast<WPARAM>(id), 0);
+    return;
+  }
   if (code != BN_CLICKED) return;  // also the code of a menu item
   if (id == ids::kShowPasswordsCheckbox) return TogglePasswordReveal();
   if (IsMenuItem(id)) return Run(static_cast<Command>(id));
@@ -282,6 +290,13 @@ void MainWindow::Route(int id, int via) {
 
 void MainWindow::Run(Command command) {
   if (events_) events_->Run(command);
+}
+
+bool MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+  if (message != kMsgBoxLeft) return false;
+  if (events_) events_->OnBoxLeft(static_cast<int>(wParam));
+  *result = 0;
+  return true;
 }
 
 void MainWindow::OnTimer(UINT_PTR timerId) {

@@ -43,6 +43,8 @@ class MainWindowEvents {
   virtual void OnTimer(int timerId) = 0;
   // The window is closing (its controls still hold their values).
   virtual void OnClosing() = 0;
+  // The focus has left an edit box (after the move: the focus is elsewhere).
+  virtual void OnBoxLeft(int /*box*/) {}
 };
 
 class MainWindow : public ui::Window, public MainView {
@@ -74,6 +76,7 @@ class MainWindow : public ui::Window, public MainView {
   void OnLabelPressed(int id, bool rightButton) override;
   void OnTimer(UINT_PTR timerId) override;
   void OnDestroy() override;
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void Route(int id, int via);  // via: how the control was worked (a button click, a press)
   void Run(Command command);
   void TogglePasswordReveal();

@@ -101,6 +101,20 @@ void ServerControl::StartServer(StartOrigin origin) {
   // The line is checked before the update runs: a refused setting should not
   // cost the user a whole update first. The controls do not change while the
   // update blocks.
+  // A value out of range starts nothing: the server would cut it, ignore it
+  // or fail on it without a word to the host.
+  const std::string badValue =
+      CheckStartValues(view_, hooks_.otherPorts ? hooks_.otherPorts() : std::vector<NamedPort>{});
+  // A restart nobody waits for keeps the server up with what is there
+  // (typed while it ran); the log says what is wrong.
+  if (!badValue.empty()) {
+    if (origin == StartOrigin::kUser) {
+      Log(log_kind::kStartFailed, badValue);
+      view_.ShowMessage(badValue, kTypedValueCaption, kMbIconError);
+      return;
+    }
+    Log(log_kind::kBadValue, badValue);
+  }
   const LaunchCommand command = BuildLaunchCommandLine(view_);
   if (!command.ok) {
     view_.ShowMessage(command.refusal, kStartErrorCaption, kMbIconError);

@@ -18,6 +18,7 @@
 #include "server/graceful_stop.h"
 #include "server/save_before_copy.h"
 #include "server/server_api_access.h"
+#include "server/typed_values.h"
 #include "watchdog/crash_guard.h"
 #include "watchdog/left_server.h"
 
@@ -118,6 +119,9 @@ struct ServerHooks {
   // launch failed).
   std::function<bool(StartOrigin, std::string* line)> beforeLaunch;
   std::function<void()> runEnded;
+  // The ports the server takes besides the window's two (the REST API's and
+  // RCON's while switched on): a start is refused while one clashes.
+  std::function<std::vector<NamedPort>()> otherPorts;
   // Appended to the running status line when not empty (an update that did
   // not bring Steam's build, a run without mods).
   std::function<std::string()> statusNote;

@@ -111,6 +111,50 @@ TEST(Foundation, EditsSurviveARestartWithBracketsReplacedAndLettersRefused) {
   EXPECT_EQ(ReadSettings(run).Get("服务器启动参数", "Admin_Password", ""), adminPassword);
 }
 
+// 999 players, port 80 and two equal ports: each is refused where it is
+// typed (when the focus leaves the box) and at the start, by a message that
+// names the box; the start runs nothing, not even the update before it.
+TEST(Foundation, ValuesOutOfRangeAreRefusedNamingTheirBoxAndStartNothing) {
+  RunDir run;
+  Panel panel(run);
+  ASSERT_TRUE(panel.main());
+  struct Case {
+    int box;
+    const char* text;
+    const char* named;
+  } cases[] = {
+      {ids::kMaxPlayersBox, "999", "「最大游戏人数」"},
+      {ids::kGamePortBox, "80", "「开服游戏端口」"},
+      {ids::kQueryPortBox, "8211", "「列表查询端口」"},  // the game port's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    panel.SetText(c.box, c.text);
+    // The focus leaves the box.
+    PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(c.box, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(Child(panel.main(), c.box)));
+    auto typed = WaitForMessageBox(panel.pid(), 10000);
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_NE(typed->text.find(c.named), std::string::npos) << typed->text;
+    Answer(*typed, IDOK);
+    EXPECT_EQ(panel.Text(c.box), c.text);  // kept as typed, not cut
+
+    panel.Click(ids::kStartStopButton);
+    auto refused = WaitForMessageBox(panel.pid(), 10000);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->text.find(c.named), std::string::npos) << refused->text;
+    Answer(*refused, IDOK);
+    EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Updata_Server_Auto.bat"));
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+    // Put right for the next case.
+    panel.SetText(ids::kMaxPlayersBox, "32");
+    panel.SetText(ids::kGamePortBox, "8211");
+    panel.SetText(ids::kQueryPortBox, "27015");
+  }
+  ASSERT_TRUE(panel.Close());
+}
+
 TEST(Foundation, AnEditedWindowTitleIsShownAndWrittenBackUnchanged) {
   RunDir run;
   run.Write(kSettings, Utf8ToGbk("[主程序设置]\r\nWindow_Title=我的服务器  |  Friends\r\n"

@@ -80,7 +80,7 @@ TEST_F(ServerControlTest, AStartSavesUpdatesLaunchesAndEntersTheRunningState) {
   EXPECT_EQ(processes.runs[0].dir, kServerDir);
   EXPECT_EQ(processes.runs[0].line,
             "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
-            "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
+            "-publiclobby -players=32 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
   EXPECT_EQ(control.serverPid(), 100u);
   EXPECT_EQ(control.statusTicks(), 0);
   EXPECT_EQ(StatusPeriod(), 5000);
@@ -171,7 +171,7 @@ TEST_F(ServerControlTest, EqualPortsAreRefusedNamingBothBoxesAndStartNothing) {
   EXPECT_EQ(view.messages[0].text, kLaunchPortsEqualRefused);
   EXPECT_NE(view.messages[0].text.find("开服游戏端口"), std::string::npos);
   EXPECT_NE(view.messages[0].text.find("列表查询端口"), std::string::npos);
-  EXPECT_EQ(view.messages[0].caption, " Error");
+  EXPECT_EQ(view.messages[0].caption, kTypedValueCaption);
   EXPECT_EQ(events, (std::vector<std::string>{"save"}));
   EXPECT_EQ(Caption(), "启动服务端");
   EXPECT_TRUE(processes.runs.empty());
@@ -196,11 +196,8 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
     const char* minutes;
     int period;
   } cases[] = {
-      {true, "10", 600000},      {true, "30abc", 1800000}, {true, "３", 180000},
-      {true, " 2", 120000},      {true, "0", 0},           {true, "-5", 0},
-      {true, "", 0},             {true, "abc", 0},         {true, "35791", 2147460000},
-      {true, "35792", INT_MAX},  {true, "99999999999999999999", INT_MAX},
-      {false, "10", 0},
+      {true, "10", 600000}, {true, "３", 180000},   {true, " 2", 120000},
+      {true, "35791", 2147460000}, {false, "10", 0}, {false, "abc", 0},
   };
   for (const Case& c : cases) {
     view.timers[ids::kBackupTimer] = 777;  // running before the start
@@ -211,6 +208,18 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
     ASSERT_EQ(control.StopServer(), StopResult::kStopped);
     // A stop leaves the backup timer alone.
     EXPECT_EQ(BackupPeriod(), c.period) << c.minutes;
+  }
+  // A ticked count out of range starts nothing and leaves the timer as it was.
+  for (const char* minutes : {"30abc", "0", "-5", "", "abc", "35792", "99999999999999999999"}) {
+    view.timers[ids::kBackupTimer] = 777;
+    view.checks[ids::kTimedBackupCheckbox] = true;
+    view.texts[ids::kTimedBackupMinutesBox] = minutes;
+    view.messages.clear();
+    control.StartStopAction();
+    EXPECT_EQ(Caption(), "启动服务端") << minutes;
+    EXPECT_EQ(BackupPeriod(), 777) << minutes;
+    ASSERT_EQ(view.messages.size(), 1u) << minutes;
+    EXPECT_NE(view.messages[0].text.find("「自动备份间隔分钟数」"), std::string::npos);
   }
 }
 
@@ -391,11 +400,14 @@ TEST_F(ServerControlTest, APeriodicRestartIsDueWhenTicksTimesPeriodReachTheInter
   };
   for (const Case& c : cases) {
     UsePeriod(c.periodSeconds);
-    view.texts[ids::kTimedRestartMinutesBox] = c.minutes;
     if (Caption() != "启动服务端") {
       ASSERT_EQ(control.StopServer(), StopResult::kStopped);
     }
+    view.texts[ids::kTimedRestartMinutesBox] = "120";
     Start();
+    // Typed while the server runs (a start refuses a count out of range):
+    // each tick reads the box.
+    view.texts[ids::kTimedRestartMinutesBox] = c.minutes;
     const uint32_t pid = control.serverPid();
     const int limit = c.dueTick ? c.dueTick - 1 : 5000;
     Tick(limit);
@@ -500,8 +512,8 @@ TEST_F(ServerControlTest, APeriodicRestartCountsDownOnTicksAndIsLoggedAsARestart
 TEST_F(ServerControlTest, AnUpdateDuringARestartsCountdownStopsAtOnceAndCancelsTheRestart) {
   apiSettings.enabled = true;
   api.players = {PlayerInfo{}};
-  view.texts[ids::kTimedRestartMinutesBox] = "0";
   Start();
+  view.texts[ids::kTimedRestartMinutesBox] = "0";
   Tick();
   ASSERT_EQ(control.Operation(), ServerOperation::kStopping);
   events.clear();
@@ -582,6 +594,8 @@ TEST_F(ServerControlTest, TheUpdateHookLearnsWhetherTheStartIsUnattended) {
   Start();
   processes.alive.clear();  // a crash
   Tick();
+  // A count of 0 makes the restart due now; the automatic start then goes on
+  // with it, and the log says it is out of range.
   view.texts[ids::kTimedRestartMinutesBox] = "0";
   Tick();                   // a periodic restart: Ctrl+C, the exit 3 s later
   Tick(3);
@@ -589,7 +603,7 @@ TEST_F(ServerControlTest, TheUpdateHookLearnsWhetherTheStartIsUnattended) {
                                                StartOrigin::kAutomatic}));
   EXPECT_EQ(logFolder.Kinds(),
             (std::vector<std::string>{"start", "crash", "start", "restart", "stop-requested",
-                                      "ctrl-c", "exited", "start"}));
+                                      "ctrl-c", "exited", "bad-value", "start"}));
 }
 
 TEST_F(ServerControlTest, ALateConsoleIsLookedForAtEachTickForTwoMinutes) {
