@@ -214,4 +214,14 @@ constexpr int kConnCopyReportButton = 5853;
 constexpr int kConnStatusLine = 5854;
 constexpr int kConnAnswerTimer = 5855;  // a timer of the window: answers coming in
 
+// Join address window (游戏联机地址): 5880..5889.
+constexpr int kJoinPublicNote = 5880;
+constexpr int kJoinPublicBox = 5881;    // read-only: the public join address
+constexpr int kJoinPublicCopyButton = 5882;
+constexpr int kJoinLanNote = 5883;
+constexpr int kJoinLanBox = 5884;       // read-only: LAN IPv4 and game port
+constexpr int kJoinLanCopyButton = 5885;
+constexpr int kJoinStatusLine = 5886;   // what went on the clipboard
+constexpr int kJoinCloseButton = 5887;
+
 }  // namespace korvane::ids
