@@ -55,17 +55,18 @@ const ControlSpec kGroup1[] = {
 
 // The minute boxes lie over the gap of ideographic spaces in the captions of
 // the checkboxes to their left; they are raised above them at creation.
+// Five spaces: with four the box covered the 分 after the gap.
 const ControlSpec kGroup4[] = {
     // at 8, 128
     {ids::kCrashRestartCheckbox, "选择_崩溃自动重启", Kind::kCheckbox, L"崩溃自动重启", 22, 18, 104,
      30},
     {ids::kTimedRestartCheckbox, "选择_定时间隔重启", Kind::kCheckbox,
-     L"自动间隔\u3000\u3000\u3000\u3000分钟重启", 142, 18, 178, 30, ui::kBlack, ui::kWhite, 12,
+     L"自动间隔\u3000\u3000\u3000\u3000\u3000分钟重启", 142, 18, 178, 30, ui::kBlack, ui::kWhite, 12,
      false, ui::kLeft, WS_CLIPSIBLINGS},
     {ids::kTimedRestartMinutesBox, "编辑框_定时重启_分钟", Kind::kNumberBox, L"120", 230, 22, 32,
      20, ui::kBlack, ui::kLightGrey, 11, false, ui::kCenter},
     {ids::kTimedBackupCheckbox, "选择_定时保存玩家存档", Kind::kCheckbox,
-     L"自动间隔\u3000\u3000\u3000\u3000分钟备份游戏存档", 336, 18, 226, 30, ui::kBlack, ui::kWhite,
+     L"自动间隔\u3000\u3000\u3000\u3000\u3000分钟备份游戏存档", 336, 18, 226, 30, ui::kBlack, ui::kWhite,
      12, false, ui::kLeft, WS_CLIPSIBLINGS},
     {ids::kTimedBackupMinutesBox, "选择_定时保存玩家存档_分钟", Kind::kNumberBox, L"10", 424, 22,
      32, 20, ui::kBlack, ui::kLightGrey, 11, false, ui::kCenter},

@@ -137,6 +137,7 @@ bool RunDir::Exists(const std::string& relative) const {
 std::filesystem::path RunDir::ShellLog() const { return root_ / "shell.log"; }
 
 std::filesystem::path RunDir::UiLog() const { return root_ / "ui.log"; }
+std::filesystem::path RunDir::LayoutReport() const { return root_ / "layout.txt"; }
 
 std::string WindowText(HWND window) {
   if (!window) return std::string();
@@ -273,6 +274,7 @@ Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::p
              const std::wstring& arguments) {
   SetEnvironmentVariableW(L"KORVANE_SHELL_LOG", run.ShellLog().wstring().c_str());
   SetEnvironmentVariableW(L"KORVANE_UI_LOG", run.UiLog().wstring().c_str());
+  SetEnvironmentVariableW(L"KORVANE_LAYOUT_REPORT", run.LayoutReport().wstring().c_str());
   const std::wstring exe = (exePath.empty() ? run.exe() : exePath).wstring();
   std::wstring cmd = L"\"" + exe + L"\"";
   if (!arguments.empty()) cmd += L" " + arguments;
