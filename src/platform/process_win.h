@@ -34,6 +34,7 @@ class WinProcessControl : public ProcessControl {
   std::string ImagePath(uint32_t pid) override;
   bool AdoptProcess(uint32_t pid) override;
   std::optional<uint32_t> ExitCodeOf(uint32_t pid) override;
+  std::optional<LocalTime> StartTime(uint32_t pid) override;
 
   // What handles the window's pending messages during ResponsiveWait and
   // the waits of EndProcessTree (the window's one pump, with its dialog and

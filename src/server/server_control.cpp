@@ -10,7 +10,12 @@
 namespace korvane {
 std::string RunningStatusText(const std::string& version, const LocalTime& started) {
   return "运行中  ···  内核版本 (Run:" + (version.empty() ? std::string(kUnknownVersion) : version) +
-         ")  ···  " + FormatDisplayTime(started);
+         ")  ···  启动于 " + FormatDisplayTime(started);
+}
+
+std::string CrashedStatusText(bool restarting, const LocalTime& when) {
+  return std::string(restarting ? "服务端意外退出, 正在自动重启" : "服务端意外退出, 未自动重启") +
+         "  ···  " + FormatDisplayTime(when);
 }
 
 std::string StopQuestionText(bool apiEnabled) {
@@ -152,11 +157,12 @@ void ServerControl::StartServer(StartOrigin origin) {
   }
   Log(log_kind::kStart, "pid " + std::to_string(pid) +
                             (origin == StartOrigin::kAutomatic ? " (自动)" : ""));
-  EnterRunningState(pid);
+  EnterRunningState(pid, clock_.Now());
 }
 
-void ServerControl::EnterRunningState(uint32_t pid) {
+void ServerControl::EnterRunningState(uint32_t pid, const LocalTime& started) {
   gameSeen_ = false;
+  startedAt_ = started;
   if (hooks_.serverWanted) hooks_.serverWanted(true);
   view_.SetText(ids::kStartStopButton, kCaptionStop);
   serverPid_ = pid;
@@ -225,6 +231,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
   consoleSearchUntil_ = 0;
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
+  startedAt_.reset();
   RunEnded();
   // Stopped on purpose (a person, an update, a restore): not to be started
   // again by the next panel on its own.
@@ -233,6 +240,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
 }
 
 void ServerControl::EnterStoppedState() {
+  startedAt_.reset();
   view_.SetTimerPeriod(ids::kStatusTimer, 0);
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   RunEnded();
@@ -260,6 +268,11 @@ void ServerControl::OnStatusTick() {
   if (!processes_.IsProcessAlive(serverPid_)) {
     EnterStoppedState();
     consoleSearchUntil_ = 0;
+    // Not the running text of the run that ended: the host sees the crash,
+    // and whether a restart follows (crashes in a row replace it below).
+    view_.SetText(ids::kServerStatusLabel,
+                  CrashedStatusText(view_.Checked(ids::kCrashRestartCheckbox) && !crashGuard_.Stopped(),
+                                    clock_.Now()));
     LogCrash();
     // The launcher may have gone while the server it started lives on (the
     // launcher alone was ended or crashed). Left running, that server would
@@ -324,7 +337,7 @@ void ServerControl::ShowRunningStatus() {
   const std::string note = hooks_.statusNote ? hooks_.statusNote() : std::string();
   view_.SetText(ids::kServerStatusLabel,
                 RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName),
-                                  clock_.Now()) +
+                                  startedAt_ ? *startedAt_ : clock_.Now()) +
                     (note.empty() ? "" : "  ···  " + note));
 }
 
@@ -342,7 +355,10 @@ bool ServerControl::TakeBack(const LeftServer& left, const std::string& why) {
   Log(log_kind::kAdopted, why + ": 已接管服务端进程 " + std::to_string(left.serverPid) +
                               (left.launcherPid ? " (启动器 " + std::to_string(left.launcherPid) + ")"
                                                 : " (启动器已不在)"));
-  EnterRunningState(left.root());
+  // Its own start, not the moment it was taken back.
+  std::optional<LocalTime> started = processes_.StartTime(left.serverPid);
+  if (!started) started = processes_.StartTime(left.root());
+  EnterRunningState(left.root(), started ? *started : clock_.Now());
   return true;
 }
 

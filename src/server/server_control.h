@@ -33,9 +33,12 @@ constexpr char kStartErrorCaption[] = " Error";
 constexpr char kUnknownVersion[] = "Unknown";
 constexpr char kLauncherName[] = "PalServer.exe";
 
-// "运行中  ···  内核版本 (Run:<version>)  ···  <start time>", with "Unknown"
-// for an empty version.
+// "运行中  ···  内核版本 (Run:<version>)  ···  启动于 <start time>", with
+// "Unknown" for an empty version. The start time is the process's own for
+// a server taken back.
 std::string RunningStatusText(const std::string& version, const LocalTime& started);
+// A server that ended by itself: restarted after 2 seconds, or left down.
+std::string CrashedStatusText(bool restarting, const LocalTime& when);
 
 // Where a start comes from. An automatic start (crash or periodic restart)
 // runs unattended: nothing on its way may wait for a click.
@@ -198,12 +201,16 @@ class ServerControl {
   bool EndHungServer(const std::string& why);
 
   uint32_t serverPid() const { return serverPid_; }
+  // When the running server started (its process's creation for one taken
+  // back); nothing while none runs.
+  std::optional<LocalTime> StartedAt() const { return startedAt_; }
   int64_t statusTicks() const { return statusTicks_; }
 
  private:
   void StartServer(StartOrigin origin);
-  // The running look and the timers for the server whose root is `pid`.
-  void EnterRunningState(uint32_t pid);
+  // The running look and the timers for the server whose root is `pid`,
+  // started at `started`.
+  void EnterRunningState(uint32_t pid, const LocalTime& started);
   LeftServer FindLeftServerHere();
   bool TakeBack(const LeftServer& left, const std::string& why);
   // A server that ended by itself: its cause is logged, the crash counted.
@@ -240,6 +247,7 @@ class ServerControl {
   CrashLoopGuard crashGuard_;
   // The game process under the root was seen (so its exit code is kept).
   bool gameSeen_ = false;
+  std::optional<LocalTime> startedAt_;
 };
 
 }  // namespace korvane

@@ -25,7 +25,8 @@ using testing::FakeProcesses;
 using testing::Failure;
 
 const char* const kServerDir = testing::kFixtureServerDir;
-const char kRunningText[] = "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:05分:09秒";
+const char kRunningText[] =
+    "运行中  ···  内核版本 (Run:0.1.5.0)  ···  启动于 2024年1月25日 - 21时:05分:09秒";
 
 // A counter for RandomInRange that gives a status period of `seconds`.
 uint32_t CounterForPeriod(uint32_t seconds) {
@@ -128,7 +129,7 @@ TEST_F(ServerControlTest, TheStatusLineSaysUnknownWithoutAVersion) {
   processes.version = "";
   Start();
   EXPECT_EQ(view.Text(ids::kServerStatusLabel),
-            "运行中  ···  内核版本 (Run:Unknown)  ···  2024年1月25日 - 21时:05分:09秒");
+            "运行中  ···  内核版本 (Run:Unknown)  ···  启动于 2024年1月25日 - 21时:05分:09秒");
 }
 
 TEST_F(ServerControlTest, AFailedStartShowsTheErrorAndChangesNothing) {
@@ -321,15 +322,17 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   EXPECT_EQ(control.statusTicks(), 3);
   EXPECT_TRUE(view.messages.empty());
 
-  // Unticked: the stopped look, the old status line, nothing started; what
-  // is left of the launcher's tree is ended.
+  // Unticked: the stopped look, a status line that says the server ended
+  // (not the running text), nothing started; what is left of the
+  // launcher's tree is ended.
   view.checks[ids::kCrashRestartCheckbox] = false;
   processes.alive.clear();
   events.clear();
   Tick();
   EXPECT_EQ(StatusPeriod(), 0);
   EXPECT_EQ(Caption(), "启动服务端");
-  EXPECT_EQ(view.Text(ids::kServerStatusLabel), kRunningText);
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel), "服务端意外退出, 未自动重启  ···  2024年1月25日 - 21时:05分:09秒");
+  EXPECT_FALSE(control.StartedAt());
   EXPECT_EQ(events, (std::vector<std::string>{"end 100"}));
 
   // Ticked: wait 2 s, then an ordinary start.
@@ -341,7 +344,13 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   events.clear();
   UsePeriod(7);
   clock.now.minute = 30;
+  // While the restart waits, the status says so (not 运行中 beside a
+  // button greyed by the start).
+  std::string statusDuringWait;
+  processes.duringWait = [&] { statusDuringWait = view.Text(ids::kServerStatusLabel); };
   Tick();
+  processes.duringWait = nullptr;
+  EXPECT_EQ(statusDuringWait, "服务端意外退出, 正在自动重启  ···  2024年1月25日 - 21时:30分:09秒");
   EXPECT_EQ(events, (std::vector<std::string>{"end " + std::to_string(second), "wait 2", "save",
                                               "update", "run"}));
   EXPECT_EQ(Caption(), "停止运行");
@@ -349,7 +358,7 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   EXPECT_EQ(control.statusTicks(), 0);
   EXPECT_EQ(StatusPeriod(), 7000);
   EXPECT_EQ(view.Text(ids::kServerStatusLabel),
-            "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:30分:09秒");
+            "运行中  ···  内核版本 (Run:0.1.5.0)  ···  启动于 2024年1月25日 - 21时:30分:09秒");
 }
 
 TEST_F(ServerControlTest, AClickDuringTheCrashWaitStartsAndTheRestartThenAsks) {
