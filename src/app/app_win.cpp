@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/tool_settings.h"
 #include "netcheck/firewall_rules.h"
+#include "players/players.h"
 #include "platform/win_util.h"
 #include "server/typed_values.h"
 #include "worldsettings/world_settings_file.h"
@@ -69,7 +70,7 @@ App::App(const AppContext& context)
       activityLog_(context_),
       tray_(context_, services_,
             TrayCommands{[this] { server_.StartStop(); }, [this] { players_.OpenWindow(); },
-                         [this] { backups_.OpenManager(); }}),
+                         [this] { backups_.OpenManager(); }, [this] { return server_.Running(); }}),
       schedule_(context_, services_,
                 ScheduleServer{[this] { return server_.Running(); },
                                [this] { return server_.OperationInProgress(); },
@@ -111,6 +112,23 @@ App::App(const AppContext& context)
   // The window shows first; what start-up still has to do waits for its
   // first paint (a timer's message comes after the paint).
   context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 1);
+  // Uptime moves on by itself: the figures line is redrawn every few seconds.
+  context_.view.SetTimerPeriod(ids::kGlanceTimer, 5000);
+}
+
+void App::RefreshGlance() {
+  const std::optional<LocalTime> started = server_.StartedAt();
+  std::optional<int64_t> uptime;
+  if (started && server_.Running()) uptime = SecondsBetween(*started, context_.clock.Now());
+  const std::optional<ServerMetrics> metrics = uptime ? players_.LastMetrics() : std::nullopt;
+  context_.view.SetText(ids::kServerFiguresLabel,
+                        GlanceText(metrics, uptime, players_.ApiEnabled()));
+  const ServerOperation operation = server_.Operation();
+  const char* state = operation == ServerOperation::kStarting   ? "正在启动"
+                      : operation == ServerOperation::kStopping ? "正在停止"
+                      : server_.Running()                       ? "运行中"
+                                                                : "未运行";
+  tray_.SetTip(TrayTipText(state, metrics, uptime));
 }
 
 void App::AfterFirstPaint() {
@@ -119,6 +137,7 @@ void App::AfterFirstPaint() {
   // balloons of what follows have their icon.
   tray_.ShowIcon();
   players_.AddStatusTip();
+  RefreshGlance();
   // A server this folder's panel left running (closed, or ended while it
   // ran) is watched again, before anything could start a second one.
   // A Pak mods folder set aside by a start without mods marks that run;
@@ -164,6 +183,7 @@ void App::OnOperationChanged(ServerOperation operation) {
   if (operation == ServerOperation::kNone) players_.ServerStopped();
   const bool busy = operation != ServerOperation::kNone;
   EnableWindow(GetDlgItem(context_.mainWindow, ids::kStartStopButton), !busy);
+  RefreshGlance();
   // The panel's own windows (the backup manager, the settings editor) are
   // owned by the main window; while a start or stop runs they could start a
   // restore or a save in the middle of it.
@@ -377,7 +397,11 @@ void App::StartWithoutMods() {
 
 void App::OnTimer(int timerId) {
   switch (timerId) {
-    case ids::kStatusTimer: server_.OnStatusTick(); break;
+    case ids::kStatusTimer:
+      server_.OnStatusTick();
+      RefreshGlance();
+      break;
+    case ids::kGlanceTimer: RefreshGlance(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
     case ids::kScheduleTimer: schedule_.OnTick(); break;
     case ids::kBackupWorkTimer: backups_.OnWorkTick(); break;

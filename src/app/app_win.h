@@ -35,6 +35,9 @@ class App : public MainWindowEvents {
 
   void Run(Command command) override;
   void OnTimer(int timerId) override;
+  // The figures line under the status and the tray tip, from the server's
+  // state, its start and the players' last look.
+  void RefreshGlance();
   // A value typed out of range is refused where it is typed.
   void OnBoxLeft(int box) override;
   void OnClosing() override {

@@ -49,8 +49,12 @@ const ControlSpec kGroup1[] = {
      118, 30},
     {ids::kRunControlLine, "分割线1", Kind::kLine, L"", 16, 68, 632, 1, ui::kLineGrey,
      ui::kLineGrey},
-    {ids::kServerStatusLabel, "标签_服务端版本", Kind::kLabel, L"等待服务端启动", 16, 76, 632, 30,
+    // The status line keeps its place and gives the lower half of its
+    // height to the figures read at a glance (players, FPS, uptime).
+    {ids::kServerStatusLabel, "标签_服务端版本", Kind::kLabel, L"等待服务端启动", 16, 76, 632, 18,
      ui::kTeal, ui::kWhite, 12, false, ui::kCenter | ui::kVCenter},
+    {ids::kServerFiguresLabel, "标签_服务端概况", Kind::kLabel, L"", 16, 94, 632, 16, ui::kGrey,
+     ui::kWhite, 11, false, ui::kCenter | ui::kVCenter},
 };
 
 // The minute boxes lie over the gap of ideographic spaces in the captions of

@@ -36,6 +36,10 @@ class PlayersFeature {
   // start that failed), open sessions end.
   void ServerStarting() { startedHere_ = true; }
   void ServerStopped();
+  // The server's figures from the last look that had them; nothing when
+  // the last look failed or no server runs. Whether RESTAPIEnabled was on.
+  const std::optional<ServerMetrics>& LastMetrics() const { return lastMetrics_; }
+  bool ApiEnabled() const { return apiEnabled_; }
 
  private:
   // What one look at the server found.
@@ -86,6 +90,8 @@ class PlayersFeature {
   BroadcastPacer pacer_;  // used on the worker only
   bool lookPending_ = false;
   std::string statusTip_;
+  std::optional<ServerMetrics> lastMetrics_;
+  bool apiEnabled_ = false;
   HWND tooltip_ = nullptr;
   std::unique_ptr<PollTimer> pollTimer_;
   std::unique_ptr<PlayersWindow> window_;

@@ -101,9 +101,23 @@ void TrayFeature::AddIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kMsgTrayIcon;
   data.hIcon = icon_;
-  CopyTo(data.szTip, ARRAYSIZE(data.szTip), "Korvane");
+  CopyTo(data.szTip, ARRAYSIZE(data.szTip), tip_);
   iconAdded_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
   RecordUiEvent(std::string("tray-add|") + (iconAdded_ ? "ok" : "failed"));
+}
+
+void TrayFeature::SetTip(const std::string& text) {
+  if (text == tip_) return;
+  tip_ = text;
+  RecordUiEvent("tray-tip|" + text);
+  if (!iconAdded_) return;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = handle();
+  data.uID = kIconId;
+  data.uFlags = NIF_TIP;
+  CopyTo(data.szTip, ARRAYSIZE(data.szTip), tip_);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 void TrayFeature::OnLogLine(const std::string& kind, const std::string& text) {
@@ -127,9 +141,14 @@ void TrayFeature::Balloon(const std::string& title, const std::string& text, boo
 
 void TrayFeature::ShowMenu() {
   HMENU menu = CreatePopupMenu();
+  // The start/stop item says which it will do.
+  const bool running = commands_.running && commands_.running();
+  const wchar_t* startStop = running ? L"停止服务端" : L"启动服务端";
+  RecordUiEvent(std::string("tray-item|") + (running ? "停止服务端" : "启动服务端"));
   for (const MenuItem& item : kMenu) {
     if (item.text) {
-      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), item.text);
+      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id),
+                  item.id == ids::kTrayStartStop ? startStop : item.text);
     } else {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }

@@ -17,6 +17,8 @@ struct TrayCommands {
   std::function<void()> startStop;
   std::function<void()> openPlayers;
   std::function<void()> openBackups;
+  // Whether a server runs: the start/stop item says which it will do.
+  std::function<bool()> running;
 };
 
 class TrayFeature : private ui::Window {
@@ -31,6 +33,8 @@ class TrayFeature : private ui::Window {
   // 设置 → 最小化到托盘.
   void ToggleMinimizeToTray();
   void ShowMainWindow();
+  // The icon's tip (state, players, uptime); kept for an icon added later.
+  void SetTip(const std::string& text);
 
  private:
   void AddIcon();
@@ -49,6 +53,7 @@ class TrayFeature : private ui::Window {
   bool iconAdded_ = false;
   UINT taskbarCreated_ = 0;
   HICON icon_ = nullptr;
+  std::string tip_ = "Korvane";
 };
 
 }  // namespace korvane

@@ -14,6 +14,7 @@ constexpr int kHideConsoleCheckbox = 1003;
 constexpr int kAutoUpdateCheckbox = 1004;
 constexpr int kRunControlLine = 1005;
 constexpr int kServerStatusLabel = 1006;
+constexpr int kServerFiguresLabel = 1007;  // players online, server FPS and uptime
 constexpr int kCrashRestartCheckbox = 1010;
 constexpr int kTimedRestartCheckbox = 1011;
 constexpr int kTimedRestartMinutesBox = 1012;
@@ -131,6 +132,8 @@ constexpr int kScheduleLabels = 5410;  // 5410..5419: the captions beside the bo
 constexpr int kScheduleGroup = 5420;
 // A timer of the main window: set times, memory and update checks.
 constexpr int kScheduleTimer = 5450;
+// A timer of the main window: the figures line and the tray tip.
+constexpr int kGlanceTimer = 5460;
 
 // Backup manager, its progress and its settings: 5100..5199.
 constexpr int kBackupProgressLabel = 5100;

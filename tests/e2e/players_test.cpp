@@ -108,6 +108,17 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
   EXPECT_TRUE(WaitUntil([&] {
     return ReadText(run.UiLog()).find("status-tip|在线玩家 4/") != std::string::npos;
   })) << ReadText(run.UiLog());
+  // The same figures without hovering: the line under the status, and the
+  // tray icon's tip.
+  EXPECT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerFiguresLabel).find("在线玩家 4/") != std::string::npos;
+  })) << panel.Text(ids::kServerFiguresLabel);
+  EXPECT_NE(panel.Text(ids::kServerFiguresLabel).find("服务端 FPS "), std::string::npos);
+  EXPECT_NE(panel.Text(ids::kServerFiguresLabel).find("已运行 "), std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadText(run.UiLog()).find("tray-tip|Korvane  ···  运行中  ···  在线玩家 4/") !=
+           std::string::npos;
+  })) << ReadText(run.UiLog());
 
   // Kick with a message.
   SelectListRow(panel.pid(), list, steam);

@@ -22,7 +22,7 @@ const wchar_t kLauncher[] = L"PalServer.exe";
 const wchar_t kShipping[] = L"PalServer-Win64-Shipping-Cmd.exe";
 const wchar_t kTestCmd[] = L"PalServer-Win64-Test-Cmd.exe";
 const char kRunningPattern[] =
-    "运行中  ···  内核版本 \\(Run:%s\\)  ···  \\d{4}年\\d{1,2}月\\d{1,2}日 - \\d\\d时:\\d\\d分:\\d\\d秒";
+    "运行中  ···  内核版本 \\(Run:%s\\)  ···  启动于 \\d{4}年\\d{1,2}月\\d{1,2}日 - \\d\\d时:\\d\\d分:\\d\\d秒";
 
 struct Proc {
   DWORD pid;
