@@ -14,12 +14,18 @@
 #include "server/typed_values.h"
 #include "worldsettings/world_settings_file.h"
 #include "ui/controls_win.h"
+#include "ui/option_box_win.h"
 
 namespace korvane {
 namespace {
 constexpr char kUpdateRunningMessage[] = " 正在更新游戏服务端, 请等待更新完成后再启动服务端 ";
 
 constexpr char kSettingsNotSavedCaption[] = " Error";
+
+constexpr char kCloseWhileRunningText[] =
+    " 游戏服务端仍在运行. 关闭 Korvane 后服务端会继续运行 (好友仍可游戏), 下次打开 Korvane 时会自动接管它. "
+    "是否关闭 Korvane? ";
+constexpr char kCloseWhileRunningCaption[] = " Info";
 
 std::string SettingsNotSavedText(const std::string& file) {
   return " 设置未能保存: " + file +
@@ -340,6 +346,7 @@ void App::Run(Command command) {
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
     case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
     case Command::kStartWithoutMods: StartWithoutMods(); break;
+    case Command::kToggleCloseToTray: tray_.ToggleCloseToTray(); break;
   }
 }
 
@@ -359,6 +366,25 @@ std::vector<NamedPort> App::OtherServerPorts() const {
     }
   }
   return ports;
+}
+
+bool App::MayClose() {
+  if (tray_.HideInsteadOfClosing()) return false;
+  const std::string path = ToolSettingsPath(context_.paths);
+  if (!server_.Running() || ReadFlag(IniDocument::Load(path), settings::kCloseNoticeOff, false)) {
+    return true;
+  }
+  bool noMore = false;
+  const int answer = ui::AskWithCheckbox(context_.mainWindow, kCloseWhileRunningText,
+                                         kCloseWhileRunningCaption, MB_YESNO | MB_ICONINFORMATION,
+                                         "不再提示", ids::kCloseNoticeOption, &noMore);
+  if (answer != IDYES) return false;
+  if (noMore) {
+    IniDocument ini = IniDocument::Load(path);
+    WriteFlag(ini, settings::kCloseNoticeOff, true);
+    ini.Save(path);
+  }
+  return true;
 }
 
 void App::OnBoxLeft(int box) {

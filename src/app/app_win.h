@@ -38,6 +38,9 @@ class App : public MainWindowEvents {
   // The figures line under the status and the tray tip, from the server's
   // state, its start and the players' last look.
   void RefreshGlance();
+  // The close button: hidden in the tray when so set; while a server runs,
+  // the host is told once that it keeps running (不再提示 stops that).
+  bool MayClose() override;
   // A value typed out of range is refused where it is typed.
   void OnBoxLeft(int box) override;
   void OnClosing() override {

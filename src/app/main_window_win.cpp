@@ -146,6 +146,7 @@ constexpr ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kMenu, L"设置(&O)"},
     {ui::MenuLevel::kItem, L"配置开服设置(&W)", ids::kMenuWorldSettings},
     {ui::MenuLevel::kItem, L"最小化到托盘(&T)", ids::kMenuMinimizeToTray},
+    {ui::MenuLevel::kItem, L"关闭按钮缩到托盘(&C)", ids::kMenuCloseToTray},
     {ui::MenuLevel::kItem, L"计划任务(&K)", ids::kMenuSchedule},
     {ui::MenuLevel::kItem, L"开机时启动 Korvane(&B)", ids::kMenuStartWithWindows},
     {ui::MenuLevel::kItem, L"打开程序后自动启动服务端(&A)", ids::kMenuAutoStartServer},

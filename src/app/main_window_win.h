@@ -34,6 +34,7 @@ enum class Command : int {
   kToggleAutoStartServer = ids::kMenuAutoStartServer,
   kOpenConnectionChecks = ids::kMenuConnectionChecks,
   kStartWithoutMods = ids::kMenuStartWithoutMods,
+  kToggleCloseToTray = ids::kMenuCloseToTray,
 };
 
 class MainWindowEvents {
@@ -43,6 +44,9 @@ class MainWindowEvents {
   virtual void OnTimer(int timerId) = 0;
   // The window is closing (its controls still hold their values).
   virtual void OnClosing() = 0;
+  // The user closes the window: false keeps it (hidden in the tray, or the
+  // user chose to stay).
+  virtual bool MayClose() { return true; }
   // The focus has left an edit box (after the move: the focus is elsewhere).
   virtual void OnBoxLeft(int /*box*/) {}
 };
@@ -76,6 +80,7 @@ class MainWindow : public ui::Window, public MainView {
   void OnLabelPressed(int id, bool rightButton) override;
   void OnTimer(UINT_PTR timerId) override;
   void OnDestroy() override;
+  bool OnClose() override { return !events_ || events_->MayClose(); }
   bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void Route(int id, int via);  // via: how the control was worked (a button click, a press)
   void Run(Command command);

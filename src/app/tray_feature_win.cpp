@@ -63,6 +63,10 @@ TrayFeature::TrayFeature(const AppContext& context, const AppServices& services,
                              settings::kMinimizeToTray, false);
   CheckMenuItem(GetMenu(context.mainWindow), ids::kMenuMinimizeToTray,
                 MF_BYCOMMAND | (minimizeToTray_ ? MF_CHECKED : MF_UNCHECKED));
+  closeToTray_ = ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)), settings::kCloseToTray,
+                          false);
+  CheckMenuItem(GetMenu(context.mainWindow), ids::kMenuCloseToTray,
+                MF_BYCOMMAND | (closeToTray_ ? MF_CHECKED : MF_UNCHECKED));
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   services.log.AddObserver(
       [this](const std::string& kind, const std::string& text) { OnLogLine(kind, text); });
@@ -172,7 +176,10 @@ void TrayFeature::OnCommand(int id, int /*code*/) {
     case ids::kTrayPlayers: if (commands_.openPlayers) commands_.openPlayers(); break;
     case ids::kTrayBackups: if (commands_.openBackups) commands_.openBackups(); break;
     // As closing the main window: the settings are saved, the server runs on.
-    case ids::kTrayExit: PostMessageW(context_.mainWindow, WM_CLOSE, 0, 0); break;
+    case ids::kTrayExit:
+      exitRequested_ = true;
+      PostMessageW(context_.mainWindow, WM_CLOSE, 0, 0);
+      break;
   }
 }
 
@@ -208,6 +215,25 @@ void TrayFeature::ToggleMinimizeToTray() {
   IniDocument ini = IniDocument::Load(path);
   WriteFlag(ini, settings::kMinimizeToTray, minimizeToTray_);
   ini.Save(path);
+}
+
+void TrayFeature::ToggleCloseToTray() {
+  closeToTray_ = !closeToTray_;
+  CheckMenuItem(GetMenu(context_.mainWindow), ids::kMenuCloseToTray,
+                MF_BYCOMMAND | (closeToTray_ ? MF_CHECKED : MF_UNCHECKED));
+  const std::string path = ToolSettingsPath(context_.paths);
+  IniDocument ini = IniDocument::Load(path);
+  WriteFlag(ini, settings::kCloseToTray, closeToTray_);
+  ini.Save(path);
+}
+
+bool TrayFeature::HideInsteadOfClosing() {
+  const bool exit = exitRequested_;
+  exitRequested_ = false;
+  // Without the icon a hidden panel could not be found again.
+  if (exit || !closeToTray_ || !iconAdded_) return false;
+  ShowWindow(context_.mainWindow, SW_HIDE);
+  return true;
 }
 
 void TrayFeature::OnMainMinimized() {

@@ -32,6 +32,11 @@ class TrayFeature : private ui::Window {
 
   // 设置 → 最小化到托盘.
   void ToggleMinimizeToTray();
+  // 设置 → 关闭按钮缩到托盘.
+  void ToggleCloseToTray();
+  // The main window's close button: true (the window hidden) when the
+  // setting is on and the icon is there; the tray's 退出 always closes.
+  bool HideInsteadOfClosing();
   void ShowMainWindow();
   // The icon's tip (state, players, uptime); kept for an icon added later.
   void SetTip(const std::string& text);
@@ -50,6 +55,8 @@ class TrayFeature : private ui::Window {
   const AppContext& context_;
   TrayCommands commands_;
   bool minimizeToTray_ = false;
+  bool closeToTray_ = false;
+  bool exitRequested_ = false;  // 退出 of the icon's menu: a real close
   bool iconAdded_ = false;
   UINT taskbarCreated_ = 0;
   HICON icon_ = nullptr;

@@ -201,6 +201,9 @@ constexpr int kStartupWorkTimer = 5500;
 // 设置 → 开机时启动 Korvane and 打开程序后自动启动服务端 (ticked when on).
 constexpr int kMenuStartWithWindows = 4012;
 constexpr int kMenuAutoStartServer = 4013;
+constexpr int kMenuCloseToTray = 4014;  // 设置 → 关闭按钮缩到托盘 (ticked when on)
+// The close question's tick box (不再提示), in the question's box.
+constexpr int kCloseNoticeOption = 5162;
 constexpr int kMenuMods = 4020;              // 服务端 → 模组管理
 constexpr int kMenuStartWithoutMods = 4021;  // 服务端 → 不加载模组启动
 constexpr int kMenuConnectionChecks = 4304;  // 帮助 → 联机诊断

@@ -63,6 +63,10 @@ constexpr Setting kMakerAddressService{kSectionProgram, "IP_Service_Maker"};
 constexpr Setting kPublicAddressService{kSectionProgram, "IP_Service_Public"};
 // Hide the main window in the notification area when it is minimised ("1"/"0").
 constexpr Setting kMinimizeToTray{kSectionProgram, "Minimize_To_Tray"};
+// The close button hides the panel in the notification area ("1"/"0", default off).
+constexpr Setting kCloseToTray{kSectionProgram, "Close_To_Tray"};
+// "1": closing while a server runs no longer says that it keeps running.
+constexpr Setting kCloseNoticeOff{kSectionProgram, "Close_Running_Notice_Off"};
 // Seconds between two looks at the players for joins and leaves (default 30).
 constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include "common/control_ids.h"
+
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
@@ -323,7 +325,18 @@ bool Panel::Running() const {
 
 bool Panel::Close(int timeoutMs) {
   PostMessageW(main(), WM_CLOSE, 0, 0);
-  return WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+  // Closing while a server runs asks first (the server keeps running):
+  // answered Yes, the tick box left alone.
+  const DWORD until = GetTickCount() + static_cast<DWORD>(timeoutMs);
+  while (WaitForSingleObject(process_, 100) != WAIT_OBJECT_0) {
+    if (GetTickCount() > until) return false;
+    for (HWND box : TopWindows(pid_, L"#32770")) {
+      if (IsWindowVisible(box) && GetDlgItem(box, ids::kCloseNoticeOption)) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+      }
+    }
+  }
+  return true;
 }
 
 void KillProcessesNamed(const std::wstring& imageName) {

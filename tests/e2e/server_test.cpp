@@ -145,7 +145,7 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
 
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
             "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
-            "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
+            "-publiclobby -players=32 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
   std::wstring cwd = Wide(ReadText(run.serverDir() / "PalServer.cwd.txt"));
   if (!cwd.empty() && cwd.back() == L'\\') cwd.pop_back();
   EXPECT_EQ(lstrcmpiW(cwd.c_str(), run.serverDir().wstring().c_str()), 0) << Utf8(cwd);
@@ -203,7 +203,7 @@ TEST(ServerControl, BlanksAreQuotedAndADoubleQuoteIsRefused) {
   panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
-            "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=88 "
+            "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=32 "
             "-servername=\"好友 服\\\\\" -serverpassword=\"a b -adminpassword=x\" "
             "-adminpassword=adm -useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
   panel.Click(ids::kStartStopButton);
@@ -264,7 +264,7 @@ TEST(ServerControl, EqualPortsStartNothingAndTheGameDataSwitchIsKeptAcrossRuns) 
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
             "\"PalServer.exe\" -port=8211 -publicip=203.0.113.7 -queryport=27016 -publicport=8211 "
-            "-EpicApp=PalServer -publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" "
+            "-EpicApp=PalServer -publiclobby -players=32 -servername=\"X\" -serverpassword=\"\" "
             "-adminpassword= -enable-gamedata-api");
   panel.Click(ids::kStartStopButton);
   auto box = WaitForMessageBox(panel.pid());
@@ -469,7 +469,7 @@ TEST(ServerControl, ClosingThePanelDuringTheRestartWaitStartsNothingAndKeepsTheS
   EXPECT_EQ(Starts(run).size(), 1u);
   const IniDocument ini = IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"));
   EXPECT_EQ(ini.Get("服务器启动参数", "Port_Game", ""), "9100");
-  EXPECT_EQ(ini.Get("服务器启动参数", "Max_Player", ""), "88");
+  EXPECT_EQ(ini.Get("服务器启动参数", "Max_Player", ""), "32");
   EXPECT_NE(ini.Get("服务器启动参数", "Server_Name", ""), "");
 }
 
