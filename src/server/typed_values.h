@@ -54,6 +54,6 @@ std::string CheckPortsDistinct(const MainView& view, const std::vector<NamedPort
 // ports' clashes. Empty when the start may go on.
 std::string CheckStartValues(const MainView& view, const std::vector<NamedPort>& others);
 
-constexpr char kTypedValueCaption[] = " 数值错误";
+constexpr char kTypedValueCaption[] = " Error";
 
 }  // namespace korvane

@@ -486,7 +486,7 @@ TEST(ServerControl, ASettingsFileHeldByAnotherProgramIsReportedNotLostSilently) 
   HANDLE held = CreateFileW(ini.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  panel.SetText(ids::kMaxPlayersBox, "55");
+  panel.SetText(ids::kMaxPlayersBox, "25");
   panel.Click(ids::kStartStopButton);  // no server installed: the start fails after the save
   auto box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);

@@ -172,7 +172,7 @@ TEST_F(ServerControlTest, EqualPortsAreRefusedNamingBothBoxesAndStartNothing) {
   EXPECT_EQ(view.messages[0].text, kLaunchPortsEqualRefused);
   EXPECT_NE(view.messages[0].text.find("开服游戏端口"), std::string::npos);
   EXPECT_NE(view.messages[0].text.find("列表查询端口"), std::string::npos);
-  EXPECT_EQ(view.messages[0].caption, kTypedValueCaption);
+  EXPECT_EQ(view.messages[0].caption, " Error");
   EXPECT_EQ(events, (std::vector<std::string>{"save"}));
   EXPECT_EQ(Caption(), "启动服务端");
   EXPECT_TRUE(processes.runs.empty());
