@@ -317,12 +317,13 @@ TEST(ServerControl, ACrashRestartsTheServerOnlyWhenAsked) {
   EXPECT_NE(ChildOf(second), 0u);
   EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());
 
-  // Unticked: the stopped look with the last start's status line.
+  // Unticked: the stopped look, and a status line that says the server
+  // ended by itself (not the running text beside the start button).
   SetCheck(panel, ids::kCrashRestartCheckbox, false);
-  const std::string status = panel.Text(ids::kServerStatusLabel);
   run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
   ASSERT_TRUE(WaitForCaption(panel, "启动服务端", 15000));
-  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), status);
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel).rfind("服务端意外退出, 未自动重启  ···  ", 0), 0u)
+      << panel.Text(ids::kServerStatusLabel);
   EXPECT_FALSE(WaitUntil([&] { return Starts(run).size() > 2; }, 4000));
   EXPECT_TRUE(panel.Close());
 }
