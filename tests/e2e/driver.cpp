@@ -325,6 +325,10 @@ bool Panel::Running() const {
 
 bool Panel::Close(int timeoutMs) {
   PostMessageW(main(), WM_CLOSE, 0, 0);
+  return WaitForExit(timeoutMs);
+}
+
+bool Panel::WaitForExit(int timeoutMs) {
   // Closing while a server runs asks first (the server keeps running):
   // answered Yes, the tick box left alone.
   const DWORD until = GetTickCount() + static_cast<DWORD>(timeoutMs);

@@ -119,6 +119,9 @@ class Panel {
 
   // Closes the main window as a user would and waits until the process ends.
   bool Close(int timeoutMs = 10000);
+  // Waits for the program's end, answering Yes to the question a close
+  // asks while a server runs.
+  bool WaitForExit(int timeoutMs = 10000);
 
  private:
   HANDLE process_ = nullptr;
