@@ -127,8 +127,11 @@ void App::RefreshGlance() {
   std::optional<int64_t> uptime;
   if (started && server_.Running()) uptime = SecondsBetween(*started, context_.clock.Now());
   const std::optional<ServerMetrics> metrics = uptime ? players_.LastMetrics() : std::nullopt;
-  context_.view.SetText(ids::kServerFiguresLabel,
-                        GlanceText(metrics, uptime, players_.ApiEnabled()));
+  // Unchanged, the line is not drawn again (no flicker every few seconds).
+  const std::string figures = GlanceText(metrics, uptime, players_.ApiEnabled());
+  if (context_.view.Text(ids::kServerFiguresLabel) != figures) {
+    context_.view.SetText(ids::kServerFiguresLabel, figures);
+  }
   const ServerOperation operation = server_.Operation();
   const char* state = operation == ServerOperation::kStarting   ? "正在启动"
                       : operation == ServerOperation::kStopping ? "正在停止"
