@@ -42,7 +42,7 @@ s/ids::分组框1\b/ids::kRunControlGroup/g
 s/ids::分割线1\b/ids::kRunControlLine/g
 s/ids::标签12\b/ids::kBackupManagerLabel/g
 s/ids::标签11\b/ids::kJoinPasswordCaption/g
-s/ids::标签10\b/ids::kShopLabel/g
+s/ids::标签10\b/ids::kJoinGuideLabel/g
 s/ids::标签9\b/ids::kJoinAddressLabel/g
 s/ids::标签8\b/ids::kServerDirectoryLabel/g
 s/ids::标签7\b/ids::kWorldSettingsLabel/g

@@ -186,17 +186,59 @@ std::optional<std::string> LookUpWhileWaiting(const std::function<std::string()>
   return answer;
 }
 
-std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboard,
-                            const AddressServices& services) {
-  return CopyJoinAddressText(view, clipboard, LookUpPublicAddress(http, services));
+std::string PickLanAddress(const std::vector<LocalAddress>& addresses) {
+  auto isPrivate = [](const std::string& a) {
+    if (!IsIpv4(a)) return false;
+    const int first = std::stoi(a);
+    const int second = std::stoi(a.substr(a.find('.') + 1));
+    return first == 10 || (first == 172 && second >= 16 && second <= 31) ||
+           (first == 192 && second == 168);
+  };
+  auto usable = [](const std::string& a) {
+    return IsIpv4(a) && a.compare(0, 4, "127.") != 0 && a.compare(0, 8, "169.254.") != 0 &&
+           a != "0.0.0.0";
+  };
+  // Best first: private with a router, private, any other usable address.
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const LocalAddress& address : addresses) {
+      if (!address.up || !usable(address.ipv4)) continue;
+      if (pass < 2 && !isPrivate(address.ipv4)) continue;
+      if (pass == 0 && !address.hasGateway) continue;
+      return address.ipv4;
+    }
+  }
+  return {};
 }
 
-std::string CopyJoinAddressText(MainView& view, Clipboard& clipboard, const std::string& address) {
-  // The port is taken as typed; the box's filter keeps it to digits.
-  const std::string joinAddress = JoinAddress(address, view.Text(ids::kGamePortBox));
-  clipboard.PutText(joinAddress);
-  view.ShowMessage(" 已复制到剪辑版 【" + joinAddress + "】 ", " Info", kMbIconInformation);
-  return joinAddress;
+JoinAddressView MakeJoinAddressView(const std::string& publicIpBox, const std::string& lookedUp,
+                                    const std::string& lanAddress, const std::string& port) {
+  JoinAddressView view;
+  const std::string typed = TrimWhiteSpace(publicIpBox);
+  const std::string found = lookedUp == kAddressPlaceholder ? std::string() : lookedUp;
+  if (!typed.empty()) {
+    view.publicJoin = JoinAddress(typed, port);
+    view.publicNote = "外网的好友用这个地址加入 (来自主界面的 “公网IP”)";
+  } else if (!found.empty()) {
+    view.publicJoin = JoinAddress(found, port);
+    view.publicNote = "外网的好友用这个地址加入 (由地址查询服务查得)";
+  } else {
+    view.publicNote =
+        "没有找到本机的公网地址 (地址查询服务没有回答). 可以在浏览器中搜索 “IP 地址查询”, "
+        "或在路由器管理页面的 WAN 状态中查看, 然后填入主界面的 “公网IP”; "
+        "帮助 → 联机诊断 会检查地址和端口";
+  }
+  if (!lanAddress.empty()) {
+    view.lanJoin = JoinAddress(lanAddress, port);
+    view.lanNote = "与你在同一网络 (同一路由器/局域网) 的好友用这个地址加入";
+  } else {
+    view.lanNote = "没有找到本机的局域网地址 (网线或 Wi-Fi 未连接?)";
+  }
+  return view;
+}
+
+std::string CopyToClipboard(Clipboard& clipboard, const std::string& joinAddress) {
+  if (clipboard.PutText(joinAddress)) return "已复制到剪贴板: " + joinAddress;
+  return "无法写入剪贴板 (被其他程序占用), 请稍后再点 “复制”";
 }
 
 }  // namespace korvane

@@ -5,11 +5,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
 #include "common/main_view.h"
 #include "platform/clipboard.h"
 #include "platform/http.h"
+#include "platform/local_addresses.h"
 
 namespace korvane {
 
@@ -68,14 +70,28 @@ std::string JoinAddress(const std::string& address, const std::string& port);
 std::optional<std::string> LookUpWhileWaiting(const std::function<std::string()>& lookUp,
                                               const std::function<bool()>& wait);
 
-// Puts JoinAddress(address, the game port's text) on the clipboard and
-// confirms it in a message box. Returns the join address.
-std::string CopyJoinAddressText(MainView& view, Clipboard& clipboard, const std::string& address);
+// The address friends on the same network join by: a private IPv4 address
+// (10/8, 172.16/12, 192.168/16) of an adapter that is up, one with a
+// gateway first; else any other address that is not loopback or
+// link-local; empty when there is none.
+std::string PickLanAddress(const std::vector<LocalAddress>& addresses);
 
-// Looks up the address, puts JoinAddress(address, the game port's text) on the
-// clipboard and confirms it in a message box (shown even when the clipboard
-// could not be written). Returns the join address.
-std::string CopyJoinAddress(MainView& view, HttpClient& http, Clipboard& clipboard,
-                            const AddressServices& services);
+// What the join-address window shows after a click on 复制游戏联机地址.
+struct JoinAddressView {
+  std::string publicJoin;  // "address:port"; empty when no public address was found
+  // Where the public address came from, or that none was found and how to find it.
+  std::string publicNote;
+  std::string lanJoin;  // "LAN address:port"; empty when the machine has none
+  std::string lanNote;
+};
+
+// The public address is the 公网IP box's when the host filled it, else the
+// looked-up one (kAddressPlaceholder or empty: none found). Never an error
+// text where an address belongs.
+JoinAddressView MakeJoinAddressView(const std::string& publicIpBox, const std::string& lookedUp,
+                                    const std::string& lanAddress, const std::string& port);
+
+// Puts `joinAddress` on the clipboard; the line the window shows about it.
+std::string CopyToClipboard(Clipboard& clipboard, const std::string& joinAddress);
 
 }  // namespace korvane

@@ -6,15 +6,26 @@
 #include "common/file_util.h"
 #include "common/settings.h"
 #include "common/startup.h"
+#include "common/text.h"
 #include "common/tool_settings.h"
 #include "mods/mods_enabled.h"
+#include "netcheck/firewall_rules.h"
 #include "platform/win_util.h"
+#include "players/players.h"
+#include "server/typed_values.h"
 #include "update/build_id.h"
+#include "worldsettings/world_settings_file.h"
 #include "ui/controls_win.h"
+#include "ui/option_box_win.h"
 
 namespace korvane {
 namespace {
 constexpr char kSettingsNotSavedCaption[] = " Error";
+
+constexpr char kCloseWhileRunningText[] =
+    " 游戏服务端仍在运行. 关闭 Korvane 后服务端会继续运行 (好友仍可游戏), 下次打开 Korvane 时会自动接管它. "
+    "是否关闭 Korvane? ";
+constexpr char kCloseWhileRunningCaption[] = " Info";
 
 std::string SettingsNotSavedText(const std::string& file) {
   return " 设置未能保存: " + file +
@@ -74,7 +85,7 @@ App::App(const AppContext& context)
       activityLog_(context_),
       tray_(context_, services_,
             TrayCommands{[this] { server_.StartStop(); }, [this] { players_.OpenWindow(); },
-                         [this] { backups_.OpenManager(); }}),
+                         [this] { backups_.OpenManager(); }, [this] { return server_.Running(); }}),
       schedule_(context_, services_,
                 ScheduleServer{[this] { return server_.Running(); },
                                // A restart waits while the server's files change:
@@ -121,6 +132,26 @@ App::App(const AppContext& context)
   // The window shows first; what start-up still has to do waits for its
   // first paint (a timer's message comes after the paint).
   context_.view.SetTimerPeriod(ids::kStartupWorkTimer, 1);
+  // Uptime moves on by itself: the figures line is redrawn every few seconds.
+  context_.view.SetTimerPeriod(ids::kGlanceTimer, 5000);
+}
+
+void App::RefreshGlance() {
+  const std::optional<LocalTime> started = server_.StartedAt();
+  std::optional<int64_t> uptime;
+  if (started && server_.Running()) uptime = SecondsBetween(*started, context_.clock.Now());
+  const std::optional<ServerMetrics> metrics = uptime ? players_.LastMetrics() : std::nullopt;
+  // Unchanged, the line is not drawn again (no flicker every few seconds).
+  const std::string figures = GlanceText(metrics, uptime, players_.ApiEnabled());
+  if (context_.view.Text(ids::kServerFiguresLabel) != figures) {
+    context_.view.SetText(ids::kServerFiguresLabel, figures);
+  }
+  const ServerOperation operation = server_.Operation();
+  const char* state = operation == ServerOperation::kStarting   ? "正在启动"
+                      : operation == ServerOperation::kStopping ? "正在停止"
+                      : server_.Running()                       ? "运行中"
+                                                                : "未运行";
+  tray_.SetTip(TrayTipText(state, metrics, uptime));
 }
 
 void App::AfterFirstPaint() {
@@ -129,6 +160,7 @@ void App::AfterFirstPaint() {
   // balloons of what follows have their icon.
   tray_.ShowIcon();
   players_.AddStatusTip();
+  RefreshGlance();
   // A server this folder's panel left running (closed, or ended while it
   // ran) is watched again, before anything could start a second one.
   // A Pak mods folder set aside by a start without mods marks that run;
@@ -178,6 +210,7 @@ void App::OnOperationChanged(ServerOperation operation) {
   if (operation == ServerOperation::kNone) players_.ServerStopped();
   const bool busy = operation != ServerOperation::kNone;
   EnableWindow(GetDlgItem(context_.mainWindow, ids::kStartStopButton), !busy);
+  RefreshGlance();
   // The panel's own windows (the backup manager, the settings editor) are
   // owned by the main window; while a start or stop runs they could start a
   // restore or a save in the middle of it.
@@ -247,6 +280,7 @@ ServerHooks App::MakeServerHooks() {
     return gate_.Allows(ServerWork::kStart, origin == StartOrigin::kUser) &&
            !settingsUnreadable_ && connectionChecks_.PortsFreeForStart(origin);
   };
+  hooks.otherPorts = [this] { return OtherServerPorts(); };
   hooks.statusNote = [this] {
     const std::string update = update_.StatusNote();
     const std::string mods = safeStart_.StatusNote();
@@ -307,7 +341,7 @@ void App::Run(Command command) {
     case Command::kCopyJoinAddress: address_.CopyJoinAddress(); break;
     case Command::kShowGuide: help_.ShowGuide(); break;
     case Command::kShowAbout: help_.ShowAbout(); break;
-    case Command::kOpenShopPage: help_.OpenShopPage(); break;
+    case Command::kShowJoinGuide: help_.ShowJoinGuide(); break;
     case Command::kOpenPlayers: players_.OpenWindow(); break;
     case Command::kOpenMods:
       if (!RefusedDuringOperation()) mods_.OpenWindow();
@@ -320,6 +354,7 @@ void App::Run(Command command) {
     case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
     case Command::kStartWithoutMods: StartWithoutMods(); break;
     case Command::kCrashRemedy: TakeCrashRemedy(); break;
+    case Command::kToggleCloseToTray: tray_.ToggleCloseToTray(); break;
   }
 }
 
@@ -390,6 +425,61 @@ void App::TakeCrashRemedy() {
   }
 }
 
+std::vector<NamedPort> App::OtherServerPorts() const {
+  std::vector<NamedPort> ports;
+  // The next start's ports: the file as it is now, not the running server's.
+  const ServerApiSettings api = api_.FileSettings();
+  if (api.enabled) ports.push_back({"配置开服设置中的 RESTAPIPort", api.port});
+  std::string text;
+  std::vector<OptionElement> elements;
+  if (ReadWholeFile(WorldSettingsPath(context_.paths.serverDir), &text) &&
+      ReadOptionSettings(text, &elements)) {
+    for (const OptionElement& e : elements) {
+      if (EqualsIgnoringAsciiCase(TrimWhiteSpace(e.key), "RCONEnabled") &&
+          EqualsIgnoringAsciiCase(TrimWhiteSpace(e.value), "True")) {
+        ports.push_back({"配置开服设置中的 RCONPort", RconPortFromWorldSettings(text)});
+      }
+    }
+  }
+  return ports;
+}
+
+bool App::MayClose() {
+  if (tray_.HideInsteadOfClosing()) return false;
+  const std::string path = ToolSettingsPath(context_.paths);
+  if (!server_.Running() || ReadFlag(IniDocument::Load(path), settings::kCloseNoticeOff, false)) {
+    return true;
+  }
+  bool noMore = false;
+  const int answer = ui::AskWithCheckbox(context_.mainWindow, kCloseWhileRunningText,
+                                         kCloseWhileRunningCaption, MB_YESNO | MB_ICONINFORMATION,
+                                         "不再提示", ids::kCloseNoticeOption, &noMore);
+  if (answer != IDYES) return false;
+  if (noMore) {
+    IniDocument ini = IniDocument::Load(path);
+    WriteFlag(ini, settings::kCloseNoticeOff, true);
+    ini.Save(path);
+  }
+  return true;
+}
+
+void App::OnBoxLeft(int box) {
+  if (!RuleOf(box)) return;
+  // A box of ours is up already (the owner is disabled), or the focus went
+  // to the start button, whose start checks every value: one message is enough.
+  if (!IsWindowEnabled(context_.mainWindow) ||
+      GetFocus() == GetDlgItem(context_.mainWindow, ids::kStartStopButton)) {
+    return;
+  }
+  std::string refusal = CheckTypedValue(box, context_.view.Text(box));
+  if (refusal.empty() && (box == ids::kGamePortBox || box == ids::kQueryPortBox)) {
+    refusal = CheckPortsDistinct(context_.view, OtherServerPorts());
+  }
+  if (!refusal.empty()) {
+    context_.view.ShowMessage(refusal, kTypedValueCaption, kMbOk | kMbIconExclamation);
+  }
+}
+
 void App::StartWithoutMods() {
   if (RefusedDuringOperation()) return;
   if (server_.Running()) {
@@ -412,7 +502,11 @@ void App::StartWaitingServer() {
 
 void App::OnTimer(int timerId) {
   switch (timerId) {
-    case ids::kStatusTimer: server_.OnStatusTick(); break;
+    case ids::kStatusTimer:
+      server_.OnStatusTick();
+      RefreshGlance();
+      break;
+    case ids::kGlanceTimer: RefreshGlance(); break;
     case ids::kBackupTimer: backups_.OnTick(); break;
     case ids::kScheduleTimer:
       schedule_.OnTick();

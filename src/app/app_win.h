@@ -36,6 +36,14 @@ class App : public MainWindowEvents {
 
   void Run(Command command) override;
   void OnTimer(int timerId) override;
+  // The figures line under the status and the tray tip, from the server's
+  // state, its start and the players' last look.
+  void RefreshGlance();
+  // The close button: hidden in the tray when so set; while a server runs,
+  // the host is told once that it keeps running (不再提示 stops that).
+  bool MayClose() override;
+  // A value typed out of range is refused where it is typed.
+  void OnBoxLeft(int box) override;
   void OnClosing() override {
     // A point being made when the panel closes is cancelled: nothing of it
     // is left, and the exit does not wait for a long copy.
@@ -58,6 +66,9 @@ class App : public MainWindowEvents {
   // What start-up does once the window has painted: the tray icon, taking
   // back a server left running, the sweep of a crashed copy's leftovers.
   void AfterFirstPaint();
+  // The ports the server takes besides the window's two: the REST API's and
+  // RCON's, while PalWorldSettings.ini switches them on.
+  std::vector<NamedPort> OtherServerPorts() const;
   // 服务端 → 不加载模组启动: one start with -NoMods, refused while a server runs.
   void StartWithoutMods();
   // The automatic start the gate made wait, once nothing changes the files.

@@ -207,7 +207,8 @@ void ConnectionChecksFeature::GatherFacts() {
   // The address: asked on a thread of its own, unless a lookup is still out.
   if (!addressLookup_.valid()) {
     const AddressServices services{
-        ReadToolSetting(context_.paths, settings::kMakerAddressService, kMakerAddress),
+        ReadToolSetting(context_.paths, settings::kMakerAddressService,
+                        kDefaultMakerAddressService),
         ReadToolSetting(context_.paths, settings::kPublicAddressService,
                         kDefaultPublicAddressService)};
     HttpClient& http = context_.http;

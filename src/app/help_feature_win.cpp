@@ -30,8 +30,8 @@ void HelpFeature::ShowAbout() {
   context_.view.ShowMessage(AboutText(), kAboutCaption, kMbOk | kMbIconInformation);
 }
 
-void HelpFeature::OpenShopPage() {
-  context_.shell.Open(kShopPageAddress, "", "", ShowMode::kShow);
-}
+// What a new host asks first is how friends get in: the footer label leads
+// to the guide, where that section is.
+void HelpFeature::ShowJoinGuide() { ShowGuide(); }
 
 }  // namespace korvane

@@ -28,7 +28,8 @@ class HelpFeature {
   // Opens 使用说明.md beside the program, or says where it was looked for.
   void ShowGuide();
   void ShowAbout();
-  void OpenShopPage();
+  // The guide, for its section on letting friends join (让好友加入).
+  void ShowJoinGuide();
 
  private:
   const AppContext& context_;

@@ -34,7 +34,7 @@ const ControlSpec kGroups[] = {
 };
 
 const ControlSpec kPage[] = {
-    {ids::kShopLabel, "标签10", Kind::kActionLabel, nullptr /* set at creation */, 8, 410, 664, 28,
+    {ids::kJoinGuideLabel, "标签10", Kind::kActionLabel, nullptr /* set at creation */, 8, 410, 664, 28,
      ui::kGrey, ui::kWhite, 11, false, ui::kCenter | ui::kVCenter},
 };
 
@@ -49,24 +49,29 @@ const ControlSpec kGroup1[] = {
      118, 30},
     {ids::kRunControlLine, "分割线1", Kind::kLine, L"", 16, 68, 632, 1, ui::kLineGrey,
      ui::kLineGrey},
+    // The status line keeps its place and gives the lower half of its
+    // height to the figures read at a glance (players, FPS, uptime).
     // Pressed, it takes the remedy of a crash whose cause it shows.
-    {ids::kServerStatusLabel, "标签_服务端版本", Kind::kActionLabel, L"等待服务端启动", 16, 76, 632, 30,
+    {ids::kServerStatusLabel, "标签_服务端版本", Kind::kActionLabel, L"等待服务端启动", 16, 76, 632, 18,
      ui::kTeal, ui::kWhite, 12, false, ui::kCenter | ui::kVCenter},
+    {ids::kServerFiguresLabel, "标签_服务端概况", Kind::kLabel, L"", 16, 94, 632, 16, ui::kGrey,
+     ui::kWhite, 11, false, ui::kCenter | ui::kVCenter},
 };
 
 // The minute boxes lie over the gap of ideographic spaces in the captions of
 // the checkboxes to their left; they are raised above them at creation.
+// Five spaces: with four the box covered the 分 after the gap.
 const ControlSpec kGroup4[] = {
     // at 8, 128
     {ids::kCrashRestartCheckbox, "选择_崩溃自动重启", Kind::kCheckbox, L"崩溃自动重启", 22, 18, 104,
      30},
     {ids::kTimedRestartCheckbox, "选择_定时间隔重启", Kind::kCheckbox,
-     L"自动间隔\u3000\u3000\u3000\u3000分钟重启", 142, 18, 178, 30, ui::kBlack, ui::kWhite, 12,
+     L"自动间隔\u3000\u3000\u3000\u3000\u3000分钟重启", 142, 18, 178, 30, ui::kBlack, ui::kWhite, 12,
      false, ui::kLeft, WS_CLIPSIBLINGS},
     {ids::kTimedRestartMinutesBox, "编辑框_定时重启_分钟", Kind::kNumberBox, L"120", 230, 22, 32,
      20, ui::kBlack, ui::kLightGrey, 11, false, ui::kCenter},
     {ids::kTimedBackupCheckbox, "选择_定时保存玩家存档", Kind::kCheckbox,
-     L"自动间隔\u3000\u3000\u3000\u3000分钟备份游戏存档", 336, 18, 226, 30, ui::kBlack, ui::kWhite,
+     L"自动间隔\u3000\u3000\u3000\u3000\u3000分钟备份游戏存档", 336, 18, 226, 30, ui::kBlack, ui::kWhite,
      12, false, ui::kLeft, WS_CLIPSIBLINGS},
     {ids::kTimedBackupMinutesBox, "选择_定时保存玩家存档_分钟", Kind::kNumberBox, L"10", 424, 22,
      32, 20, ui::kBlack, ui::kLightGrey, 11, false, ui::kCenter},
@@ -150,6 +155,7 @@ constexpr ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kMenu, L"设置(&O)"},
     {ui::MenuLevel::kItem, L"配置开服设置(&W)", ids::kMenuWorldSettings},
     {ui::MenuLevel::kItem, L"最小化到托盘(&T)", ids::kMenuMinimizeToTray},
+    {ui::MenuLevel::kItem, L"关闭按钮缩到托盘(&C)", ids::kMenuCloseToTray},
     {ui::MenuLevel::kItem, L"计划任务(&K)", ids::kMenuSchedule},
     {ui::MenuLevel::kItem, L"开机时启动 Korvane(&B)", ids::kMenuStartWithWindows},
     {ui::MenuLevel::kItem, L"打开程序后自动启动服务端(&A)", ids::kMenuAutoStartServer},
@@ -186,7 +192,7 @@ const Routing kRoutes[] = {
     {ids::kServerDirectoryLabel, Via::kLeftPress, Command::kShowServerDirectory},
     {ids::kJoinAddressLabel, Via::kLeftPress, Command::kCopyJoinAddress},
     {ids::kUpdateServerLabel, Via::kLeftPress, Command::kUpdateServer},
-    {ids::kShopLabel, Via::kLeftPress, Command::kOpenShopPage},
+    {ids::kJoinGuideLabel, Via::kLeftPress, Command::kShowJoinGuide},
     {ids::kBackupManagerLabel, Via::kLeftPress, Command::kOpenBackupManager},
     {ids::kServerStatusLabel, Via::kLeftPress, Command::kCrashRemedy},
 };
@@ -199,6 +205,9 @@ bool IsMenuItem(int id) {
 }
 
 constexpr wchar_t kMaskChar = L'\x25CF';
+
+// 标签10: what a new host needs next, in the guide.
+constexpr char kJoinGuideText[] = "好友怎样加入你的服务器? 点这里查看使用说明中的 “让好友加入”";
 
 }  // namespace
 
@@ -235,8 +244,7 @@ void MainWindow::OnCreate() {
   for (const ControlSpec& group : kGroups) {
     SetWindowPos(Item(group.id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
-  SetText(ids::kShopLabel, std::string("全天候流畅联机开服? 点这里租用专业游戏开服云服务器 (") +
-                               kMakerAddress + ")");
+  SetText(ids::kJoinGuideLabel, kJoinGuideText);
   // Every checkbox is ticked in the design; the settings load sets each one.
   for (int id : {ids::kOptimiseCheckbox, ids::kHideConsoleCheckbox, ids::kAutoUpdateCheckbox,
                  ids::kCrashRestartCheckbox, ids::kTimedRestartCheckbox, ids::kTimedBackupCheckbox,
@@ -288,8 +296,16 @@ void MainWindow::CheckWorkerThreads() {
                       ui::kWhite);
 }
 
+// Posted when an edit box has lost the focus: the value is checked once the
+// focus has moved (a box shown inside the move would upset it).
+constexpr UINT kMsgBoxLeft = WM_APP + 40;
+
 void MainWindow::OnCommand(int id, int code) {
   if (id == ids::kWorkerThreadsBox && code == EN_CHANGE) return CheckWorkerThreads();
+  if (code == EN_KILLFOCUS) {
+    PostMessageW(handle(), kMsgBoxLeft, static_cast<WPARAM>(id), 0);
+    return;
+  }
   if (code != BN_CLICKED) return;  // also the code of a menu item
   if (id == ids::kShowPasswordsCheckbox) return TogglePasswordReveal();
   if (IsMenuItem(id)) return Run(static_cast<Command>(id));
@@ -308,6 +324,13 @@ void MainWindow::Route(int id, int via) {
 
 void MainWindow::Run(Command command) {
   if (events_) events_->Run(command);
+}
+
+bool MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
+  if (message != kMsgBoxLeft) return false;
+  if (events_) events_->OnBoxLeft(static_cast<int>(wParam));
+  *result = 0;
+  return true;
 }
 
 void MainWindow::OnTimer(UINT_PTR timerId) {

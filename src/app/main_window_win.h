@@ -24,7 +24,7 @@ enum class Command : int {
   kShowAbout = ids::kMenuAbout,
   kConsoleCheckbox = 4901,
   kShowWorldSettingsFile,
-  kOpenShopPage,
+  kShowJoinGuide,
   kOpenPlayers = ids::kMenuPlayers,
   kOpenMods = ids::kMenuMods,
   kToggleMinimizeToTray = ids::kMenuMinimizeToTray,
@@ -36,6 +36,7 @@ enum class Command : int {
   kStartWithoutMods = ids::kMenuStartWithoutMods,
   // The status line pressed: the one-click remedy of the last crash's cause.
   kCrashRemedy = 4904,
+  kToggleCloseToTray = ids::kMenuCloseToTray,
 };
 
 class MainWindowEvents {
@@ -45,6 +46,11 @@ class MainWindowEvents {
   virtual void OnTimer(int timerId) = 0;
   // The window is closing (its controls still hold their values).
   virtual void OnClosing() = 0;
+  // The user closes the window: false keeps it (hidden in the tray, or the
+  // user chose to stay).
+  virtual bool MayClose() { return true; }
+  // The focus has left an edit box (after the move: the focus is elsewhere).
+  virtual void OnBoxLeft(int /*box*/) {}
 };
 
 class MainWindow : public ui::Window, public MainView {
@@ -76,6 +82,8 @@ class MainWindow : public ui::Window, public MainView {
   void OnLabelPressed(int id, bool rightButton) override;
   void OnTimer(UINT_PTR timerId) override;
   void OnDestroy() override;
+  bool OnClose() override { return !events_ || events_->MayClose(); }
+  bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void Route(int id, int via);  // via: how the control was worked (a button click, a press)
   void Run(Command command);
   void TogglePasswordReveal();

@@ -212,6 +212,9 @@ void PlayersFeature::Look() {
 
 void PlayersFeature::OnSnapshot(const Snapshot& snapshot) {
   const bool open = window_ && window_->IsOpen();
+  apiEnabled_ = snapshot.enabled;
+  lastMetrics_.reset();
+  if (snapshot.enabled && snapshot.result.ok() && snapshot.metricsOk) lastMetrics_ = snapshot.metrics;
   if (!snapshot.enabled || !snapshot.result.ok()) {
     // One line in the window, never a box: this repeats every few seconds.
     // The watch keeps its list: a failed look says nothing of who left.
@@ -251,6 +254,7 @@ void PlayersFeature::ServerStopped() {
 }
 
 void PlayersFeature::NotRunning() {
+  lastMetrics_.reset();
   watch_.Reset();
   roster_.CloseSessions(std::time(nullptr));
   SetStatusTip("");

@@ -37,6 +37,10 @@ class PlayersFeature {
   // start that failed), open sessions end.
   void ServerStarting() { startedHere_ = true; }
   void ServerStopped();
+  // The server's figures from the last look that had them; nothing when
+  // the last look failed or no server runs. Whether RESTAPIEnabled was on.
+  const std::optional<ServerMetrics>& LastMetrics() const { return lastMetrics_; }
+  bool ApiEnabled() const { return apiEnabled_; }
 
  private:
   // What one look at the server found.
@@ -90,6 +94,8 @@ class PlayersFeature {
   // The missing password has been logged (once until a password is set).
   bool toldNoPassword_ = false;
   std::string statusTip_;
+  std::optional<ServerMetrics> lastMetrics_;
+  bool apiEnabled_ = false;
   HWND tooltip_ = nullptr;
   std::unique_ptr<PollTimer> pollTimer_;
   std::unique_ptr<PlayersWindow> window_;

@@ -40,7 +40,9 @@ const ui::ControlSpec kControls[] = {
      28},
     {ids::kRosterExportButton, "按钮_导出CSV", ui::Kind::kButton, L"导出 CSV", 652, 250, 84, 28},
     {ids::kWhitelistCheckbox, "选择_白名单", ui::Kind::kCheckbox, L"启用白名单", 8, 286, 96, 24},
-    {ids::kWhitelistCountLine, "标签_白名单人数", ui::Kind::kLabel, L"", 106, 286, 110, 24,
+    // 109 wide, not 110: scaled place and width are rounded apart, and at
+    // 120 DPI a 110 reached one pixel into the note beside it.
+    {ids::kWhitelistCountLine, "标签_白名单人数", ui::Kind::kLabel, L"", 106, 286, 109, 24,
      ui::kBlack, ui::kWhite, 11, false, ui::kLeft | ui::kVCenter},
     {ids::kWhitelistAuthNote, "标签_白名单提示", ui::Kind::kLabel,
      L"注意：世界设置 bUseAuth 关闭时，用户ID 可以被冒用，白名单挡不住冒名者。", 216, 286, 520, 24,

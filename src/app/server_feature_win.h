@@ -41,6 +41,8 @@ class ServerFeature {
   }
   bool Running() const;
   bool OperationInProgress() const { return control_.OperationInProgress(); }
+  ServerOperation Operation() const { return control_.Operation(); }
+  std::optional<LocalTime> StartedAt() const { return control_.StartedAt(); }
   // Before a backup copy of the running server: a save, then the wait for
   // the world's Level.sav to be rewritten (nothing when it is not running).
   // Called on the backup worker's thread too; `cancel` (may be null) ends

@@ -63,6 +63,10 @@ TrayFeature::TrayFeature(const AppContext& context, const AppServices& services,
                              settings::kMinimizeToTray, false);
   CheckMenuItem(GetMenu(context.mainWindow), ids::kMenuMinimizeToTray,
                 MF_BYCOMMAND | (minimizeToTray_ ? MF_CHECKED : MF_UNCHECKED));
+  closeToTray_ = ReadFlag(IniDocument::Load(ToolSettingsPath(context.paths)), settings::kCloseToTray,
+                          false);
+  CheckMenuItem(GetMenu(context.mainWindow), ids::kMenuCloseToTray,
+                MF_BYCOMMAND | (closeToTray_ ? MF_CHECKED : MF_UNCHECKED));
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   services.log.AddObserver(
       [this](const std::string& kind, const std::string& text) { OnLogLine(kind, text); });
@@ -105,9 +109,23 @@ void TrayFeature::AddIcon() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kMsgTrayIcon;
   data.hIcon = icon_;
-  CopyTo(data.szTip, ARRAYSIZE(data.szTip), "Korvane");
+  CopyTo(data.szTip, ARRAYSIZE(data.szTip), tip_);
   iconAdded_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
   RecordUiEvent(std::string("tray-add|") + (iconAdded_ ? "ok" : "failed"));
+}
+
+void TrayFeature::SetTip(const std::string& text) {
+  if (text == tip_) return;
+  tip_ = text;
+  RecordUiEvent("tray-tip|" + text);
+  if (!iconAdded_) return;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = handle();
+  data.uID = kIconId;
+  data.uFlags = NIF_TIP;
+  CopyTo(data.szTip, ARRAYSIZE(data.szTip), tip_);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 void TrayFeature::OnLogLine(const std::string& kind, const std::string& text) {
@@ -131,9 +149,14 @@ void TrayFeature::Balloon(const std::string& title, const std::string& text, boo
 
 void TrayFeature::ShowMenu() {
   HMENU menu = CreatePopupMenu();
+  // The start/stop item says which it will do.
+  const bool running = commands_.running && commands_.running();
+  const wchar_t* startStop = running ? L"停止服务端" : L"启动服务端";
+  RecordUiEvent(std::string("tray-item|") + (running ? "停止服务端" : "启动服务端"));
   for (const MenuItem& item : kMenu) {
     if (item.text) {
-      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), item.text);
+      AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id),
+                  item.id == ids::kTrayStartStop ? startStop : item.text);
     } else {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
@@ -157,7 +180,10 @@ void TrayFeature::OnCommand(int id, int /*code*/) {
     case ids::kTrayPlayers: if (commands_.openPlayers) commands_.openPlayers(); break;
     case ids::kTrayBackups: if (commands_.openBackups) commands_.openBackups(); break;
     // As closing the main window: the settings are saved, the server runs on.
-    case ids::kTrayExit: PostMessageW(context_.mainWindow, WM_CLOSE, 0, 0); break;
+    case ids::kTrayExit:
+      exitRequested_ = true;
+      PostMessageW(context_.mainWindow, WM_CLOSE, 0, 0);
+      break;
   }
 }
 
@@ -193,6 +219,25 @@ void TrayFeature::ToggleMinimizeToTray() {
   IniDocument ini = IniDocument::Load(path);
   WriteFlag(ini, settings::kMinimizeToTray, minimizeToTray_);
   ini.Save(path);
+}
+
+void TrayFeature::ToggleCloseToTray() {
+  closeToTray_ = !closeToTray_;
+  CheckMenuItem(GetMenu(context_.mainWindow), ids::kMenuCloseToTray,
+                MF_BYCOMMAND | (closeToTray_ ? MF_CHECKED : MF_UNCHECKED));
+  const std::string path = ToolSettingsPath(context_.paths);
+  IniDocument ini = IniDocument::Load(path);
+  WriteFlag(ini, settings::kCloseToTray, closeToTray_);
+  ini.Save(path);
+}
+
+bool TrayFeature::HideInsteadOfClosing() {
+  const bool exit = exitRequested_;
+  exitRequested_ = false;
+  // Without the icon a hidden panel could not be found again.
+  if (exit || !closeToTray_ || !iconAdded_) return false;
+  ShowWindow(context_.mainWindow, SW_HIDE);
+  return true;
 }
 
 void TrayFeature::OnMainMinimized() {

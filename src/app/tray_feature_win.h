@@ -17,6 +17,8 @@ struct TrayCommands {
   std::function<void()> startStop;
   std::function<void()> openPlayers;
   std::function<void()> openBackups;
+  // Whether a server runs: the start/stop item says which it will do.
+  std::function<bool()> running;
 };
 
 class TrayFeature : private ui::Window {
@@ -30,7 +32,14 @@ class TrayFeature : private ui::Window {
 
   // 设置 → 最小化到托盘.
   void ToggleMinimizeToTray();
+  // 设置 → 关闭按钮缩到托盘.
+  void ToggleCloseToTray();
+  // The main window's close button: true (the window hidden) when the
+  // setting is on and the icon is there; the tray's 退出 always closes.
+  bool HideInsteadOfClosing();
   void ShowMainWindow();
+  // The icon's tip (state, players, uptime); kept for an icon added later.
+  void SetTip(const std::string& text);
 
  private:
   void AddIcon();
@@ -46,9 +55,12 @@ class TrayFeature : private ui::Window {
   const AppContext& context_;
   TrayCommands commands_;
   bool minimizeToTray_ = false;
+  bool closeToTray_ = false;
+  bool exitRequested_ = false;  // 退出 of the icon's menu: a real close
   bool iconAdded_ = false;
   UINT taskbarCreated_ = 0;
   HICON icon_ = nullptr;
+  std::string tip_ = "Korvane";
 };
 
 }  // namespace korvane

@@ -14,6 +14,7 @@ constexpr int kHideConsoleCheckbox = 1003;
 constexpr int kAutoUpdateCheckbox = 1004;
 constexpr int kRunControlLine = 1005;
 constexpr int kServerStatusLabel = 1006;
+constexpr int kServerFiguresLabel = 1007;  // players online, server FPS and uptime
 constexpr int kCrashRestartCheckbox = 1010;
 constexpr int kTimedRestartCheckbox = 1011;
 constexpr int kTimedRestartMinutesBox = 1012;
@@ -38,7 +39,7 @@ constexpr int kWorldSettingsLabel = 1040;
 constexpr int kServerDirectoryLabel = 1041;
 constexpr int kJoinAddressLabel = 1042;
 constexpr int kUpdateServerLabel = 1043;
-constexpr int kShopLabel = 1050;
+constexpr int kJoinGuideLabel = 1050;
 constexpr int kRunControlGroup = 1060;
 constexpr int kLaunchGroup = 1061;
 constexpr int kShortcutsGroup = 1062;
@@ -131,6 +132,8 @@ constexpr int kScheduleLabels = 5410;  // 5410..5419: the captions beside the bo
 constexpr int kScheduleGroup = 5420;
 // A timer of the main window: set times, memory and update checks.
 constexpr int kScheduleTimer = 5450;
+// A timer of the main window: the figures line and the tray tip.
+constexpr int kGlanceTimer = 5460;
 
 // Backup manager, its progress and its settings: 5100..5199.
 constexpr int kBackupProgressLabel = 5100;
@@ -202,6 +205,9 @@ constexpr int kStartupWorkTimer = 5500;
 // 设置 → 开机时启动 Korvane and 打开程序后自动启动服务端 (ticked when on).
 constexpr int kMenuStartWithWindows = 4012;
 constexpr int kMenuAutoStartServer = 4013;
+constexpr int kMenuCloseToTray = 4014;  // 设置 → 关闭按钮缩到托盘 (ticked when on)
+// The close question's tick box (不再提示), in the question's box.
+constexpr int kCloseNoticeOption = 5162;
 constexpr int kMenuMods = 4020;              // 服务端 → 模组管理
 constexpr int kMenuStartWithoutMods = 4021;  // 服务端 → 不加载模组启动
 constexpr int kMenuConnectionChecks = 4304;  // 帮助 → 联机诊断
@@ -219,5 +225,15 @@ constexpr int kConnStatusLine = 5854;
 constexpr int kConnAnswerTimer = 5855;  // a timer of the window: answers coming in
 // The fix's rules also for the public network type (unticked each time).
 constexpr int kConnPublicProfileCheckbox = 5856;
+
+// Join address window (游戏联机地址): 5880..5889.
+constexpr int kJoinPublicNote = 5880;
+constexpr int kJoinPublicBox = 5881;    // read-only: the public join address
+constexpr int kJoinPublicCopyButton = 5882;
+constexpr int kJoinLanNote = 5883;
+constexpr int kJoinLanBox = 5884;       // read-only: LAN IPv4 and game port
+constexpr int kJoinLanCopyButton = 5885;
+constexpr int kJoinStatusLine = 5886;   // what went on the clipboard
+constexpr int kJoinCloseButton = 5887;
 
 }  // namespace korvane::ids

@@ -16,11 +16,9 @@ constexpr char kSectionLaunch[] = "服务器启动参数";
 constexpr char kSectionProgram[] = "主程序设置";
 constexpr char kSectionPlayers[] = "玩家管理";
 
-// The maker's web address: the default title, server name, address service
-// and the advertisement label use it.
-constexpr char kMakerAddress[] = "www.vennport.com";
-// The maker's shop page, opened by the advertisement label.
-constexpr char kShopPageAddress[] = "https://www.vennport.com/shop";
+// The maker's prefix of the default server name (followed by " - " and
+// random letters). No web address is built in: none is ours to advertise.
+constexpr char kServerNamePrefix[] = "Vennport服务器";
 
 // One key of the file.
 struct Setting {
@@ -71,6 +69,10 @@ constexpr Setting kMakerAddressService{kSectionProgram, "IP_Service_Maker"};
 constexpr Setting kPublicAddressService{kSectionProgram, "IP_Service_Public"};
 // Hide the main window in the notification area when it is minimised ("1"/"0").
 constexpr Setting kMinimizeToTray{kSectionProgram, "Minimize_To_Tray"};
+// The close button hides the panel in the notification area ("1"/"0", default off).
+constexpr Setting kCloseToTray{kSectionProgram, "Close_To_Tray"};
+// "1": closing while a server runs no longer says that it keeps running.
+constexpr Setting kCloseNoticeOff{kSectionProgram, "Close_Running_Notice_Off"};
 // Seconds between two looks at the players for joins and leaves (default 30).
 constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
 
@@ -112,6 +114,10 @@ constexpr const char* kKeyPublicAddressService = settings::kPublicAddressService
 constexpr char kDefaultSteamCmdManifest[] = "https://cdn.steamstatic.com/client/steam_cmd_win32";
 // ifconfig.me answers "/ip" with the bare address.
 constexpr char kDefaultPublicAddressService[] = "ifconfig.me";
+// The first address-echo service is asked only when a host names one.
+constexpr char kDefaultMakerAddressService[] = "";
+// The game takes at most 32 players.
+constexpr char kDefaultMaxPlayers[] = "32";
 constexpr char kDefaultWhitelistMessage[] = "本服务器仅限白名单玩家";
 
 // Typed access to one key of a loaded file. A flag is stored as "1" or "0".

@@ -8,12 +8,24 @@
 
 namespace korvane {
 
-std::string ProgramTitle() {
-  return std::string("Korvane (Ver " KORVANE_VERSION_TEXT ")  |  To: Vennport信息 ") +
-         kMakerAddress;
-}
+std::string ProgramTitle() { return "Korvane (Ver " KORVANE_VERSION_TEXT ")"; }
 
 namespace {
+
+// The web address earlier versions put into their defaults.
+constexpr char kOldMakerAddress[] = "www.vennport.com";
+
+bool IsLowerLetters(const std::string& text, size_t count) {
+  if (text.size() != count) return false;
+  for (char c : text) {
+    if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 enum class Kind { kCheckbox, kText };
 
@@ -37,7 +49,7 @@ const Row kRows[] = {
      ids::kTimedBackupMinutesBox},
     {settings::kGamePort, Kind::kText, "8211", ids::kGamePortBox},
     {settings::kQueryPort, Kind::kText, "27015", ids::kQueryPortBox},
-    {settings::kMaxPlayers, Kind::kText, "88", ids::kMaxPlayersBox},
+    {settings::kMaxPlayers, Kind::kText, kDefaultMaxPlayers, ids::kMaxPlayersBox},
     {settings::kAdminPassword, Kind::kText, nullptr, ids::kAdminPasswordBox},
     {settings::kServerName, Kind::kText, nullptr, ids::kServerNameBox},
     {settings::kCommunity, Kind::kCheckbox, "1", ids::kCommunityCheckbox},
@@ -87,8 +99,51 @@ std::string ToolSettingsPath(const AppPaths& paths) {
   return paths.dataDir + kToolSettingsFile;
 }
 
+bool ReplaceOldDefaults(IniDocument& ini) {
+  bool changed = false;
+  auto replace = [&](Setting setting, const std::string& value) {
+    ini.Set(setting.section, setting.key, value);
+    changed = true;
+  };
+  auto stored = [&](Setting setting, std::string* value) {
+    if (!ini.Has(setting.section, setting.key)) return false;
+    *value = ini.Get(setting.section, setting.key, "");
+    return true;
+  };
+  std::string value;
+  // "Korvane (Ver <any version>)  |  To: Vennport信息 www.vennport.com"
+  const std::string titleHead = "Korvane (Ver ";
+  const std::string titleTail = std::string(")  |  To: Vennport信息 ") + kOldMakerAddress;
+  if (stored(settings::kWindowTitle, &value) && value.size() > titleHead.size() + titleTail.size() &&
+      StartsWith(value, titleHead) &&
+      value.compare(value.size() - titleTail.size(), titleTail.size(), titleTail) == 0 &&
+      value.find(')', titleHead.size()) == value.size() - titleTail.size()) {
+    replace(settings::kWindowTitle, ProgramTitle());
+  }
+  // "Vennport服务器 - www.vennport.com - <8 letters>": the letters are kept,
+  // so friends still find the server by the end of its name.
+  const std::string nameHead = std::string(kServerNamePrefix) + " - " + kOldMakerAddress + " - ";
+  if (stored(settings::kServerName, &value) && StartsWith(value, nameHead) &&
+      IsLowerLetters(value.substr(nameHead.size()), 8)) {
+    replace(settings::kServerName,
+            std::string(kServerNamePrefix) + " - " + value.substr(nameHead.size()));
+  }
+  if (stored(settings::kMakerAddressService, &value) && value == kOldMakerAddress) {
+    replace(settings::kMakerAddressService, kDefaultMakerAddressService);
+  }
+  // 88 was the first-run player limit, beyond the 32 the game takes.
+  if (stored(settings::kMaxPlayers, &value) && value == "88") {
+    replace(settings::kMaxPlayers, kDefaultMaxPlayers);
+  }
+  return changed;
+}
+
 std::string LoadToolSettings(const AppPaths& paths, MainView& view) {
-  const IniDocument ini = IniDocument::Load(ToolSettingsPath(paths));
+  IniDocument ini = IniDocument::Load(ToolSettingsPath(paths));
+  // Written back at once: the address service is read from the file at
+  // each use. A file that could not be read loaded as empty and is not
+  // touched.
+  if (ReplaceOldDefaults(ini)) ini.Save(ToolSettingsPath(paths));
   std::string windowTitle = ReadText(ini, settings::kWindowTitle, ProgramTitle());
   for (const Row& row : kRows) {
     std::string fallback;
@@ -97,7 +152,7 @@ std::string LoadToolSettings(const AppPaths& paths, MainView& view) {
     } else if (row.control == ids::kAdminPasswordBox) {
       fallback = RandomLetters(12);
     } else {
-      fallback = std::string("Vennport服务器 - ") + kMakerAddress + " - " + RandomLetters(8);
+      fallback = std::string(kServerNamePrefix) + " - " + RandomLetters(8);
     }
     const std::string value = ReadText(ini, row.setting, fallback);
     if (row.kind == Kind::kCheckbox) {

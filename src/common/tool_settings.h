@@ -5,13 +5,20 @@
 
 #include "common/app_paths.h"
 #include "common/file_util.h"
+#include "common/ini.h"
 #include "common/main_view.h"
 #include "common/settings.h"
 
 namespace korvane {
 
-// "Korvane (Ver <version>)  |  To: Vennport信息 " + the maker's address.
+// "Korvane (Ver <version>)".
 std::string ProgramTitle();
+
+// Replaces, in a loaded settings file, each stored value that is exactly a
+// default of an earlier version (the title and server name that carried a
+// web address, the first address-echo service at that address, 88 players)
+// by today's default; a value the host chose stays. True when one changed.
+bool ReplaceOldDefaults(IniDocument& ini);
 
 std::string ToolSettingsPath(const AppPaths& paths);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/helpers.h"
+
 namespace korvane {
 
 // One row of the system's process table.
@@ -107,6 +109,9 @@ class ProcessControl {
   // process's exit code when it was seen and has ended, else the kept
   // process's own; none while both run or when unknown.
   virtual std::optional<uint32_t> ExitCodeOf(uint32_t /*pid*/) { return std::nullopt; }
+  // When the process was created, in local time; nothing when it cannot
+  // be opened.
+  virtual std::optional<LocalTime> StartTime(uint32_t /*pid*/) { return std::nullopt; }
 };
 
 }  // namespace korvane

@@ -35,6 +35,7 @@ class WinProcessControl : public ProcessControl {
   std::string FinalPath(const std::string& path) override;
   bool AdoptProcess(uint32_t pid) override;
   std::optional<uint32_t> ExitCodeOf(uint32_t pid) override;
+  std::optional<LocalTime> StartTime(uint32_t pid) override;
 
   // What handles the window's pending messages during ResponsiveWait and
   // the waits of EndProcessTree (the window's one pump, with its dialog and

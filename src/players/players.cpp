@@ -151,6 +151,40 @@ std::string StatusTipText(const ServerMetrics& m) {
          "  FPS " + Fixed(m.serverFps, 1);
 }
 
+int64_t SecondsBetween(const LocalTime& from, const LocalTime& to) {
+  auto seconds = [](const LocalTime& t) {
+    return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
+           t.second;
+  };
+  const int64_t between = seconds(to) - seconds(from);
+  return between > 0 ? between : 0;
+}
+
+std::string GlanceText(const std::optional<ServerMetrics>& metrics,
+                       std::optional<int64_t> uptimeSeconds, bool apiEnabled) {
+  if (!uptimeSeconds) return {};
+  const std::string uptime = "已运行 " + UptimeText(*uptimeSeconds);
+  if (!metrics) {
+    return "在线玩家 —  ···  服务端 FPS —  ···  " + uptime +
+           (apiEnabled ? "" : "  (开启 REST API 后显示玩家和 FPS)");
+  }
+  return "在线玩家 " + std::to_string(metrics->currentPlayers) + "/" +
+         std::to_string(metrics->maxPlayers) + "  ···  服务端 FPS " + Fixed(metrics->serverFps, 1) +
+         "  ···  " + uptime;
+}
+
+std::string TrayTipText(const std::string& state, const std::optional<ServerMetrics>& metrics,
+                        std::optional<int64_t> uptimeSeconds) {
+  std::string tip = "Korvane  ···  " + state;
+  if (uptimeSeconds) {
+    tip += "  ···  在线玩家 " + (metrics ? std::to_string(metrics->currentPlayers) + "/" +
+                                            std::to_string(metrics->maxPlayers)
+                                      : std::string("—")) +
+           "  ···  已运行 " + UptimeText(*uptimeSeconds);
+  }
+  return tip;
+}
+
 std::string ApiProblemText(bool enabled, const ApiResult& result) {
   const std::string howTo =
       "在「配置开服设置」中把 RESTAPIEnabled 设为 True（并设置 AdminPassword），重启服务端后生效。";

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "common/helpers.h"
 #include <vector>
 
 #include "server/server_api.h"
@@ -93,6 +95,22 @@ std::string FiguresText(const ServerMetrics& metrics, const std::string& version
 
 // The status line's tooltip while the API answers: "在线玩家 3/32  FPS 59.8".
 std::string StatusTipText(const ServerMetrics& metrics);
+
+// Seconds from `from` to `to`, two local times (0 when `to` is earlier).
+int64_t SecondsBetween(const LocalTime& from, const LocalTime& to);
+
+// The main window's line under the status, read without hovering:
+// "在线玩家 3/32  ···  服务端 FPS 59.8  ···  已运行 2小时03分". Without
+// figures from the API a dash stands in, with how to get them when the API
+// is off (`apiEnabled` false). Empty while no server runs (`uptimeSeconds`
+// nothing).
+std::string GlanceText(const std::optional<ServerMetrics>& metrics,
+                       std::optional<int64_t> uptimeSeconds, bool apiEnabled);
+
+// The tray icon's tip: "Korvane  ···  <state>", then players and uptime
+// while a server runs (well within the tip's 127 characters).
+std::string TrayTipText(const std::string& state, const std::optional<ServerMetrics>& metrics,
+                        std::optional<int64_t> uptimeSeconds);
 
 // Why the API cannot be used, and how to turn it on; empty when `result`
 // succeeded. `enabled` is RESTAPIEnabled of the settings file.

@@ -38,6 +38,8 @@ constexpr char kUpdateRun[] = "update-run";
 constexpr char kUpdateFailed[] = "update-failed";
 constexpr char kApiError[] = "api-error";
 constexpr char kStartFailed[] = "start-failed";
+// A value of the main window out of range at an automatic start, which goes on.
+constexpr char kBadValue[] = "bad-value";
 constexpr char kSettingsSaveFailed[] = "settings-save-failed";
 constexpr char kSettingsReloaded[] = "settings-reloaded";  // readable again after a refusal
 constexpr char kPlayerJoined[] = "player-join";

@@ -10,7 +10,12 @@
 namespace korvane {
 std::string RunningStatusText(const std::string& version, const LocalTime& started) {
   return "运行中  ···  内核版本 (Run:" + (version.empty() ? std::string(kUnknownVersion) : version) +
-         ")  ···  " + FormatDisplayTime(started);
+         ")  ···  启动于 " + FormatDisplayTime(started);
+}
+
+std::string CrashedStatusText(bool restarting, const LocalTime& when) {
+  return std::string(restarting ? "服务端意外退出, 正在自动重启" : "服务端意外退出, 未自动重启") +
+         "  ···  " + FormatDisplayTime(when);
 }
 
 std::string StopQuestionText(bool apiEnabled) {
@@ -112,6 +117,20 @@ void ServerControl::StartServer(StartOrigin origin) {
   // The line is checked before the update runs: a refused setting should not
   // cost the user a whole update first. The controls do not change while the
   // update blocks.
+  // A value out of range starts nothing: the server would cut it, ignore it
+  // or fail on it without a word to the host.
+  const std::string badValue =
+      CheckStartValues(view_, hooks_.otherPorts ? hooks_.otherPorts() : std::vector<NamedPort>{});
+  // A restart nobody waits for keeps the server up with what is there
+  // (typed while it ran); the log says what is wrong.
+  if (!badValue.empty()) {
+    if (origin == StartOrigin::kUser) {
+      Log(log_kind::kStartFailed, badValue);
+      view_.ShowMessage(badValue, kTypedValueCaption, kMbIconError);
+      return;
+    }
+    Log(log_kind::kBadValue, badValue);
+  }
   const LaunchCommand command = BuildLaunchCommandLine(view_);
   // Both passwords of this run are kept out of the activity log.
   if (hooks_.log) {
@@ -159,13 +178,14 @@ void ServerControl::StartServer(StartOrigin origin) {
                             (origin == StartOrigin::kAutomatic ? " (自动)" : ""));
   runningApi_ = std::move(api);
   if (hooks_.launched) hooks_.launched();
-  EnterRunningState(pid);
+  EnterRunningState(pid, clock_.Now());
   runStartMs_ = processes_.MonotonicMs();
 }
 
-void ServerControl::EnterRunningState(uint32_t pid) {
+void ServerControl::EnterRunningState(uint32_t pid, const LocalTime& started) {
   gameSeen_ = false;
   runStartMs_ = -1;
+  startedAt_ = started;
   if (hooks_.serverWanted) hooks_.serverWanted(true);
   view_.SetText(ids::kStartStopButton, kCaptionStop);
   serverPid_ = pid;
@@ -232,6 +252,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
   runningApi_.reset();
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   view_.SetText(ids::kServerStatusLabel, kStoppedStatus);
+  startedAt_.reset();
   RunEnded();
   // Stopped on purpose (a person, an update, a restore): not to be started
   // again by the next panel on its own.
@@ -241,6 +262,7 @@ StopResult ServerControl::StopServer(StopReason reason) {
 
 void ServerControl::EnterStoppedState() {
   runningApi_.reset();
+  startedAt_.reset();
   view_.SetTimerPeriod(ids::kStatusTimer, 0);
   view_.SetText(ids::kStartStopButton, kCaptionStart);
   RunEnded();
@@ -268,6 +290,11 @@ void ServerControl::OnStatusTick() {
   if (!processes_.IsProcessAlive(serverPid_)) {
     EnterStoppedState();
     consoleSearchUntil_ = 0;
+    // Not the running text of the run that ended: the host sees the crash,
+    // and whether a restart follows (crashes in a row replace it below).
+    view_.SetText(ids::kServerStatusLabel,
+                  CrashedStatusText(view_.Checked(ids::kCrashRestartCheckbox) && !crashGuard_.Stopped(),
+                                    clock_.Now()));
     LogCrash();
     // The launcher may have gone while the server it started lives on (the
     // launcher alone was ended or crashed). Left running, that server would
@@ -329,7 +356,8 @@ SaveBeforeCopy ServerControl::SaveWorldBeforeBackup(
 void ServerControl::ShowRunningStatus() {
   const std::string note = hooks_.statusNote ? hooks_.statusNote() : std::string();
   const std::string running =
-      RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName), clock_.Now());
+      RunningStatusText(processes_.ReadFileVersion(serverDir_ + kLauncherName),
+                        startedAt_ ? *startedAt_ : clock_.Now());
   // Restarted after a crash whose remedy is one click away: the line offers
   // it (the start time matters less than what to do about the crash).
   if (pendingCause_) {
@@ -367,7 +395,10 @@ bool ServerControl::TakeBack(const LeftServer& left, const std::string& why) {
   // Its start was not seen: the file as it is now is the best knowledge
   // of what it answers on.
   runningApi_ = FileApiTarget();
-  EnterRunningState(left.root());
+  // Its own start, not the moment it was taken back.
+  std::optional<LocalTime> started = processes_.StartTime(left.serverPid);
+  if (!started) started = processes_.StartTime(left.root());
+  EnterRunningState(left.root(), started ? *started : clock_.Now());
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "server/graceful_stop.h"
 #include "server/save_before_copy.h"
 #include "server/server_api_access.h"
+#include "server/typed_values.h"
 #include "watchdog/crash_guard.h"
 #include "watchdog/left_server.h"
 
@@ -32,9 +33,12 @@ constexpr char kStartErrorCaption[] = " Error";
 constexpr char kUnknownVersion[] = "Unknown";
 constexpr char kLauncherName[] = "PalServer.exe";
 
-// "运行中  ···  内核版本 (Run:<version>)  ···  <start time>", with "Unknown"
-// for an empty version.
+// "运行中  ···  内核版本 (Run:<version>)  ···  启动于 <start time>", with
+// "Unknown" for an empty version. The start time is the process's own for
+// a server taken back.
 std::string RunningStatusText(const std::string& version, const LocalTime& started);
+// A server that ended by itself: restarted after 2 seconds, or left down.
+std::string CrashedStatusText(bool restarting, const LocalTime& when);
 
 // Where a start comes from. An automatic start (crash or periodic restart)
 // runs unattended: nothing on its way may wait for a click.
@@ -124,6 +128,9 @@ struct ServerHooks {
   std::function<void(CrashFacts&)> crashFacts;
   // Told after each successful launch (the build of this run is noted).
   std::function<void()> launched;
+  // The ports the server takes besides the window's two (the REST API's and
+  // RCON's while switched on): a start is refused while one clashes.
+  std::function<std::vector<NamedPort>()> otherPorts;
   // Appended to the running status line when not empty (an update that did
   // not bring Steam's build, a run without mods).
   std::function<std::string()> statusNote;
@@ -217,12 +224,16 @@ class ServerControl {
   CrashRemedy TakeCrashRemedy();
 
   uint32_t serverPid() const { return serverPid_; }
+  // When the running server started (its process's creation for one taken
+  // back); nothing while none runs.
+  std::optional<LocalTime> StartedAt() const { return startedAt_; }
   int64_t statusTicks() const { return statusTicks_; }
 
  private:
   void StartServer(StartOrigin origin);
-  // The running look and the timers for the server whose root is `pid`.
-  void EnterRunningState(uint32_t pid);
+  // The running look and the timers for the server whose root is `pid`,
+  // started at `started`.
+  void EnterRunningState(uint32_t pid, const LocalTime& started);
   LeftServer FindLeftServerHere();
   bool TakeBack(const LeftServer& left, const std::string& why);
   // A server that ended by itself: its cause is logged, the crash counted.
@@ -268,6 +279,7 @@ class ServerControl {
   // When (monotonic ms) this run began; -1 for a server taken back.
   int64_t runStartMs_ = -1;
   CrashCause pendingCause_;
+  std::optional<LocalTime> startedAt_;
 };
 
 }  // namespace korvane

@@ -1,5 +1,7 @@
 #include "ui/window_win.h"
 
+#include "ui/layout_report_win.h"
+
 #include "platform/win_util.h"
 
 namespace korvane::ui {
@@ -123,6 +125,8 @@ LRESULT Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(Brush(kWhite));
     }
   }
+  // The test hook of ui/layout_report_win.h (0 while it is off).
+  if (message != 0 && message == LayoutReportMessage()) return WriteLayoutReport(window) ? 1 : 0;
   LRESULT result = 0;
   if (OnMessage(message, wParam, lParam, &result)) return result;
   return DefWindowProcW(window, message, wParam, lParam);

@@ -14,7 +14,7 @@ std::string Rule() { return kEcho + " " + std::string(65, '-'); }
 std::string EchoBlank() { return kEcho + Blanks(3); }
 
 // The first thirteen lines, shared by both scripts: title, colours and the
-// banner with the maker's address.
+// banner naming the program.
 std::vector<std::string> Banner() {
   return {
       "@ECHO OFF",
@@ -23,7 +23,7 @@ std::vector<std::string> Banner() {
       "color 3f",
       "",
       Rule(),
-      kEcho + Blanks(18) + "[ Vennport信息 - " + kMakerAddress + " ]" + Blanks(32),
+      kEcho + Blanks(18) + "[ Korvane 游戏服务端更新 ]" + Blanks(32),
       kEcho + Blanks(11) + "准备下载更新 《 幻兽帕鲁_Palworld 》" + Blanks(2) + "游戏服务端",
       Rule(),
       EchoBlank(),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "address/join_address.h"
+#include "address/join_address_window_win.h"
 #include "common/tool_settings.h"
 #include "common/control_ids.h"
 #include "common/ini.h"
@@ -57,6 +58,26 @@ void PointServicesAt(const RunDir& run, const std::string& makerHost,
   ASSERT_TRUE(ini.Save(Utf8(run.At(kSettings).wstring())));
 }
 
+// The join-address window a click opens, its two addresses and its line
+// about the clipboard; closed again so that the next click opens a new one.
+struct JoinWindowSeen {
+  bool shown = false;
+  std::string publicJoin, publicNote, lanJoin, status;
+};
+JoinWindowSeen ReadAndCloseJoinWindow(Panel& panel, int timeoutMs = 20000) {
+  JoinWindowSeen seen;
+  HWND window = WaitForWindow(panel.pid(), kJoinWindowTitle, L"KorvaneJoinAddress", timeoutMs);
+  if (!window) return seen;
+  seen.shown = true;
+  seen.publicJoin = WindowText(Child(window, ids::kJoinPublicBox));
+  seen.publicNote = WindowText(Child(window, ids::kJoinPublicNote));
+  seen.lanJoin = WindowText(Child(window, ids::kJoinLanBox));
+  seen.status = WindowText(Child(window, ids::kJoinStatusLine));
+  Click(window, ids::kJoinCloseButton);
+  WaitUntil([&] { return !IsWindow(window); });
+  return seen;
+}
+
 CannedResponse Answering(const std::string& body, int status = 200) {
   CannedResponse r;
   r.status = status;
@@ -80,7 +101,6 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
   hangUp.closeWithoutAnswer = true;
   CannedResponse slow = Answering("[ip/]192.0.2.99[/ip]");
   slow.delayMs = 60000;  // far beyond what a click may wait
-  const std::string placeholder = kAddressPlaceholder;
 
   struct Case {
     const char* name;
@@ -102,8 +122,8 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
       {"the maker's is too slow, the public one answers", makerHost, slow,
        Answering("198.51.100.4"), "8211", "198.51.100.4:8211", true},
       {"nobody at the maker's, the public one sends an error page", deadHost, hangUp,
-       Answering("<html>404 Not Found</html>", 404), "8211", placeholder + ":8211", true},
-      {"both hang up", makerHost, hangUp, hangUp, "27015", placeholder + ":27015", true},
+       Answering("<html>404 Not Found</html>", 404), "8211", "", true},
+      {"both hang up", makerHost, hangUp, hangUp, "27015", "", true},
       {"empty port box", makerHost, Answering("[ip/]203.0.113.7[/ip]"),
        Answering("198.51.100.4"), "", "203.0.113.7:", false},
   };
@@ -122,13 +142,25 @@ TEST(JoinAddressE2E, CopiesTheFirstUsefulAnswerWithThePortAndSaysSo) {
     PutOnClipboard("before the click");
 
     panel.PressLabel(ids::kJoinAddressLabel);
-    auto box = WaitForMessageBox(panel.pid(), 20000, " Info");
-    ASSERT_TRUE(box.has_value());
-    EXPECT_EQ(box->text, " 已复制到剪辑版 【" + c.expected + "】 ");
-    EXPECT_EQ(ClipboardText(CF_UNICODETEXT), c.expected);
-    EXPECT_EQ(ClipboardText(CF_TEXT), c.expected);
-    if (&c == &cases[0]) SaveScreenshot("join-address", box->window);
-    Answer(*box, IDOK);
+    if (&c == &cases[0]) {
+      SaveScreenshot("join-address",
+                     WaitForWindow(panel.pid(), kJoinWindowTitle, L"KorvaneJoinAddress", 20000));
+    }
+    const JoinWindowSeen seen = ReadAndCloseJoinWindow(panel);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.publicJoin, c.expected);
+    if (c.expected.empty()) {
+      // No address: the window says so, and the clipboard keeps what it had;
+      // no error text reaches it.
+      EXPECT_NE(seen.publicNote.find("没有找到本机的公网地址"), std::string::npos);
+      EXPECT_EQ(ClipboardText(CF_UNICODETEXT), "before the click");
+      EXPECT_EQ(seen.status.find("已复制"), std::string::npos) << seen.status;
+      EXPECT_NE(seen.status.find("剪贴板"), std::string::npos) << seen.status;
+    } else {
+      EXPECT_EQ(seen.status, "已复制到剪贴板: " + c.expected);
+      EXPECT_EQ(ClipboardText(CF_UNICODETEXT), c.expected);
+      EXPECT_EQ(ClipboardText(CF_TEXT), c.expected);
+    }
 
     const std::vector<ReceivedRequest> makerSeen = maker.Requests();
     const std::vector<ReceivedRequest> echoSeen = echo.Requests();
@@ -178,10 +210,29 @@ TEST(JoinAddressE2E, ThePanelAnswersWhileASlowServiceIsWaitedFor) {
     Sleep(100);
   }
   EXPECT_EQ(answered, 5);
-  auto box = WaitForMessageBox(panel.pid(), 30000, " Info");
-  ASSERT_TRUE(box.has_value());
-  EXPECT_EQ(box->text, " 已复制到剪辑版 【198.51.100.4:8211】 ");
-  Answer(*box, IDOK);
+  const JoinWindowSeen seen = ReadAndCloseJoinWindow(panel, 30000);
+  EXPECT_EQ(seen.publicJoin, "198.51.100.4:8211");
+  ASSERT_TRUE(panel.Close());
+}
+
+// The address the host typed into 公网IP is the join address: no service
+// is asked.
+TEST(JoinAddressE2E, ThePublicIpBoxGivesTheJoinAddress) {
+  HttpServer echo;
+  ASSERT_TRUE(echo.listening());
+  echo.Serve(kPublicServicePath, Answering("198.51.100.4"));
+  RunDir run;
+  Panel panel(run);
+  ASSERT_TRUE(panel.main());
+  PointServicesAt(run, "", "127.0.0.1:" + std::to_string(echo.port()));
+  panel.SetText(ids::kPublicIpBox, "203.0.113.50");
+  panel.SetText(ids::kGamePortBox, "8300");
+  panel.PressLabel(ids::kJoinAddressLabel);
+  const JoinWindowSeen seen = ReadAndCloseJoinWindow(panel);
+  EXPECT_EQ(seen.publicJoin, "203.0.113.50:8300");
+  EXPECT_NE(seen.publicNote.find("公网IP"), std::string::npos);
+  EXPECT_EQ(ClipboardText(CF_UNICODETEXT), "203.0.113.50:8300");
+  EXPECT_TRUE(echo.Requests().empty());
   ASSERT_TRUE(panel.Close());
 }
 
@@ -189,17 +240,16 @@ TEST(JoinAddressE2E, AFirstClickWritesTheServiceDefaultsIntoTheSettingsFile) {
   RunDir run;
   Panel panel(run);
   ASSERT_TRUE(panel.main());
+  PutOnClipboard("before the click");
   panel.PressLabel(ids::kJoinAddressLabel);
-  // Whatever the real services say (here outside hosts fail at once, giving
-  // the placeholder), the box and the clipboard agree.
-  auto box = WaitForMessageBox(panel.pid(), 20000, " Info");
-  ASSERT_TRUE(box.has_value());
-  const std::string copied = ClipboardText(CF_UNICODETEXT);
-  EXPECT_EQ(box->text, " 已复制到剪辑版 【" + copied + "】 ");
-  EXPECT_EQ(copied.substr(copied.size() < 5 ? 0 : copied.size() - 5), ":8211");
-  Answer(*box, IDOK);
+  // Here outside hosts fail at once: no public address, and the clipboard
+  // keeps what it had.
+  const JoinWindowSeen seen = ReadAndCloseJoinWindow(panel);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.publicJoin, "");
+  EXPECT_EQ(ClipboardText(CF_UNICODETEXT), "before the click");
   const IniDocument ini = IniDocument::FromBytes(run.Read(kSettings));
-  EXPECT_EQ(ini.Get(kSectionProgram, kKeyMakerAddressService, ""), kMakerAddress);
+  EXPECT_EQ(ini.Get(kSectionProgram, kKeyMakerAddressService, "<none>"), "");
   EXPECT_EQ(ini.Get(kSectionProgram, kKeyPublicAddressService, ""), kDefaultPublicAddressService);
   ASSERT_TRUE(panel.Close());
 }

@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include "common/control_ids.h"
+
 #include <shlwapi.h>
 #include <tlhelp32.h>
 
@@ -137,6 +139,7 @@ bool RunDir::Exists(const std::string& relative) const {
 std::filesystem::path RunDir::ShellLog() const { return root_ / "shell.log"; }
 
 std::filesystem::path RunDir::UiLog() const { return root_ / "ui.log"; }
+std::filesystem::path RunDir::LayoutReport() const { return root_ / "layout.txt"; }
 
 std::string WindowText(HWND window) {
   if (!window) return std::string();
@@ -273,6 +276,7 @@ Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::p
              const std::wstring& arguments) {
   SetEnvironmentVariableW(L"KORVANE_SHELL_LOG", run.ShellLog().wstring().c_str());
   SetEnvironmentVariableW(L"KORVANE_UI_LOG", run.UiLog().wstring().c_str());
+  SetEnvironmentVariableW(L"KORVANE_LAYOUT_REPORT", run.LayoutReport().wstring().c_str());
   const std::wstring exe = (exePath.empty() ? run.exe() : exePath).wstring();
   std::wstring cmd = L"\"" + exe + L"\"";
   if (!arguments.empty()) cmd += L" " + arguments;
@@ -321,7 +325,22 @@ bool Panel::Running() const {
 
 bool Panel::Close(int timeoutMs) {
   PostMessageW(main(), WM_CLOSE, 0, 0);
-  return WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+  return WaitForExit(timeoutMs);
+}
+
+bool Panel::WaitForExit(int timeoutMs) {
+  // Closing while a server runs asks first (the server keeps running):
+  // answered Yes, the tick box left alone.
+  const DWORD until = GetTickCount() + static_cast<DWORD>(timeoutMs);
+  while (WaitForSingleObject(process_, 100) != WAIT_OBJECT_0) {
+    if (GetTickCount() > until) return false;
+    for (HWND box : TopWindows(pid_, L"#32770")) {
+      if (IsWindowVisible(box) && GetDlgItem(box, ids::kCloseNoticeOption)) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+      }
+    }
+  }
+  return true;
 }
 
 void KillProcessesNamed(const std::wstring& imageName) {

@@ -55,6 +55,9 @@ class RunDir {
   // status line's tooltip (KORVANE_UI_LOG): "tray-add|ok",
   // "balloon|<title>|<text>|ok", "status-tip|<text>", one UTF-8 line each.
   std::filesystem::path UiLog() const;
+  // Where the program writes the measured controls of a window when asked
+  // (KORVANE_LAYOUT_REPORT; layout.h).
+  std::filesystem::path LayoutReport() const;
 
  private:
   std::filesystem::path root_;  // the temporary parent, removed at the end
@@ -116,6 +119,9 @@ class Panel {
 
   // Closes the main window as a user would and waits until the process ends.
   bool Close(int timeoutMs = 10000);
+  // Waits for the program's end, answering Yes to the question a close
+  // asks while a server runs.
+  bool WaitForExit(int timeoutMs = 10000);
 
  private:
   HANDLE process_ = nullptr;

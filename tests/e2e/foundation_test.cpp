@@ -14,8 +14,7 @@
 namespace korvane::e2e {
 namespace {
 
-const char kDefaultTitle[] =
-    "Korvane (Ver " KORVANE_VERSION_TEXT ")  |  To: Vennport信息 www.vennport.com";
+const char kDefaultTitle[] = "Korvane (Ver " KORVANE_VERSION_TEXT ")";
 const char kSettings[] = "PaLWorld_Data\\PaLWorld_Tools.ini";
 
 // The keys of the settings file in the order the program writes them.
@@ -47,9 +46,16 @@ TEST(Foundation, FirstRunShowsDefaultsAndClosingWritesEverySetting) {
   EXPECT_EQ(panel.Text(ids::kTimedBackupMinutesBox), "10");
   EXPECT_EQ(panel.Text(ids::kGamePortBox), "8211");
   EXPECT_EQ(panel.Text(ids::kQueryPortBox), "27015");
-  EXPECT_EQ(panel.Text(ids::kMaxPlayersBox), "88");
+  EXPECT_EQ(panel.Text(ids::kMaxPlayersBox), "32");
   EXPECT_TRUE(std::regex_match(panel.Text(ids::kServerNameBox),
-                               std::regex("Vennport服务器 - www\\.vennport\\.com - [a-z]{8}")));
+                               std::regex("Vennport服务器 - [a-z]{8}")));
+  // No web address anywhere a new host looks (the server name is listed
+  // publicly with -publiclobby).
+  for (const std::string& text : {panel.Title(), panel.Text(ids::kServerNameBox),
+                                  panel.Text(ids::kJoinGuideLabel)}) {
+    EXPECT_EQ(text.find("www."), std::string::npos) << text;
+    EXPECT_EQ(text.find("http"), std::string::npos) << text;
+  }
   // The directories exist as soon as the window is up.
   EXPECT_TRUE(std::filesystem::is_directory(run.serverDir()));
   SaveScreenshot("main-window", panel.main());
@@ -103,6 +109,50 @@ TEST(Foundation, EditsSurviveARestartWithBracketsReplacedAndLettersRefused) {
   EXPECT_TRUE(again.Checked(ids::kOptimiseCheckbox));
   ASSERT_TRUE(again.Close());
   EXPECT_EQ(ReadSettings(run).Get("服务器启动参数", "Admin_Password", ""), adminPassword);
+}
+
+// 999 players, port 80 and two equal ports: each is refused where it is
+// typed (when the focus leaves the box) and at the start, by a message that
+// names the box; the start runs nothing, not even the update before it.
+TEST(Foundation, ValuesOutOfRangeAreRefusedNamingTheirBoxAndStartNothing) {
+  RunDir run;
+  Panel panel(run);
+  ASSERT_TRUE(panel.main());
+  struct Case {
+    int box;
+    const char* text;
+    const char* named;
+  } cases[] = {
+      {ids::kMaxPlayersBox, "999", "「最大游戏人数」"},
+      {ids::kGamePortBox, "80", "「开服游戏端口」"},
+      {ids::kQueryPortBox, "8211", "「列表查询端口」"},  // the game port's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    panel.SetText(c.box, c.text);
+    // The focus leaves the box.
+    PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(c.box, EN_KILLFOCUS),
+                 reinterpret_cast<LPARAM>(Child(panel.main(), c.box)));
+    auto typed = WaitForMessageBox(panel.pid(), 10000);
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_NE(typed->text.find(c.named), std::string::npos) << typed->text;
+    Answer(*typed, IDOK);
+    EXPECT_EQ(panel.Text(c.box), c.text);  // kept as typed, not cut
+
+    panel.Click(ids::kStartStopButton);
+    auto refused = WaitForMessageBox(panel.pid(), 10000);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(refused->text.find(c.named), std::string::npos) << refused->text;
+    Answer(*refused, IDOK);
+    EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Updata_Server_Auto.bat"));
+    EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+    // Put right for the next case.
+    panel.SetText(ids::kMaxPlayersBox, "32");
+    panel.SetText(ids::kGamePortBox, "8211");
+    panel.SetText(ids::kQueryPortBox, "27015");
+  }
+  ASSERT_TRUE(panel.Close());
 }
 
 TEST(Foundation, AnEditedWindowTitleIsShownAndWrittenBackUnchanged) {
@@ -223,11 +273,12 @@ TEST(Foundation, AReadOnlySettingsFileIsLeftAsItWas) {
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so the run directory can go
 }
 
-TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheShopPage) {
+TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheJoinGuide) {
   RunDir run;
+  run.Write("使用说明.md", "# 使用说明\n");
   Panel panel(run);
   panel.PressLabel(ids::kServerDirectoryLabel);
-  panel.PressLabel(ids::kShopLabel);
+  panel.PressLabel(ids::kJoinGuideLabel);
   std::string log;
   ASSERT_TRUE(WaitUntil([&] {
     std::ifstream in(run.ShellLog(), std::ios::binary);
@@ -236,7 +287,9 @@ TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheShopPage) {
   }));
   const std::string serverExe = Utf8(run.serverDir().wstring()) + "\\PalServer.exe";
   EXPECT_NE(log.find("run||explorer.exe /select,\"" + serverExe + "\""), std::string::npos) << log;
-  EXPECT_NE(log.find("open||https://www.vennport.com/shop|"), std::string::npos) << log;
+  const std::string dir = Utf8(run.path().wstring());
+  EXPECT_NE(log.find("open|" + dir + "|" + dir + "\\使用说明.md|"), std::string::npos) << log;
+  EXPECT_EQ(log.find("http"), std::string::npos) << log;
   panel.Close();
 }
 
@@ -298,13 +351,14 @@ TEST(Foundation, MainWindowControlsHaveTheirKindPlaceAndLookAtTheScreenDpi) {
     int x, y, width, height;  // in the client area, design pixels
     COLORREF background;      // sampled inside the control's corner
   } cases[] = {
-      {ids::kShopLabel, kLabel, 8, 410, 664, 28, RGB(255, 255, 255)},
+      {ids::kJoinGuideLabel, kLabel, 8, 410, 664, 28, RGB(255, 255, 255)},
       {ids::kStartStopButton, kButton, 8 + 16, 8 + 26, 150, 30, kNone},
       {ids::kOptimiseCheckbox, kCheckbox, 8 + 182, 8 + 26, 176, 30, kNone},
       {ids::kHideConsoleCheckbox, kCheckbox, 8 + 376, 8 + 26, 118, 30, kNone},
       {ids::kAutoUpdateCheckbox, kCheckbox, 8 + 512, 8 + 26, 118, 30, kNone},
       {ids::kRunControlLine, kLine, 8 + 16, 8 + 68, 632, 1, RGB(0xC0, 0xC0, 0xC0)},
-      {ids::kServerStatusLabel, kLabel, 8 + 16, 8 + 76, 632, 30, RGB(255, 255, 255)},
+      {ids::kServerStatusLabel, kLabel, 8 + 16, 8 + 76, 632, 18, RGB(255, 255, 255)},
+      {ids::kServerFiguresLabel, kLabel, 8 + 16, 8 + 94, 632, 16, RGB(255, 255, 255)},
       {ids::kCrashRestartCheckbox, kCheckbox, 8 + 22, 128 + 18, 104, 30, kNone},
       {ids::kTimedRestartCheckbox, kCheckbox, 8 + 142, 128 + 18, 178, 30, kNone},
       {ids::kTimedRestartMinutesBox, kEdit, 8 + 230, 128 + 22, 32, 20, RGB(0xEC, 0xEC, 0xEC)},

@@ -108,6 +108,17 @@ TEST(Players, WindowListsKicksBansUnbansAndBroadcasts) {
   EXPECT_TRUE(WaitUntil([&] {
     return ReadText(run.UiLog()).find("status-tip|在线玩家 4/") != std::string::npos;
   })) << ReadText(run.UiLog());
+  // The same figures without hovering: the line under the status, and the
+  // tray icon's tip.
+  EXPECT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerFiguresLabel).find("在线玩家 4/") != std::string::npos;
+  })) << panel.Text(ids::kServerFiguresLabel);
+  EXPECT_NE(panel.Text(ids::kServerFiguresLabel).find("服务端 FPS "), std::string::npos);
+  EXPECT_NE(panel.Text(ids::kServerFiguresLabel).find("已运行 "), std::string::npos);
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadText(run.UiLog()).find("tray-tip|Korvane  ···  运行中  ···  在线玩家 4/") !=
+           std::string::npos;
+  })) << ReadText(run.UiLog());
 
   // Kick with a message.
   SelectListRow(panel.pid(), list, steam);
@@ -329,9 +340,41 @@ TEST(Tray, IconMenuMinimisingAndABalloonWhenTheServerCrashes) {
   Command(tray, ids::kTrayShowMain);
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(panel.main()) && !IsIconic(panel.main()); }));
 
+  // 关闭按钮缩到托盘: stored, and the close button then only hides the panel.
+  Command(panel.main(), ids::kMenuCloseToTray);
+  ASSERT_TRUE(WaitUntil([&] {
+    return IniDocument::FromBytes(run.Read(kSettings)).Get("主程序设置", "Close_To_Tray", "") == "1";
+  }));
+  if (iconShown) {
+    PostMessageW(panel.main(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(panel.main()); }));
+    EXPECT_TRUE(panel.Running());
+    Command(tray, ids::kTrayShowMain);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(panel.main()); }));
+  }
+
+  // The icon's menu says what its start/stop item will do.
+  auto menuItemSays = [&](const std::string& item) {
+    PostMessageW(tray, kMsgTrayIcon, 1, WM_RBUTTONUP);
+    const bool said = WaitUntil(
+        [&] { return ReadText(run.UiLog()).find("tray-item|" + item) != std::string::npos; });
+    HWND popup = nullptr;
+    if (WaitUntil([&] {
+          for (HWND m : TopWindows(panel.pid(), L"#32768")) {
+            if (IsWindowVisible(m)) popup = m;
+          }
+          return popup != nullptr;
+        }, 5000)) {
+      PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    return said;
+  };
+  EXPECT_TRUE(menuItemSays("启动服务端")) << ReadText(run.UiLog());
+
   // 启动/停止 from the menu starts the server; its crash raises a balloon.
   Command(tray, ids::kTrayStartStop);
   ASSERT_TRUE(WaitUntil([&] { return panel.Text(ids::kStartStopButton) == "停止运行"; }, 15000));
+  EXPECT_TRUE(menuItemSays("停止服务端")) << ReadText(run.UiLog());
   run.Write(std::string(kServerRel) + "PalServer.crash", "0");
   ASSERT_TRUE(WaitUntil(
       [&] { return ReadText(run.UiLog()).find("balloon|服务端崩溃|") != std::string::npos; },
@@ -359,9 +402,11 @@ TEST(Tray, IconMenuMinimisingAndABalloonWhenTheServerCrashes) {
       }, 5000)) {
     PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
   }
-  // 退出 closes the panel as the main window's close button does.
+  // 退出 closes the panel as the main window's close button does (asking
+  // first when the server was started again), even with the close button
+  // set to hide it.
   Command(tray, ids::kTrayExit);
-  EXPECT_TRUE(WaitUntil([&] { return !panel.Running(); }, 15000));
+  EXPECT_TRUE(panel.WaitForExit(15000));
 }
 
 }  // namespace

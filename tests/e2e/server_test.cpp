@@ -22,7 +22,7 @@ const wchar_t kLauncher[] = L"PalServer.exe";
 const wchar_t kShipping[] = L"PalServer-Win64-Shipping-Cmd.exe";
 const wchar_t kTestCmd[] = L"PalServer-Win64-Test-Cmd.exe";
 const char kRunningPattern[] =
-    "运行中  ···  内核版本 \\(Run:%s\\)  ···  \\d{4}年\\d{1,2}月\\d{1,2}日 - \\d\\d时:\\d\\d分:\\d\\d秒";
+    "运行中  ···  内核版本 \\(Run:%s\\)  ···  启动于 \\d{4}年\\d{1,2}月\\d{1,2}日 - \\d\\d时:\\d\\d分:\\d\\d秒";
 
 struct Proc {
   DWORD pid;
@@ -145,7 +145,7 @@ TEST(ServerControl, StartPassesTheExactLineAndAConfirmedStopEndsTheWholeTree) {
 
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
             "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
-            "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
+            "-publiclobby -players=32 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
   std::wstring cwd = Wide(ReadText(run.serverDir() / "PalServer.cwd.txt"));
   if (!cwd.empty() && cwd.back() == L'\\') cwd.pop_back();
   EXPECT_EQ(lstrcmpiW(cwd.c_str(), run.serverDir().wstring().c_str()), 0) << Utf8(cwd);
@@ -203,7 +203,7 @@ TEST(ServerControl, BlanksAreQuotedAndADoubleQuoteIsRefused) {
   panel.Click(ids::kStartStopButton);
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
-            "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=88 "
+            "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -players=32 "
             "-servername=\"好友 服\\\\\" -serverpassword=\"a b -adminpassword=x\" "
             "-adminpassword=adm -useperfthreads -NoAsyncLoadingThread -UseMultithreadForDS");
   panel.Click(ids::kStartStopButton);
@@ -264,7 +264,7 @@ TEST(ServerControl, EqualPortsStartNothingAndTheGameDataSwitchIsKeptAcrossRuns) 
   ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
   EXPECT_EQ(ReadText(run.serverDir() / "PalServer.cmdline.txt"),
             "\"PalServer.exe\" -port=8211 -publicip=203.0.113.7 -queryport=27016 -publicport=8211 "
-            "-EpicApp=PalServer -publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" "
+            "-EpicApp=PalServer -publiclobby -players=32 -servername=\"X\" -serverpassword=\"\" "
             "-adminpassword= -enable-gamedata-api");
   panel.Click(ids::kStartStopButton);
   auto box = WaitForMessageBox(panel.pid());
@@ -317,12 +317,13 @@ TEST(ServerControl, ACrashRestartsTheServerOnlyWhenAsked) {
   EXPECT_NE(ChildOf(second), 0u);
   EXPECT_TRUE(TopWindows(panel.pid(), L"#32770").empty());
 
-  // Unticked: the stopped look with the last start's status line.
+  // Unticked: the stopped look, and a status line that says the server
+  // ended by itself (not the running text beside the start button).
   SetCheck(panel, ids::kCrashRestartCheckbox, false);
-  const std::string status = panel.Text(ids::kServerStatusLabel);
   run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.crash", "0");
   ASSERT_TRUE(WaitForCaption(panel, "启动服务端", 15000));
-  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), status);
+  EXPECT_EQ(panel.Text(ids::kServerStatusLabel).rfind("服务端意外退出, 未自动重启  ···  ", 0), 0u)
+      << panel.Text(ids::kServerStatusLabel);
   EXPECT_FALSE(WaitUntil([&] { return Starts(run).size() > 2; }, 4000));
   EXPECT_TRUE(panel.Close());
 }
@@ -469,7 +470,7 @@ TEST(ServerControl, ClosingThePanelDuringTheRestartWaitStartsNothingAndKeepsTheS
   EXPECT_EQ(Starts(run).size(), 1u);
   const IniDocument ini = IniDocument::FromBytes(run.Read("PaLWorld_Data\\PaLWorld_Tools.ini"));
   EXPECT_EQ(ini.Get("服务器启动参数", "Port_Game", ""), "9100");
-  EXPECT_EQ(ini.Get("服务器启动参数", "Max_Player", ""), "88");
+  EXPECT_EQ(ini.Get("服务器启动参数", "Max_Player", ""), "32");
   EXPECT_NE(ini.Get("服务器启动参数", "Server_Name", ""), "");
 }
 
@@ -486,7 +487,7 @@ TEST(ServerControl, ASettingsFileHeldByAnotherProgramIsReportedNotLostSilently) 
   HANDLE held = CreateFileW(ini.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  panel.SetText(ids::kMaxPlayersBox, "55");
+  panel.SetText(ids::kMaxPlayersBox, "25");
   panel.Click(ids::kStartStopButton);  // no server installed: the start fails after the save
   auto box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);

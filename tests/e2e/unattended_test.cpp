@@ -2,6 +2,8 @@
 // back, crashes in a row and a hung server, through the real program with
 // the launcher and server stand-ins.
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <winsock2.h>
 // Winsock first: windows.h must not bring in the older winsock.h.
 #include <windows.h>
@@ -122,17 +124,53 @@ TEST(Unattended, AServerLeftRunningIsTakenBackAndItsStopIsGraceful) {
   RunDir run;
   StandInsGuard guard;
   InstallServer(run, {{"console_delay_ms", 0}, {"save_interval_ms", 0}});
+  std::string startedText;
   {
     Panel panel(run);
     ASSERT_TRUE(StartServer(panel));
-    // Closing the panel leaves the server running.
-    ASSERT_TRUE(panel.Close());
+    startedText = panel.Text(ids::kServerStatusLabel);
+    // Closing while it runs says that it keeps running and is taken back;
+    // 否 keeps the panel open.
+    PostMessageW(panel.main(), WM_CLOSE, 0, 0);
+    auto asked = WaitForMessageBox(panel.pid(), 10000, " Info");
+    ASSERT_TRUE(asked);
+    EXPECT_NE(asked->text.find("继续运行"), std::string::npos) << asked->text;
+    EXPECT_NE(asked->text.find("接管"), std::string::npos) << asked->text;
+    ASSERT_TRUE(Child(asked->window, ids::kCloseNoticeOption));
+    Answer(*asked, IDNO);
+    EXPECT_TRUE(IsWindow(panel.main()));
+    // 是 with 不再提示: the panel closes, the server runs on, and it is
+    // not asked again.
+    PostMessageW(panel.main(), WM_CLOSE, 0, 0);
+    asked = WaitForMessageBox(panel.pid(), 10000, " Info");
+    ASSERT_TRUE(asked);
+    Click(asked->window, ids::kCloseNoticeOption);
+    ASSERT_TRUE(WaitUntil([&] { return IsChecked(asked->window, ids::kCloseNoticeOption); }));
+    Answer(*asked, IDYES);
+    ASSERT_EQ(WaitForSingleObject(panel.process(), 10000), WAIT_OBJECT_0);
   }
   ASSERT_EQ(CountProcessesNamed(kServerExe), 1);
+  EXPECT_EQ(IniDocument::FromBytes(run.Read(kSettings))
+                .Get(kSectionProgram, "Close_Running_Notice_Off", ""),
+            "1");
+  // Later than the start by more than a take-back takes: the status must
+  // show the server's own start, not the moment it was taken back.
+  Sleep(4000);
 
   Panel again(run);
   ASSERT_TRUE(WaitUntil([&] { return again.Text(ids::kStartStopButton) == "停止运行"; }, 15000));
   EXPECT_TRUE(LogHas(run, "已接管服务端进程"));
+  {
+    const std::regex clock("启动于 .* (\\d\\d)时:(\\d\\d)分:(\\d\\d)秒");
+    std::smatch first, taken;
+    const std::string takenText = again.Text(ids::kServerStatusLabel);
+    ASSERT_TRUE(std::regex_search(startedText, first, clock)) << startedText;
+    ASSERT_TRUE(std::regex_search(takenText, taken, clock)) << takenText;
+    auto seconds = [](const std::smatch& m) {
+      return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+    };
+    EXPECT_LE(std::abs(seconds(taken) - seconds(first)), 2) << startedText << " / " << takenText;
+  }
   EXPECT_EQ(CountProcessesNamed(kServerExe), 1);
   EXPECT_EQ(Starts(run).size(), 1u);
 

@@ -173,38 +173,72 @@ TEST(JoinAddress, RecognisesIpAddresses) {
   for (const char* text : invalid) EXPECT_FALSE(IsIpAddress(text)) << text;
 }
 
-TEST(JoinAddress, CopiesAddressAndPortAndSaysSo) {
+// The public address: the 公网IP box's when filled, else the looked-up one;
+// never an error text where an address belongs, and the LAN address beside it.
+TEST(JoinAddress, TheWindowShowsThePublicAndTheLanAddressOrSaysWhyNot) {
   struct Case {
     const char* name;
-    const char* makerBody;
+    std::string box;
+    std::string lookedUp;
+    std::string lan;
     std::string port;
-    bool clipboardWorks;
-    std::string expected;
+    std::string publicJoin;
+    std::string lanJoin;
   } cases[] = {
-      {"address found", "[ip/]203.0.113.7\n[/ip]", "8211", true, "203.0.113.7:8211"},
-      {"empty port box", "[ip/]203.0.113.7[/ip]", "", true, "203.0.113.7:"},
-      {"nothing found", nullptr, "8211", true, std::string(kAddressPlaceholder) + ":8211"},
-      {"clipboard busy", "[ip/]198.51.100.9[/ip]", "27000", false, "198.51.100.9:27000"},
-      {"IPv6 in brackets", "[ip/]2001:db8::5[/ip]", "8211", true, "[2001:db8::5]:8211"},
+      {"looked up", "", "203.0.113.7", "192.168.1.20", "8211", "203.0.113.7:8211",
+       "192.168.1.20:8211"},
+      {"the host's box wins", " 198.51.100.9 ", "203.0.113.7", "192.168.1.20", "8211",
+       "198.51.100.9:8211", "192.168.1.20:8211"},
+      {"nothing found", "", kAddressPlaceholder, "10.0.0.5", "27000", "", "10.0.0.5:27000"},
+      {"nothing at all", "", "", "", "8211", "", ""},
+      {"IPv6 in brackets", "", "2001:db8::5", "192.168.1.20", "8211", "[2001:db8::5]:8211",
+       "192.168.1.20:8211"},
+      {"empty port box", "", "203.0.113.7", "", "", "203.0.113.7:", ""},
   };
   for (const Case& c : cases) {
-    FakeHttp http;
-    if (c.makerBody) http.Answer(kMakerUrl, c.makerBody);
-    testing::FakeMainView view;
-    view.texts[ids::kGamePortBox] = c.port;
-    FakeClipboard clipboard;
-    clipboard.works = c.clipboardWorks;
-
-    EXPECT_EQ(CopyJoinAddress(view, http, clipboard, kServices), c.expected) << c.name;
-    EXPECT_EQ(clipboard.puts, 1) << c.name;
-    EXPECT_EQ(clipboard.text, c.clipboardWorks ? c.expected : "earlier content") << c.name;
-    ASSERT_EQ(view.messages.size(), 1u) << c.name;
-    EXPECT_EQ(view.messages[0].text, " 已复制到剪辑版 【" + c.expected + "】 ") << c.name;
-    EXPECT_EQ(view.messages[0].caption, " Info") << c.name;
-    EXPECT_EQ(view.messages[0].flags, kMbIconInformation) << c.name;
-    EXPECT_TRUE(view.messages[0].owned) << c.name;
-    EXPECT_TRUE(view.textWrites.empty()) << c.name;
+    SCOPED_TRACE(c.name);
+    const JoinAddressView view = MakeJoinAddressView(c.box, c.lookedUp, c.lan, c.port);
+    EXPECT_EQ(view.publicJoin, c.publicJoin);
+    EXPECT_EQ(view.lanJoin, c.lanJoin);
+    for (const std::string& text : {view.publicJoin, view.lanJoin}) {
+      EXPECT_EQ(text.find("错误"), std::string::npos) << text;
+    }
+    if (c.publicJoin.empty()) {
+      EXPECT_NE(view.publicNote.find("没有找到本机的公网地址"), std::string::npos);
+      EXPECT_NE(view.publicNote.find("公网IP"), std::string::npos);  // how to find it
+    }
   }
+}
+
+TEST(JoinAddress, CopyingSaysClipboardAndLeavesItAloneWhenBusy) {
+  FakeClipboard clipboard;
+  EXPECT_EQ(CopyToClipboard(clipboard, "203.0.113.7:8211"), "已复制到剪贴板: 203.0.113.7:8211");
+  EXPECT_EQ(clipboard.text, "203.0.113.7:8211");
+  clipboard.works = false;
+  EXPECT_NE(CopyToClipboard(clipboard, "10.0.0.5:8211").find("无法写入剪贴板"), std::string::npos);
+  EXPECT_EQ(clipboard.text, "203.0.113.7:8211");
+}
+
+TEST(JoinAddress, TheLanAddressIsAPrivateOneOfAnAdapterThatIsUp) {
+  struct Case {
+    const char* name;
+    std::vector<LocalAddress> addresses;
+    std::string picked;
+  } cases[] = {
+      {"none", {}, ""},
+      {"loopback and link-local only", {{"127.0.0.1", true, false}, {"169.254.3.4", true, true}},
+       ""},
+      {"the one with a router first",
+       {{"192.168.56.1", true, false}, {"192.168.1.20", true, true}}, "192.168.1.20"},
+      {"a private one before a public one",
+       {{"203.0.113.7", true, true}, {"172.20.0.3", true, false}}, "172.20.0.3"},
+      {"172.32 is not private", {{"172.32.0.3", true, true}, {"10.1.2.3", true, false}},
+       "10.1.2.3"},
+      {"an adapter that is down is skipped", {{"10.0.0.5", false, true}, {"10.0.0.6", true, false}},
+       "10.0.0.6"},
+      {"a public one when nothing else", {{"203.0.113.7", true, true}}, "203.0.113.7"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PickLanAddress(c.addresses), c.picked) << c.name;
 }
 
 // The lookup runs beside the window: the wait (the window's events) keeps

@@ -197,3 +197,47 @@ TEST(Players, GuildsFromTheGameDataAnswerJoinTheirPlayers) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// What the main window and the tray show of a running server without a
+// hover: players, FPS and uptime, or a dash and how to get them.
+TEST(PlayersGlance, TheMainWindowAndTheTrayShowPlayersFpsAndUptime) {
+  ServerMetrics m;
+  m.currentPlayers = 3;
+  m.maxPlayers = 32;
+  m.serverFps = 59.84;
+  struct Case {
+    const char* name;
+    std::optional<ServerMetrics> metrics;
+    std::optional<int64_t> uptime;
+    bool apiEnabled;
+    std::string glance;
+    std::string tip;
+  } cases[] = {
+      {"running with figures", m, 2 * 3600 + 3 * 60, true,
+       "在线玩家 3/32  ···  服务端 FPS 59.8  ···  已运行 2小时03分",
+       "Korvane  ···  运行中  ···  在线玩家 3/32  ···  已运行 2小时03分"},
+      {"running, the API off", std::nullopt, 5 * 60, false,
+       "在线玩家 —  ···  服务端 FPS —  ···  已运行 5分  (开启 REST API 后显示玩家和 FPS)",
+       "Korvane  ···  运行中  ···  在线玩家 —  ···  已运行 5分"},
+      {"running, no answer yet", std::nullopt, 5 * 60, true,
+       "在线玩家 —  ···  服务端 FPS —  ···  已运行 5分", "Korvane  ···  运行中  ···  在线玩家 —  ···  已运行 5分"},
+      {"stopped", std::nullopt, std::nullopt, true, "", "Korvane  ···  运行中"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GlanceText(c.metrics, c.uptime, c.apiEnabled), c.glance);
+    EXPECT_EQ(TrayTipText("运行中", c.metrics, c.uptime), c.tip);
+  }
+}
+
+TEST(PlayersGlance, UptimeCountsAcrossMidnightAndMonthEnds) {
+  EXPECT_EQ(SecondsBetween({2024, 1, 31, 23, 59, 0}, {2024, 2, 1, 0, 1, 30}), 150);
+  EXPECT_EQ(SecondsBetween({2024, 2, 28, 12, 0, 0}, {2024, 3, 1, 12, 0, 0}), 2 * 86400);
+  EXPECT_EQ(SecondsBetween({2024, 1, 2, 0, 0, 0}, {2024, 1, 1, 0, 0, 0}), 0);  // clock set back
+}
+
+}  // namespace
+}  // namespace korvane

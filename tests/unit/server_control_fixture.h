@@ -29,7 +29,7 @@ class ServerControlFixture : public ::testing::Test {
     view.texts[ids::kStartStopButton] = "启动服务端";
     view.texts[ids::kGamePortBox] = "8211";
     view.texts[ids::kQueryPortBox] = "27015";
-    view.texts[ids::kMaxPlayersBox] = "88";
+    view.texts[ids::kMaxPlayersBox] = "32";
     view.texts[ids::kServerNameBox] = "X";
   }
 

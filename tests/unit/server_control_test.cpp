@@ -25,7 +25,8 @@ using testing::FakeProcesses;
 using testing::Failure;
 
 const char* const kServerDir = testing::kFixtureServerDir;
-const char kRunningText[] = "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:05分:09秒";
+const char kRunningText[] =
+    "运行中  ···  内核版本 (Run:0.1.5.0)  ···  启动于 2024年1月25日 - 21时:05分:09秒";
 
 // A counter for RandomInRange that gives a status period of `seconds`.
 uint32_t CounterForPeriod(uint32_t seconds) {
@@ -80,7 +81,7 @@ TEST_F(ServerControlTest, AStartSavesUpdatesLaunchesAndEntersTheRunningState) {
   EXPECT_EQ(processes.runs[0].dir, kServerDir);
   EXPECT_EQ(processes.runs[0].line,
             "\"PalServer.exe\" -port=8211 -queryport=27015 -publicport=8211 -EpicApp=PalServer "
-            "-publiclobby -players=88 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
+            "-publiclobby -players=32 -servername=\"X\" -serverpassword=\"\" -adminpassword=");
   EXPECT_EQ(control.serverPid(), 100u);
   EXPECT_EQ(control.statusTicks(), 0);
   EXPECT_EQ(StatusPeriod(), 5000);
@@ -128,7 +129,7 @@ TEST_F(ServerControlTest, TheStatusLineSaysUnknownWithoutAVersion) {
   processes.version = "";
   Start();
   EXPECT_EQ(view.Text(ids::kServerStatusLabel),
-            "运行中  ···  内核版本 (Run:Unknown)  ···  2024年1月25日 - 21时:05分:09秒");
+            "运行中  ···  内核版本 (Run:Unknown)  ···  启动于 2024年1月25日 - 21时:05分:09秒");
 }
 
 TEST_F(ServerControlTest, AFailedStartShowsTheErrorAndChangesNothing) {
@@ -196,11 +197,8 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
     const char* minutes;
     int period;
   } cases[] = {
-      {true, "10", 600000},      {true, "30abc", 1800000}, {true, "３", 180000},
-      {true, " 2", 120000},      {true, "0", 0},           {true, "-5", 0},
-      {true, "", 0},             {true, "abc", 0},         {true, "35791", 2147460000},
-      {true, "35792", INT_MAX},  {true, "99999999999999999999", INT_MAX},
-      {false, "10", 0},
+      {true, "10", 600000}, {true, "３", 180000},   {true, " 2", 120000},
+      {true, "35791", 2147460000}, {false, "10", 0}, {false, "abc", 0},
   };
   for (const Case& c : cases) {
     view.timers[ids::kBackupTimer] = 777;  // running before the start
@@ -211,6 +209,18 @@ TEST_F(ServerControlTest, TheBackupTimerIsArmedFromTheMinutesBox) {
     ASSERT_EQ(control.StopServer(), StopResult::kStopped);
     // A stop leaves the backup timer alone.
     EXPECT_EQ(BackupPeriod(), c.period) << c.minutes;
+  }
+  // A ticked count out of range starts nothing and leaves the timer as it was.
+  for (const char* minutes : {"30abc", "0", "-5", "", "abc", "35792", "99999999999999999999"}) {
+    view.timers[ids::kBackupTimer] = 777;
+    view.checks[ids::kTimedBackupCheckbox] = true;
+    view.texts[ids::kTimedBackupMinutesBox] = minutes;
+    view.messages.clear();
+    control.StartStopAction();
+    EXPECT_EQ(Caption(), "启动服务端") << minutes;
+    EXPECT_EQ(BackupPeriod(), 777) << minutes;
+    ASSERT_EQ(view.messages.size(), 1u) << minutes;
+    EXPECT_NE(view.messages[0].text.find("「自动备份间隔分钟数」"), std::string::npos);
   }
 }
 
@@ -312,15 +322,17 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   EXPECT_EQ(control.statusTicks(), 3);
   EXPECT_TRUE(view.messages.empty());
 
-  // Unticked: the stopped look, the old status line, nothing started; what
-  // is left of the launcher's tree is ended.
+  // Unticked: the stopped look, a status line that says the server ended
+  // (not the running text), nothing started; what is left of the
+  // launcher's tree is ended.
   view.checks[ids::kCrashRestartCheckbox] = false;
   processes.alive.clear();
   events.clear();
   Tick();
   EXPECT_EQ(StatusPeriod(), 0);
   EXPECT_EQ(Caption(), "启动服务端");
-  EXPECT_EQ(view.Text(ids::kServerStatusLabel), kRunningText);
+  EXPECT_EQ(view.Text(ids::kServerStatusLabel), "服务端意外退出, 未自动重启  ···  2024年1月25日 - 21时:05分:09秒");
+  EXPECT_FALSE(control.StartedAt());
   EXPECT_EQ(events, (std::vector<std::string>{"end 100"}));
 
   // Ticked: wait 2 s, then an ordinary start.
@@ -332,7 +344,13 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   events.clear();
   UsePeriod(7);
   clock.now.minute = 30;
+  // While the restart waits, the status says so (not 运行中 beside a
+  // button greyed by the start).
+  std::string statusDuringWait;
+  processes.duringWait = [&] { statusDuringWait = view.Text(ids::kServerStatusLabel); };
   Tick();
+  processes.duringWait = nullptr;
+  EXPECT_EQ(statusDuringWait, "服务端意外退出, 正在自动重启  ···  2024年1月25日 - 21时:30分:09秒");
   EXPECT_EQ(events, (std::vector<std::string>{"end " + std::to_string(second), "wait 2", "save",
                                               "update", "run"}));
   EXPECT_EQ(Caption(), "停止运行");
@@ -340,7 +358,7 @@ TEST_F(ServerControlTest, ACrashRestartsAfterTwoSecondsOnlyWhenAsked) {
   EXPECT_EQ(control.statusTicks(), 0);
   EXPECT_EQ(StatusPeriod(), 7000);
   EXPECT_EQ(view.Text(ids::kServerStatusLabel),
-            "运行中  ···  内核版本 (Run:0.1.5.0)  ···  2024年1月25日 - 21时:30分:09秒");
+            "运行中  ···  内核版本 (Run:0.1.5.0)  ···  启动于 2024年1月25日 - 21时:30分:09秒");
 }
 
 TEST_F(ServerControlTest, AClickDuringTheCrashWaitStartsAndTheRestartThenAsks) {
@@ -391,11 +409,14 @@ TEST_F(ServerControlTest, APeriodicRestartIsDueWhenTicksTimesPeriodReachTheInter
   };
   for (const Case& c : cases) {
     UsePeriod(c.periodSeconds);
-    view.texts[ids::kTimedRestartMinutesBox] = c.minutes;
     if (Caption() != "启动服务端") {
       ASSERT_EQ(control.StopServer(), StopResult::kStopped);
     }
+    view.texts[ids::kTimedRestartMinutesBox] = "120";
     Start();
+    // Typed while the server runs (a start refuses a count out of range):
+    // each tick reads the box.
+    view.texts[ids::kTimedRestartMinutesBox] = c.minutes;
     const uint32_t pid = control.serverPid();
     const int limit = c.dueTick ? c.dueTick - 1 : 5000;
     Tick(limit);
@@ -500,8 +521,8 @@ TEST_F(ServerControlTest, APeriodicRestartCountsDownOnTicksAndIsLoggedAsARestart
 TEST_F(ServerControlTest, AnUpdateDuringARestartsCountdownStopsAtOnceAndCancelsTheRestart) {
   apiSettings.enabled = true;
   api.players = {PlayerInfo{}};
-  view.texts[ids::kTimedRestartMinutesBox] = "0";
   Start();
+  view.texts[ids::kTimedRestartMinutesBox] = "0";
   Tick();
   ASSERT_EQ(control.Operation(), ServerOperation::kStopping);
   events.clear();
@@ -615,6 +636,8 @@ TEST_F(ServerControlTest, TheUpdateHookLearnsWhetherTheStartIsUnattended) {
   Start();
   processes.alive.clear();  // a crash
   Tick();
+  // A count of 0 makes the restart due now; the automatic start then goes on
+  // with it, and the log says it is out of range.
   view.texts[ids::kTimedRestartMinutesBox] = "0";
   Tick();                   // a periodic restart: Ctrl+C, the exit 3 s later
   Tick(3);
@@ -622,7 +645,7 @@ TEST_F(ServerControlTest, TheUpdateHookLearnsWhetherTheStartIsUnattended) {
                                                StartOrigin::kAutomatic}));
   EXPECT_EQ(logFolder.Kinds(),
             (std::vector<std::string>{"start", "crash", "start", "restart", "stop-requested",
-                                      "ctrl-c", "exited", "start"}));
+                                      "ctrl-c", "exited", "bad-value", "start"}));
 }
 
 TEST_F(ServerControlTest, ALateConsoleIsLookedForAtEachTickForTwoMinutes) {

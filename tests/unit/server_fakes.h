@@ -115,6 +115,12 @@ class FakeProcesses : public ProcessControl {
     return it->second;
   }
   std::map<uint32_t, std::string> imagePaths;
+  std::optional<LocalTime> StartTime(uint32_t pid) override {
+    auto it = startTimes.find(pid);
+    if (it == startTimes.end()) return std::nullopt;
+    return it->second;
+  }
+  std::map<uint32_t, LocalTime> startTimes;  // when each process was created
   std::set<uint32_t> running;  // processes not started here that AdoptProcess can open
   std::map<uint32_t, uint32_t> exitCodes;
 

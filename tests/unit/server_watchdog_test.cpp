@@ -67,6 +67,36 @@ TEST_F(ServerWatchdogTest, AServerTakenBackIsStoppedOnThePortItWasTakenBackWith)
   EXPECT_EQ(api.Names().back(), "shutdown");
 }
 
+// The status line tells when the server started, not when it was taken
+// back: the server's own process creation; the launcher's when the server's
+// cannot be read; the take-over's only when neither can.
+TEST_F(ServerWatchdogTest, AServerTakenBackShowsItsOwnStartTime) {
+  const LocalTime serverStart{2024, 1, 24, 7, 3, 1};
+  const LocalTime launcherStart{2024, 1, 24, 7, 3, 0};
+  struct Case {
+    const char* name;
+    std::map<uint32_t, LocalTime> times;
+    LocalTime shown;
+  } cases[] = {
+      {"the server's own", {{40, launcherStart}, {41, serverStart}}, serverStart},
+      {"the launcher's", {{40, launcherStart}}, launcherStart},
+      {"neither readable", {}, clock.now},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    processes.startTimes = c.times;
+    ASSERT_TRUE(control.AdoptLeftServer());
+    EXPECT_NE(view.Text(ids::kServerStatusLabel).find("启动于 " + FormatDisplayTime(c.shown)),
+              std::string::npos)
+        << view.Text(ids::kServerStatusLabel);
+    ASSERT_TRUE(control.StartedAt());
+    EXPECT_EQ(FormatDisplayTime(*control.StartedAt()), FormatDisplayTime(c.shown));
+    ASSERT_EQ(control.StopServer(), StopResult::kStopped);
+    processes.running = {7, 40, 41};
+    processes.alive.clear();
+  }
+}
+
 TEST_F(ServerWatchdogTest, WithoutItsLauncherTheServerItselfIsWatchedAndACrashRestarts) {
   processes.table.erase(processes.table.begin() + 1);  // the launcher has gone
   processes.running.erase(40);

@@ -38,7 +38,7 @@ class ToolSettingsTest : public ::testing::Test {
 
 TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrder) {
   const std::string title = LoadToolSettings(paths, view);
-  EXPECT_EQ(title, "Korvane (Ver " KORVANE_VERSION_TEXT ")  |  To: Vennport信息 www.vennport.com");
+  EXPECT_EQ(title, "Korvane (Ver " KORVANE_VERSION_TEXT ")");
   EXPECT_EQ(view.title, title);
   for (int id : {ids::kHideConsoleCheckbox, ids::kAutoUpdateCheckbox, ids::kCrashRestartCheckbox,
                  ids::kTimedRestartCheckbox, ids::kTimedBackupCheckbox, ids::kCommunityCheckbox}) {
@@ -51,11 +51,11 @@ TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrde
   EXPECT_EQ(view.Text(ids::kTimedBackupMinutesBox), "10");
   EXPECT_EQ(view.Text(ids::kGamePortBox), "8211");
   EXPECT_EQ(view.Text(ids::kQueryPortBox), "27015");
-  EXPECT_EQ(view.Text(ids::kMaxPlayersBox), "88");
+  EXPECT_EQ(view.Text(ids::kMaxPlayersBox), "32");
   EXPECT_EQ(view.Text(ids::kJoinPasswordBox), "");
   EXPECT_TRUE(std::regex_match(view.Text(ids::kAdminPasswordBox), std::regex("[a-z]{12}")));
   const std::string name = view.Text(ids::kServerNameBox);
-  const std::string prefix = "Vennport服务器 - www.vennport.com - ";
+  const std::string prefix = "Vennport服务器 - ";
   ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
   EXPECT_TRUE(std::regex_match(name.substr(prefix.size()), std::regex("[a-z]{8}")));
 
@@ -73,7 +73,7 @@ TEST_F(ToolSettingsTest, FirstRunShowsDefaultsAndTheFirstSaveWritesAllKeysInOrde
             "[服务器启动参数]\r\n"
             "Port_Game=8211\r\n"
             "Port_SteamList=27015\r\n"
-            "Max_Player=88\r\n"
+            "Max_Player=32\r\n"
             "Admin_Password=" + view.Text(ids::kAdminPasswordBox) + "\r\n"
             "Server_Name=" + name + "\r\n"
             "Open_community=1\r\n"
@@ -123,6 +123,63 @@ TEST_F(ToolSettingsTest, StoredValuesWinOverRandomDefaultsAndSurviveUnchecked) {
   EXPECT_EQ(saved.Get("主程序设置", "Window_Title", ""), "我的面板 [test]");
   EXPECT_EQ(saved.Get("服务器启动参数", "Port_Game", ""), "not a port");
   EXPECT_EQ(saved.Get("Mine", "keep", ""), "me");
+}
+
+// Earlier versions' defaults carried a web address (and a player limit the
+// game never took); a value that is exactly such a default is replaced at
+// load and in the file, anything a host typed stays.
+TEST_F(ToolSettingsTest, OldDefaultsAreReplacedAndChosenValuesKept) {
+  const std::string oldTitle = "Korvane (Ver 1.0.0.5)  |  To: Vennport信息 www.vennport.com";
+  struct Case {
+    const char* name;
+    Setting setting;
+    std::string stored;
+    std::string loaded;  // in the file after the load
+  } cases[] = {
+      {"old title", settings::kWindowTitle, oldTitle, ProgramTitle()},
+      {"old title of another version", settings::kWindowTitle,
+       "Korvane (Ver 0.9)  |  To: Vennport信息 www.vennport.com", ProgramTitle()},
+      {"title edited around the address", settings::kWindowTitle, oldTitle + " 我的",
+       oldTitle + " 我的"},
+      {"title of the host", settings::kWindowTitle, "我的服务器  |  www.vennport.com",
+       "我的服务器  |  www.vennport.com"},
+      {"old server name", settings::kServerName, "Vennport服务器 - www.vennport.com - abcdefgh",
+       "Vennport服务器 - abcdefgh"},
+      {"server name renamed by the host", settings::kServerName,
+       "Vennport服务器 - www.vennport.com - 好友服", "Vennport服务器 - www.vennport.com - 好友服"},
+      {"server name with more letters", settings::kServerName,
+       "Vennport服务器 - www.vennport.com - abcdefghi",
+       "Vennport服务器 - www.vennport.com - abcdefghi"},
+      {"old address service", settings::kMakerAddressService, "www.vennport.com", ""},
+      {"address service of the host", settings::kMakerAddressService, "ip.example.org",
+       "ip.example.org"},
+      {"old player limit", settings::kMaxPlayers, "88", "32"},
+      {"player limit of the host", settings::kMaxPlayers, "12", "12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(std::string("[") + c.setting.section + "]\n" + c.setting.key + "=" + c.stored +
+              "\n[Mine]\nkeep=me\n");
+    testing::FakeMainView loaded;
+    const std::string title = LoadToolSettings(paths, loaded);
+    const IniDocument file = IniDocument::Load(ToolSettingsPath(paths));
+    EXPECT_EQ(file.Get(c.setting.section, c.setting.key, "<none>"), c.loaded);
+    EXPECT_EQ(file.Get("Mine", "keep", ""), "me");
+    if (std::string(c.setting.key) == settings::kWindowTitle.key) {
+      EXPECT_EQ(title, c.loaded);
+    }
+    if (std::string(c.setting.key) == settings::kServerName.key) {
+      EXPECT_EQ(loaded.Text(ids::kServerNameBox), c.loaded);
+    }
+    if (std::string(c.setting.key) == settings::kMaxPlayers.key) {
+      EXPECT_EQ(loaded.Text(ids::kMaxPlayersBox), c.loaded);
+    }
+  }
+  // Nothing old: the file is not written at load.
+  WriteFile("[服务器启动参数]\nMax_Player=12\n");
+  const std::string before = FileText();
+  LoadToolSettings(paths, view);
+  EXPECT_EQ(FileText(), before);
 }
 
 TEST_F(ToolSettingsTest, BracketsInTheServerNameBecomeLenticularOnSave) {

@@ -27,7 +27,7 @@ std::vector<std::string> FirstThirteenLines() {
       "color 3f",
       "",
       kRule,
-      "@echo.                  [ Vennport\xd0\xc5\xcf\xa2 - www.vennport.com ]"
+      "@echo.                  [ Korvane \xd3\xce\xcf\xb7\xb7\xfe\xce\xf1\xb6\xcb\xb8\xfc\xd0\xc2 ]"
       "                                ",
       "@echo.           \xd7\xbc\xb1\xb8\xcf\xc2\xd4\xd8\xb8\xfc\xd0\xc2 \xa1\xb6 \xbb\xc3\xca\xde"
       "\xc5\xc1\xc2\xb3_Palworld \xa1\xb7  \xd3\xce\xcf\xb7\xb7\xfe\xce\xf1\xb6\xcb",
@@ -124,11 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"Manual", &ManualUpdateScript, &ManualLines, true}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
-TEST(UpdateScriptBytes, LineSevenCarriesTheMakersAddressWithItsBlanks) {
+TEST(UpdateScriptBytes, LineSevenNamesTheProgramWithItsBlanksAndNoWebAddress) {
   const std::string line7 = SplitCrLf(AutoUpdateScript())[6];
   EXPECT_EQ(line7.substr(0, 24), "@echo." + std::string(18, ' '));
   EXPECT_EQ(line7.size() - line7.rfind(" ]") - 2, 32u);
-  EXPECT_NE(line7.find("www.vennport.com"), std::string::npos);
+  EXPECT_NE(line7.find("Korvane"), std::string::npos);
+  for (const std::string& script : {AutoUpdateScript(), ManualUpdateScript()}) {
+    EXPECT_EQ(script.find("www."), std::string::npos);
+    EXPECT_EQ(script.find("http"), std::string::npos);
+  }
   EXPECT_EQ(SplitCrLf(ManualUpdateScript())[6], line7);
 }
 
