@@ -231,6 +231,9 @@ ServerHooks App::MakeServerHooks() {
     return !settingsUnreadable_ && !update_.Updating() &&
            connectionChecks_.PortsFreeForStart(origin);
   };
+  hooks.writeWorldSettings = [this](StartOrigin origin) {
+    return worldSettings_.WriteLaunchValues(origin);
+  };
   hooks.statusNote = [this] {
     const std::string update = update_.StatusNote();
     const std::string mods = safeStart_.StatusNote();

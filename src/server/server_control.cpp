@@ -123,6 +123,10 @@ void ServerControl::StartServer(StartOrigin origin) {
   } else if (hooks_.autoUpdate) {
     hooks_.autoUpdate();
   }
+  if (hooks_.writeWorldSettings && !hooks_.writeWorldSettings(origin)) {
+    SetOperation(ServerOperation::kNone);
+    return;
+  }
   std::string line = command.line;
   if (hooks_.beforeLaunch && !hooks_.beforeLaunch(origin, &line)) {
     SetOperation(ServerOperation::kNone);

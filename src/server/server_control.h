@@ -112,6 +112,11 @@ struct ServerHooks {
   // Asked first by every start, a user's or an automatic one: false refuses
   // it (the hook has told the user or the log why). Empty: always allowed.
   std::function<bool(StartOrigin)> mayStart;
+  // Writes the main window's server name, passwords and player limit into
+  // the world-settings file, after the update (which may have just installed
+  // the server) and before the launch: false refuses the start (the hook
+  // told the user or the log why). Empty: nothing is written.
+  std::function<bool(StartOrigin)> writeWorldSettings;
   // The start without mods. Asked after the update, just before the launch,
   // with the launch line to add to: false refuses the start (the hook told
   // the user or the log why). Told when a run ends (stopped, crashed, or its

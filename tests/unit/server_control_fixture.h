@@ -47,6 +47,8 @@ class ServerControlFixture : public ::testing::Test {
   std::function<void(StartOrigin)> onSaveSettings;
   std::function<void(ServerOperation)> onOperation;
   std::function<bool(StartOrigin)> mayStart;  // empty: every start allowed
+  // The main window's values into the world-settings file; empty: nothing.
+  std::function<bool(StartOrigin)> writeWorldSettings;
   // The start without mods' hooks; empty: none.
   std::function<bool(StartOrigin, std::string*)> beforeLaunch;
   std::function<void()> runEnded;
@@ -88,6 +90,9 @@ class ServerControlFixture : public ::testing::Test {
     hooks.crashLoopChanged = [this](bool stopped) { crashLoopChanges.push_back(stopped); };
     hooks.serverWanted = [this](bool wanted) { wantedChanges.push_back(wanted); };
     hooks.mayStart = [this](StartOrigin origin) { return !mayStart || mayStart(origin); };
+    hooks.writeWorldSettings = [this](StartOrigin origin) {
+      return !writeWorldSettings || writeWorldSettings(origin);
+    };
     hooks.beforeLaunch = [this](StartOrigin origin, std::string* line) {
       return !beforeLaunch || beforeLaunch(origin, line);
     };

@@ -124,6 +124,32 @@ TEST_F(ServerControlTest, ARefusedStartRunsNothing) {
   EXPECT_EQ(asked, (std::vector<StartOrigin>{StartOrigin::kUser, StartOrigin::kAutomatic}));
 }
 
+// The world-settings file gets the main window's values after the update
+// (which may have installed the server) and before the launch; a file that
+// cannot take them stops the start with the window as it was.
+TEST_F(ServerControlTest, TheWorldSettingsAreWrittenAfterTheUpdateAndCanStopTheStart) {
+  bool refuse = false;
+  writeWorldSettings = [&](StartOrigin) {
+    events.push_back("world-settings");
+    return !refuse;
+  };
+  Start();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "update", "world-settings", "run"}));
+
+  view.answers.push_back(kIdYes);
+  control.StartStopAction();
+  ASSERT_FALSE(control.Running());
+  events.clear();
+  operations.clear();
+  refuse = true;
+  control.StartStopAction();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "update", "world-settings"}));
+  EXPECT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_FALSE(control.OperationInProgress());
+  EXPECT_EQ(operations.back(), ServerOperation::kNone);
+}
+
 TEST_F(ServerControlTest, TheStatusLineSaysUnknownWithoutAVersion) {
   processes.version = "";
   Start();
