@@ -122,6 +122,8 @@ void App::AfterFirstPaint() {
   safeStart_.BeforeTakeBack();
   server_.AdoptLeftServer();
   safeStart_.AfterTakeBack(server_.Running());
+  // A folder with only the program: the status line says what to do first.
+  if (!server_.Running()) update_.ShowIfNotInstalled();
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
   (void)backups_.store().RemoveLeftovers();
@@ -231,6 +233,7 @@ ServerHooks App::MakeServerHooks() {
     return !settingsUnreadable_ && !update_.Updating() &&
            connectionChecks_.PortsFreeForStart(origin);
   };
+  hooks.installIfMissing = [this](StartOrigin origin) { return update_.InstallIfMissing(origin); };
   hooks.writeWorldSettings = [this](StartOrigin origin) {
     return worldSettings_.WriteLaunchValues(origin);
   };

@@ -174,6 +174,7 @@ TEST(WorldSettingsEditor, EditsAreSavedAsExpectedBytesAndTheEditorCloses) {
   SelectRow(editor, kRowExpRate);
   SelectRow(editor, kRowServerDescription);
   EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "\"\"");
+  ClearValueBox(editor);
   Type(editor, ids::kSettingValueBox, "친구, 欢迎");
 
   // Coming back shows the stored values.
@@ -258,8 +259,10 @@ TEST(WorldSettingsEditor, ACurrentGameFileKeepsItsOtherSettings) {
   Answer(*box, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
   const std::string saved = run.Read(kSettingsFile);
+  // The join password the main window sets (none) joins the file's keys.
   const std::string tail =
-      ",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),AdminPassword=\"pw\",DenyTechnologyList=)";
+      ",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),AdminPassword=\"pw\",DenyTechnologyList=,"
+      "ServerPassword=\"\")";
   ASSERT_GT(saved.size(), tail.size());
   EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail);
   for (const char* element : {",ExpRate=2.000000,", ",bIsPvP=True,", ",LogFormatType=Json,",
