@@ -88,6 +88,10 @@ TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
   RunDir run;
   PlaceSteamCmd(run);
   Panel panel(run);
+  // The status line once the window has shown (nothing installed yet).
+  ASSERT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerStatusLabel).find("服务端未安装") == 0;
+  }));
   const std::string status = panel.Text(ids::kServerStatusLabel);
   panel.PressLabel(ids::kUpdateServerLabel);
   auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
