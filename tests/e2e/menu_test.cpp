@@ -31,14 +31,14 @@ TEST(Menu, ItemsOpenWhatTheirControlsOpen) {
       << ShellLogOf(run);
 
   // 启动/停止 is the start button: it saves the settings, then starts; with
-  // no server installed (and no update first) it says the start failed.
+  // no server installed it offers the install (declined here).
   panel.Click(ids::kAutoUpdateCheckbox);
   ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
   ChooseMenuItem(panel.main(), ids::kMenuStartStop);
-  auto error = WaitForMessageBox(panel.pid(), 10000, " Error");
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->text.find("启动服务端错误"), std::string::npos) << error->text;
-  Answer(*error, IDOK);
+  auto offer = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(offer);
+  EXPECT_NE(offer->text.find("游戏服务端尚未安装"), std::string::npos) << offer->text;
+  Answer(*offer, IDNO);
   EXPECT_TRUE(run.Exists("PaLWorld_Data\\PaLWorld_Tools.ini"));
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
 
