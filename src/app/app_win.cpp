@@ -86,7 +86,9 @@ App::App(const AppContext& context)
                                  }}),
       autostart_(context_, services_, OwnExecutablePath()),
       connectionChecks_(context_, services_, [this] { return server_.Running(); },
-                        [this] { return server_.ServerPid(); }) {
+                        [this] { return server_.ServerPid(); }),
+      setupGuide_(context_, [this](Command command) { Run(command); },
+                  [this] { return connectionChecks_.LastRows(); }) {
   update_.SetBuildCheck([this] { return schedule_.CheckBuildBeforeStart(); });
   update_.SetSteamBuild([this] { return schedule_.KnownSteamBuild(); });
   // Settings that are there but cannot be read are not taken for "none":
@@ -130,6 +132,8 @@ void App::AfterFirstPaint() {
   // Auto_Start_Server, or a server that the last panel or the PC ended
   // under: started now, and never beside one just taken back.
   autostart_.StartServerIfDue(server_.Running(), [this] { server_.StartAutomatic(); });
+  // A folder the host starts from: the first-run guide, once.
+  setupGuide_.OpenAtFirstStart();
 }
 
 bool App::StopFor(StopReason reason) {
@@ -321,6 +325,7 @@ void App::Run(Command command) {
     case Command::kToggleAutoStartServer: autostart_.ToggleAutoStartServer(); break;
     case Command::kOpenConnectionChecks: connectionChecks_.OpenWindow(); break;
     case Command::kStartWithoutMods: StartWithoutMods(); break;
+    case Command::kOpenSetupGuide: setupGuide_.OpenWindow(); break;
   }
 }
 

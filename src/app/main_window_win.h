@@ -34,6 +34,7 @@ enum class Command : int {
   kToggleAutoStartServer = ids::kMenuAutoStartServer,
   kOpenConnectionChecks = ids::kMenuConnectionChecks,
   kStartWithoutMods = ids::kMenuStartWithoutMods,
+  kOpenSetupGuide = ids::kMenuSetupGuide,
 };
 
 class MainWindowEvents {

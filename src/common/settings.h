@@ -67,6 +67,8 @@ constexpr Setting kPublicAddressService{kSectionProgram, "IP_Service_Public"};
 constexpr Setting kMinimizeToTray{kSectionProgram, "Minimize_To_Tray"};
 // Seconds between two looks at the players for joins and leaves (default 30).
 constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
+// "1" once the first-run guide (开服向导) has opened by itself.
+constexpr Setting kSetupGuideShown{kSectionProgram, "Setup_Guide_Shown"};
 
 // [玩家管理]: the whitelist ("1"/"0", default off) and the message a
 // player who is not on it is kicked with.

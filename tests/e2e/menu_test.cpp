@@ -215,6 +215,8 @@ TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
       {'O', 'K', "计划任务", L"KorvaneSchedule"},
       // 服务端 (S) → 模组管理 (M).
       {'S', 'M', "模组管理", L"KorvaneMods"},
+      // 帮助 (H) → 开服向导 (W).
+      {'H', 'W', "开服向导", L"KorvaneSetupGuide"},
   };
   for (const WindowCase& c : windowCases) {
     ASSERT_TRUE(ChooseByKeys(panel, c.menu, c.item)) << c.title;
