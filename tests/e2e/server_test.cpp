@@ -513,7 +513,7 @@ TEST(ServerControl, ASettingsFileHeldByAnotherProgramIsReportedNotLostSilently) 
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   panel.SetText(ids::kMaxPlayersBox, "55");
-  panel.Click(ids::kStartStopButton);  // no server installed: the start fails after the save
+  panel.Click(ids::kStartStopButton);  // no server installed: the install is offered after the save
   auto box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Error");
@@ -522,8 +522,8 @@ TEST(ServerControl, ASettingsFileHeldByAnotherProgramIsReportedNotLostSilently) 
   Answer(*box, IDOK);
   box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->text, kStartError);
-  Answer(*box, IDOK);
+  EXPECT_EQ(box->caption, " Quiz");
+  Answer(*box, IDNO);
   ASSERT_TRUE(panel.Close());
   CloseHandle(held);
   EXPECT_EQ(ReadText(ini), before);
