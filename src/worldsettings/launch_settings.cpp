@@ -47,6 +47,21 @@ LaunchFileText WithLaunchValues(const std::string& fileText, const LaunchValues&
   }
   std::vector<OptionSpan> spans;
   size_t listEnd = 0;
+  if (LowerAscii(fileText).find("optionsettings") == std::string::npos) {
+    // No list at all (a file of other sections, or notes): the game finds
+    // none of the four there, so the section with them goes at the end and
+    // every byte before it stays.
+    LaunchFileText out;
+    out.text = fileText;
+    if (!out.text.empty() && out.text.back() != '\n') out.text += "\r\n";
+    out.text += std::string(kWorldSettingsHeader) + "\r\nOptionSettings=(";
+    for (const LaunchKey& k : kLaunchKeys) {
+      if (&k != kLaunchKeys) out.text += ",";
+      out.text += std::string(k.key) + "=" + LaunchFileValue(values, k.key);
+    }
+    out.text += ")\r\n";
+    return out;
+  }
   if (!ReadOptionSpans(fileText, &spans, &listEnd)) {
     return Failed<LaunchFileText>(
         ErrorCode::kCannotRead,

@@ -44,9 +44,10 @@ std::string LaunchFileValue(const LaunchValues& values, const std::string& key);
 // The file's text with the four keys set to the main window's values: the
 // value of every element of such a key is replaced (a key written twice
 // keeps no stale copy), a missing key is added at the end of the list, and
-// every other byte stays as it was. Not ok (text untouched) when the list
-// cannot be read exactly, or when a value cannot stand in the one-line list
-// (`detail` names the box).
+// every other byte stays as it was; a file without any OptionSettings
+// list gets the section with the four at its end. Not ok (text untouched)
+// when a list is there but cannot be read exactly, or when a value cannot
+// stand in the one-line list (`detail` names the box).
 struct LaunchFileText : Status {
   std::string text;
 };

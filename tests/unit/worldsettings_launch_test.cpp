@@ -39,6 +39,9 @@ TEST(LaunchSettingsText, OnlyTheFourValuesChange) {
        "OptionSettings=(" + kWritten + ")"},
       {"a list ending in a comma takes them without a second one",
        "OptionSettings=(ExpRate=1.0,)", "OptionSettings=(ExpRate=1.0," + kWritten + ")"},
+      {"a file without a list gets the section at its end",
+       "[/Script] notes", "[/Script] notes\r\n[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(" +
+                              kWritten + ")\r\n"},
       {"a key written twice keeps no stale copy",
        "OptionSettings=(ServerPlayerMaxNum=4,ServerName=\"a\",AdminPassword=\"a\","
        "ServerPassword=\"a\",ServerPlayerMaxNum=8)",
@@ -69,8 +72,8 @@ TEST(LaunchSettingsText, RefusesWhatItCannotWriteWithoutTouchingTheText) {
     const char* detailHolds;
   };
   const Case cases[] = {
-      {"no list", "[/Script/Pal.PalGameWorldSettings]\r\n", kValues, ErrorCode::kCannotRead,
-       "OptionSettings"},
+      {"a list that never closes", "[/Script/Pal.PalGameWorldSettings]\r\nOptionSettings=(A=1",
+       kValues, ErrorCode::kCannotRead, "OptionSettings"},
       {"quotes that never pair up", "OptionSettings=(ServerName=\"a)", kValues,
        ErrorCode::kCannotRead, "OptionSettings"},
       {"a line break in the name", "OptionSettings=()", {"a\nb", "", "", "4"},
