@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Which picture of the guide each test leaves (name of the screenshot).
 shots=(main-window world-settings-editor backup-manager update-steamcmd-download about
-       players-roster mods-window connection-checks join-address)
-filter='Foundation.FirstRun*:WorldSettingsEditor.FirstUse*:Backups.ManagerListsNewestFirst*:Update.FirstStartWithOnlyTheProgram*:Menu.About*:Roster.ScriptedSession*:ModsWindow.ListsEachKind*:ConnectionChecksE2E.AProgramHolding*:JoinAddressE2E.CopiesTheFirstUsefulAnswer*'
+       players-roster mods-window connection-checks join-address setup-guide)
+filter='Foundation.FirstRun*:WorldSettingsEditor.FirstUse*:Backups.ManagerListsNewestFirst*:Update.FirstStartWithOnlyTheProgram*:Menu.About*:Roster.ScriptedSession*:ModsWindow.ListsEachKind*:ConnectionChecksE2E.AProgramHolding*:JoinAddressE2E.CopiesTheFirstUsefulAnswer*:SetupGuide.OpensAtTheFirstStart*'
 
 work=$(mktemp -d /tmp/korvane-shots.XXXXXX)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -108,7 +108,9 @@ App::App(const AppContext& context)
                                  }}),
       autostart_(context_, services_, OwnExecutablePath()),
       connectionChecks_(context_, services_, [this] { return server_.Running(); },
-                        [this] { return server_.ServerPid(); }) {
+                        [this] { return server_.ServerPid(); }),
+      setupGuide_(context_, [this](Command command) { Run(command); },
+                  [this] { return connectionChecks_.LastRows(); }) {
   // Every request goes with what the running server started with.
   api_.SetRunningTarget([this] { return server_.ApiTarget(); });
   mods_.SetInstallGate([this] { return gate_.Allows(ServerWork::kModInstall, true); });
@@ -168,6 +170,8 @@ void App::AfterFirstPaint() {
   safeStart_.BeforeTakeBack();
   if (gate_.Allows(ServerWork::kStart, false)) server_.AdoptLeftServer();
   safeStart_.AfterTakeBack(server_.Running());
+  // A folder with only the program: the status line says what to do first.
+  if (!server_.Running()) update_.ShowIfNotInstalled();
   // What a crash in the middle of a copy or a restore left behind (each
   // removal reaches the activity log through the backups feature).
   (void)backups_.store().RemoveLeftovers();
@@ -175,6 +179,8 @@ void App::AfterFirstPaint() {
   // Auto_Start_Server, or a server that the last panel or the PC ended
   // under: started now, and never beside one just taken back.
   autostart_.StartServerIfDue(server_.Running(), [this] { server_.StartAutomatic(); });
+  // A folder the host starts from: the first-run guide, once.
+  setupGuide_.OpenAtFirstStart();
 }
 
 bool App::StopFor(StopReason reason) {
@@ -281,6 +287,10 @@ ServerHooks App::MakeServerHooks() {
            !settingsUnreadable_ && connectionChecks_.PortsFreeForStart(origin);
   };
   hooks.otherPorts = [this] { return OtherServerPorts(); };
+  hooks.installIfMissing = [this](StartOrigin origin) { return update_.InstallIfMissing(origin); };
+  hooks.writeWorldSettings = [this](StartOrigin origin) {
+    return worldSettings_.WriteLaunchValues(origin);
+  };
   hooks.statusNote = [this] {
     const std::string update = update_.StatusNote();
     const std::string mods = safeStart_.StatusNote();
@@ -355,6 +365,7 @@ void App::Run(Command command) {
     case Command::kStartWithoutMods: StartWithoutMods(); break;
     case Command::kCrashRemedy: TakeCrashRemedy(); break;
     case Command::kToggleCloseToTray: tray_.ToggleCloseToTray(); break;
+    case Command::kOpenSetupGuide: setupGuide_.OpenWindow(); break;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "app/schedule_feature_win.h"
 #include "app/server_api_access_win.h"
 #include "app/server_feature_win.h"
+#include "app/setup_guide_feature_win.h"
 #include "app/tray_feature_win.h"
 #include "app/update_feature_win.h"
 #include "app/worldsettings_feature_win.h"
@@ -114,6 +115,7 @@ class App : public MainWindowEvents {
   HangWatchFeature hangWatch_;
   AutostartFeature autostart_;
   ConnectionChecksFeature connectionChecks_;
+  SetupGuideFeature setupGuide_;
 };
 
 }  // namespace korvane

@@ -178,6 +178,7 @@ bool ConnectionChecksFeature::PortsFreeForStart(StartOrigin origin) {
 }
 
 void ConnectionChecksFeature::GatherFacts() {
+  gathered_ = true;
   CheckFacts facts;
   ReadWindowFacts(context_.view, &facts);
   std::vector<UdpBinding> bindings;

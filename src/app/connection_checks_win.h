@@ -48,6 +48,11 @@ class ConnectionChecksFeature {
   ~ConnectionChecksFeature();
 
   void OpenWindow();
+  // The rows of the last check (empty before the first one), for the
+  // first-run guide.
+  std::vector<CheckRow> LastRows() const {
+    return gathered_ ? BuildCheckRows(facts_) : std::vector<CheckRow>();
+  }
   // Before a start: false (after telling the user, or the log when nobody
   // waits) when another program holds the game or the query port.
   bool PortsFreeForStart(StartOrigin origin);
@@ -77,6 +82,7 @@ class ConnectionChecksFeature {
   std::unique_ptr<ApiWorker> worker_;
   std::unique_ptr<ConnectionChecksWindow> window_;
   CheckFacts facts_;
+  bool gathered_ = false;
   std::string fileAdminPassword_;
   std::future<std::string> addressLookup_;
   int apiRound_ = 0;  // which check the API answer belongs to

@@ -1,4 +1,4 @@
-// 帮助: the user guide beside the program and the about box.
+// 帮助: the user guide (an HTML page in the default browser) and the about box.
 #pragma once
 
 #include <string>
@@ -7,15 +7,13 @@
 
 namespace korvane {
 
-// The guide's file name, beside Korvane.exe in the release zip.
-constexpr char kGuideFile[] = "使用说明.md";
 constexpr char kAboutCaption[] = "关于 Korvane";
 constexpr char kLicenceLine[] = "许可: MIT License (免费使用、复制与修改)";
 
-// The guide is missing beside the program (the project has no public page
-// to send the user to instead).
+// The guide could not be written out of the program (the project has no
+// public page to send the user to instead).
 constexpr char kGuideMissingCaption[] = " Error";
-std::string GuideMissingText(const std::string& guidePath);
+std::string GuideMissingText(const std::string& file);
 
 // The about box's text: name and version and the licence line. The project
 // has no public address yet, so none is shown.
@@ -25,7 +23,9 @@ class HelpFeature {
  public:
   explicit HelpFeature(const AppContext& context) : context_(context) {}
 
-  // Opens 使用说明.md beside the program, or says where it was looked for.
+  // Opens 使用说明.html in the default browser: the page beside the program
+  // (the release zip), else the one the program carries, written out into
+  // the data folder with its pictures.
   void ShowGuide();
   void ShowAbout();
   // The guide, for its section on letting friends join (让好友加入).

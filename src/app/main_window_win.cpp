@@ -161,6 +161,7 @@ constexpr ui::MenuSpec kMenu[] = {
     {ui::MenuLevel::kItem, L"打开程序后自动启动服务端(&A)", ids::kMenuAutoStartServer},
     {ui::MenuLevel::kMenu, L"帮助(&H)"},
     {ui::MenuLevel::kItem, L"使用说明(&G)", ids::kMenuGuide},
+    {ui::MenuLevel::kItem, L"开服向导(&W)", ids::kMenuSetupGuide},
     {ui::MenuLevel::kItem, L"关于 Korvane(&A)", ids::kMenuAbout},
     {ui::MenuLevel::kItem, L"运行日志(&L)", ids::kMenuActivityLog},
     {ui::MenuLevel::kItem, L"联机诊断(&N)", ids::kMenuConnectionChecks},

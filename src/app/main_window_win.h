@@ -37,6 +37,7 @@ enum class Command : int {
   // The status line pressed: the one-click remedy of the last crash's cause.
   kCrashRemedy = 4904,
   kToggleCloseToTray = ids::kMenuCloseToTray,
+  kOpenSetupGuide = ids::kMenuSetupGuide,
 };
 
 class MainWindowEvents {

@@ -1,6 +1,7 @@
 #include "app/update_feature_win.h"
 
 #include "app/steamcmd_progress_win.h"
+#include "common/control_ids.h"
 #include "common/tool_settings.h"
 
 namespace korvane {
@@ -24,6 +25,23 @@ void UpdateFeature::AutoUpdateBeforeStart(StartOrigin origin) {
   }
   updateAtNextStart_ = false;
   updater_.RunAutoUpdate(attended);
+}
+
+InstallState UpdateFeature::InstallIfMissing(StartOrigin origin) {
+  using Step = ServerUpdater::InstallStep;
+  switch (updater_.CheckInstall(origin == StartOrigin::kUser ? ServerUpdater::Attended::kUser
+                                                            : ServerUpdater::Attended::kUnattended)) {
+    case Step::kInstalled: return InstallState::kInstalled;
+    case Step::kInstall: return InstallState::kInstall;
+    case Step::kNotInstalled: break;
+  }
+  return InstallState::kNotInstalled;
+}
+
+void UpdateFeature::ShowIfNotInstalled() {
+  if (!ServerInstalled(context_.paths.serverDir)) {
+    context_.view.SetText(ids::kServerStatusLabel, kNotInstalledStatus);
+  }
 }
 
 // Steamcmd.exe in the data directory, downloaded from Valve's manifest

@@ -26,6 +26,11 @@ class UpdateFeature {
   // build was found while the server ran).
   void UpdateAtNextStart() { updateAtNextStart_ = true; }
   void ManualUpdate(const std::string& warning = std::string()) { updater_.ManualUpdate(warning); }
+  // Before a start (and after its update): a person is offered the install
+  // of a server that is not there; an automatic start of one is not made.
+  InstallState InstallIfMissing(StartOrigin origin);
+  // The status line says so while the server is not installed.
+  void ShowIfNotInstalled();
   // Steam's build for the check after each update; the note it leaves.
   void SetSteamBuild(ServerUpdater::SteamBuildFn steamBuild) {
     updater_.SetSteamBuild(std::move(steamBuild));

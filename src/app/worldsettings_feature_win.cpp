@@ -1,6 +1,7 @@
 #include "app/worldsettings_feature_win.h"
 
 #include "app/server_api_access_win.h"
+#include "common/control_ids.h"
 #include "worldsettings/world_settings_file.h"
 
 namespace korvane {
@@ -19,6 +20,7 @@ void WorldSettingsFeature::OpenEditor() {
 WorldSettingsHooks WorldSettingsFeature::MakeHooks() {
   WorldSettingsHooks hooks;
   hooks.dataDir = context_.paths.dataDir;
+  hooks.launchValues = [this] { return MainWindowValues(); };
   hooks.runningSettings = [this](std::vector<RunningSetting>* out) {
     return ReadRunningSettings(out);
   };
@@ -33,6 +35,27 @@ bool WorldSettingsFeature::ReadRunningSettings(std::vector<RunningSetting>* out)
   std::unique_ptr<ApiSession> session = services_.api.OpenSession();
   if (!session || !session->usable()) return false;
   return session->Call("settings", [out](ServerApi& api) { return api.Settings(*out); }).ok();
+}
+
+LaunchValues WorldSettingsFeature::MainWindowValues() const {
+  const MainView& view = context_.view;
+  return {view.Text(ids::kServerNameBox), view.Text(ids::kAdminPasswordBox),
+          view.Text(ids::kJoinPasswordBox), view.Text(ids::kMaxPlayersBox)};
+}
+
+bool WorldSettingsFeature::WriteLaunchValues(StartOrigin origin) {
+  const Status written = korvane::WriteLaunchValues(context_.paths.serverDir, MainWindowValues());
+  if (written) return true;
+  const std::string text = " 无法把主界面的服务器名字、密码和最大游戏人数写入 PalWorldSettings.ini: " +
+                           written.detail + " ";
+  if (origin == StartOrigin::kAutomatic) {
+    services_.log.Write(log_kind::kSettingsSaveFailed, text + "(自动启动照常进行)");
+    return true;
+  }
+  services_.log.Write(log_kind::kStartFailed, text);
+  context_.view.ShowMessage(text + "\n 请在 配置开服设置 中检查该文件后再启动 ", kStartErrorCaption,
+                            kMbIconError);
+  return false;
 }
 
 void WorldSettingsFeature::ShowFile() {

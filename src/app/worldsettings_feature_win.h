@@ -6,6 +6,8 @@
 
 #include "app/context_win.h"
 #include "app/server_seam_win.h"
+#include "server/server_control.h"
+#include "worldsettings/launch_settings.h"
 #include "worldsettings/editor_window_win.h"
 
 namespace korvane {
@@ -20,11 +22,17 @@ class WorldSettingsFeature {
   void OpenEditor();
   // Explorer with PalWorldSettings.ini selected.
   void ShowFile();
+  // Before a start: the main window's server name, passwords and player
+  // limit into the file. A person's start is refused (with a box) when the
+  // file cannot take them; an automatic one logs that and goes on, since a
+  // restart must not leave the server down over it.
+  bool WriteLaunchValues(StartOrigin origin);
 
  private:
   WorldSettingsHooks MakeHooks();
   bool ServerRunning() const { return server_.Running(); }
   bool ReadRunningSettings(std::vector<RunningSetting>* out);
+  LaunchValues MainWindowValues() const;
 
   const AppContext& context_;
   const AppServices& services_;

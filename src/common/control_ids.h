@@ -236,4 +236,16 @@ constexpr int kJoinLanCopyButton = 5885;
 constexpr int kJoinStatusLine = 5886;   // what went on the clipboard
 constexpr int kJoinCloseButton = 5887;
 
+// 开服向导 (帮助 → 开服向导): 5960..5999. Per step (setupguide/setup_steps.h,
+// kStepCount steps) a title, a state, a text, a button and a skip checkbox.
+constexpr int kMenuSetupGuide = 4320;
+constexpr int kSetupIntroLabel = 5960;
+constexpr int kSetupTitleLabels = 5961;    // 5961..5965
+constexpr int kSetupStateLabels = 5966;    // 5966..5970: 已完成 / 未完成 / 已跳过
+constexpr int kSetupTextLabels = 5971;     // 5971..5975
+constexpr int kSetupActionButtons = 5976;  // 5976..5980
+constexpr int kSetupSkipCheckboxes = 5981; // 5981..5985
+constexpr int kSetupRecheckButton = 5990;
+constexpr int kSetupCloseButton = 5991;
+
 }  // namespace korvane::ids

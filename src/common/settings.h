@@ -75,6 +75,8 @@ constexpr Setting kCloseToTray{kSectionProgram, "Close_To_Tray"};
 constexpr Setting kCloseNoticeOff{kSectionProgram, "Close_Running_Notice_Off"};
 // Seconds between two looks at the players for joins and leaves (default 30).
 constexpr Setting kPlayersPollSeconds{kSectionProgram, "Players_Poll_Seconds"};
+// "1" once the first-run guide (开服向导) has opened by itself.
+constexpr Setting kSetupGuideShown{kSectionProgram, "Setup_Guide_Shown"};
 
 // [玩家管理]: the whitelist ("1"/"0", default off) and the message a
 // player who is not on it is kicked with.

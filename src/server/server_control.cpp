@@ -153,10 +153,27 @@ void ServerControl::StartServer(StartOrigin origin) {
     return;
   }
   SetOperation(ServerOperation::kStarting);
+  const InstallState install =
+      hooks_.installIfMissing ? hooks_.installIfMissing(origin) : InstallState::kInstalled;
+  if (install == InstallState::kNotInstalled) {
+    SetOperation(ServerOperation::kNone);
+    return;
+  }
   if (hooks_.updateBeforeStart) {
     hooks_.updateBeforeStart(origin);
   } else if (hooks_.autoUpdate) {
     hooks_.autoUpdate();
+  }
+  // An install that brought no server ends the start there, with the one
+  // word of the install, not a second one of the launch.
+  if (install == InstallState::kInstall &&
+      hooks_.installIfMissing(origin) != InstallState::kInstalled) {
+    SetOperation(ServerOperation::kNone);
+    return;
+  }
+  if (hooks_.writeWorldSettings && !hooks_.writeWorldSettings(origin)) {
+    SetOperation(ServerOperation::kNone);
+    return;
   }
   std::string line = command.line;
   if (hooks_.beforeLaunch && !hooks_.beforeLaunch(origin, &line)) {

@@ -80,6 +80,9 @@ int ParseStopExitWaitSeconds(const std::string& text);
 // How long after a start the console is looked for at each status tick.
 constexpr int64_t kConsoleSearchMs = 120000;
 
+// Whether the server is there to start; see ServerHooks::installIfMissing.
+enum class InstallState { kInstalled, kInstall, kNotInstalled };
+
 // What the server control needs of the rest of the panel.
 struct ServerHooks {
   // The tool settings, before each start or stop question; the origin says
@@ -117,6 +120,16 @@ struct ServerHooks {
   // Asked first by every start, a user's or an automatic one: false refuses
   // it (the hook has told the user or the log why). Empty: always allowed.
   std::function<bool(StartOrigin)> mayStart;
+  // Asked before the update and, after kInstall, again after it: whether
+  // the server is there to start. kInstall: not yet, and the update before
+  // this start installs it (a person said so). kNotInstalled refuses the
+  // start (the hook told the user or the log why). Empty: always installed.
+  std::function<InstallState(StartOrigin)> installIfMissing;
+  // Writes the main window's server name, passwords and player limit into
+  // the world-settings file, after the update (which may have just installed
+  // the server) and before the launch: false refuses the start (the hook
+  // told the user or the log why). Empty: nothing is written.
+  std::function<bool(StartOrigin)> writeWorldSettings;
   // The start without mods. Asked after the update, just before the launch,
   // with the launch line to add to: false refuses the start (the hook told
   // the user or the log why). Told when a run ends (stopped, crashed, or its

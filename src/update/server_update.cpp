@@ -29,6 +29,43 @@ int64_t ParseUpdateTimeoutMs(const std::string& text) {
   return static_cast<int64_t>(std::llround(minutes * 60000));
 }
 
+bool ServerInstalled(const std::string& serverDir) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(PathFromUtf8(JoinPath(serverDir, "PalServer.exe")), ec);
+}
+
+std::string InstallFailedText(const std::string& reason) {
+  return " 游戏服务端未能安装" + (reason.empty() ? std::string() : ": " + reason) +
+         " \n SteamCMD 的输出见 PaLWorld_Data\\" + kSteamCmdOutputFile +
+         "。请检查网络和磁盘空间后再点 “启动服务端” ";
+}
+
+ServerUpdater::InstallStep ServerUpdater::CheckInstall(Attended attended) {
+  if (ServerInstalled(paths_.serverDir)) {
+    installing_ = false;
+    return InstallStep::kInstalled;
+  }
+  if (installing_) {
+    installing_ = false;
+    // Without SteamCMD its own box has told the host why and what to do.
+    if (SteamCmdInPlace(paths_.dataDir)) {
+      view_.ShowMessage(InstallFailedText(statusNote_), " Error", kMbIconError);
+    }
+    return InstallStep::kNotInstalled;
+  }
+  if (attended == Attended::kUnattended) {
+    if (log_) log_("服务端未安装: 自动启动未进行, 请先点 “启动服务端” 安装");
+    return InstallStep::kNotInstalled;
+  }
+  if (view_.ShowMessage(kInstallQuestion, kInstallQuestionCaption, kMbYesNo | kMbIconQuestion) !=
+      kIdYes) {
+    return InstallStep::kNotInstalled;
+  }
+  if (log_) log_("服务端未安装: 通过 SteamCMD 安装后启动");
+  installing_ = true;
+  return InstallStep::kInstall;
+}
+
 bool ServerUpdater::SteamCmdReady(Attended attended) {
   const SteamCmdFetchResult result = ensure_();
   if (result.ok()) return true;
@@ -42,6 +79,11 @@ bool ServerUpdater::SteamCmdReady(Attended attended) {
 }
 
 void ServerUpdater::AutoUpdateBeforeStart(Attended attended) {
+  // The install the host asked for runs whatever the box says.
+  if (installing_ && !view_.Checked(ids::kAutoUpdateCheckbox)) {
+    RunAutoScript(SteamCmdReady(attended));
+    return;
+  }
   if (!view_.Checked(ids::kAutoUpdateCheckbox)) return;
   const bool ready = SteamCmdReady(attended);
   // The check needs SteamCMD too; an installed build equal to Steam's needs

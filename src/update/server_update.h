@@ -19,6 +19,18 @@ namespace korvane {
 
 constexpr char kManualUpdateQuestion[] = " 现在开始更新游戏服务端.会终止现在的运行? ";
 
+// The server folder holds the game's launcher.
+bool ServerInstalled(const std::string& serverDir);
+// The status line while the server is not installed.
+constexpr char kNotInstalledStatus[] = "服务端未安装 - 点 “启动服务端” 即可通过 SteamCMD 下载安装";
+// A person's start finds no server: the install is offered instead.
+constexpr char kInstallQuestion[] =
+    " 游戏服务端尚未安装。\n\n 是否现在通过 SteamCMD 下载安装？(需要约 10 GB 磁盘空间，"
+    "视网络情况需要几分钟到几十分钟；安装完成后服务端随即启动) ";
+constexpr char kInstallQuestionCaption[] = " Quiz";
+// SteamCMD ran but the server is still not there.
+std::string InstallFailedText(const std::string& reason);
+
 // Update_Timeout_Minutes: a positive number of minutes (fractions allowed,
 // at most a day); anything else gives the default of 30. In milliseconds.
 constexpr int kDefaultUpdateTimeoutMinutes = 30;
@@ -89,6 +101,15 @@ class ServerUpdater {
   // the manual script and opens it in its own console without waiting.
   // `warning` is added to the question (mods that may break).
   void ManualUpdate(const std::string& warning = std::string());
+  // Asked by a start before its update and again after it. A server that
+  // is there: kInstalled. One that is not: a person is asked whether to
+  // install it now (kInstall: the update before this start then runs
+  // whatever the checkbox says, and installs it); an unattended start is not
+  // made (kNotInstalled, logged). Asked again after such an install that
+  // brought no server: the host is told why in one box (none more when
+  // SteamCMD's own box has said it) and the start ends (kNotInstalled).
+  enum class InstallStep { kInstalled, kInstall, kNotInstalled };
+  InstallStep CheckInstall(Attended attended);
 
  private:
   // True when Steamcmd.exe is in place; otherwise tells the user why not
@@ -120,6 +141,7 @@ class ServerUpdater {
   std::string statusNote_;
   unsigned failuresReported_ = 0;
   bool updating_ = false;
+  bool installing_ = false;  // the host said yes to the install of this start
 };
 
 }  // namespace korvane

@@ -88,6 +88,7 @@ bool DecimalChar(wchar_t typed, HWND) { return DecimalInputAccepts(typed); }
 WorldSettingsWindow::WorldSettingsWindow(const std::string& serverDir, WorldSettingsHooks hooks)
     : serverDir_(serverDir), hooks_(std::move(hooks)), editor_(*this, serverDir) {
   editor_.SetRestartOffer(hooks_.restartAvailable, hooks_.restartGracefully);
+  editor_.SetLaunchValues(hooks_.launchValues);
 }
 
 bool WorldSettingsWindow::Open(HINSTANCE instance, HWND owner) {
@@ -130,7 +131,8 @@ void WorldSettingsWindow::FillList() {
     item.pszText = key.data();
     const int at = ListView_InsertItem(list, &item);
     for (int column = 1; column < 5; ++column) {
-      std::wstring text = Wide(rows[r].Cell(column));
+      std::wstring text = Wide(column == kColumnValue ? editor_.ShownValue(static_cast<int>(r))
+                                                      : rows[r].Cell(column));
       ListView_SetItemText(list, at, column, text.data());
     }
   }

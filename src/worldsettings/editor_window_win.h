@@ -9,6 +9,7 @@
 
 #include "server/server_api.h"
 #include "ui/window_win.h"
+#include "worldsettings/launch_settings.h"
 #include "worldsettings/settings_editor.h"
 #include "worldsettings/world_option.h"
 
@@ -28,6 +29,9 @@ struct WorldSettingsHooks {
   std::function<void(const std::string&, const std::string&)> log;
   // The stamp folder name for a move aside ("2026-01-16_05-30-00").
   std::function<std::string()> stamp;
+  // The main window's server name, passwords and player limit, which the
+  // editor shows (and saves) as set there.
+  std::function<LaunchValues()> launchValues;
 };
 
 class WorldSettingsWindow : public ui::Window, public SettingsEditorView {

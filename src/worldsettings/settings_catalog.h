@@ -66,6 +66,9 @@ struct SettingRow {
   // The installed server's default for the key (DefaultPalWorldSettings.ini).
   bool hasDefault = false;
   std::string defaultValue;
+  // Set in the main window (server name, passwords, player limit): shown
+  // here, changed only there.
+  bool fromMainWindow = false;
   // Cell by column index (kColumn*).
   const std::string& Cell(int column) const;
 };

@@ -34,6 +34,10 @@ bool SettingsEditor::ValidRow(int row) const {
   return row >= 0 && static_cast<size_t>(row) < settings_.rows.size();
 }
 
+bool SettingsEditor::EditableRow(int row) const {
+  return ValidRow(row) && !settings_.rows[static_cast<size_t>(row)].fromMainWindow;
+}
+
 void SettingsEditor::SetValue(int row, const std::string& value) {
   settings_.rows[static_cast<size_t>(row)].value = value;
   view_.ShowValue(row, value);
@@ -58,9 +62,21 @@ void SettingsEditor::Load() {
   settings_ = WorldSettings{};
   load_ = LoadWorldSettings(serverDir_, &settings_);
   onDisk_ = FileBytes(WorldSettingsPath(serverDir_));
+  // Each start writes these from the main window, so what the file holds
+  // now is at most what the last start wrote: the main window is the truth.
+  if (launchValues_) ShowLaunchValues(launchValues_(), &settings_);
   for (size_t i = 0; i < settings_.rows.size(); ++i) {
-    view_.ShowValue(static_cast<int>(i), settings_.rows[i].value);
+    view_.ShowValue(static_cast<int>(i), ShownValue(static_cast<int>(i)));
   }
+}
+
+std::string SettingsEditor::ShownValue(int row) const {
+  if (!ValidRow(row)) return {};
+  const SettingRow& r = settings_.rows[static_cast<size_t>(row)];
+  if (!r.fromMainWindow) return r.value;
+  const LaunchKey* key = FindLaunchKey(DecodedValue(r.key));
+  if (!key || !key->secret) return r.value;
+  return DecodedValue(r.value).empty() ? kLaunchSecretEmpty : kLaunchSecretShown;
 }
 
 bool SettingsEditor::ChangedOnDisk() const {
@@ -83,7 +99,14 @@ void SettingsEditor::ShowSettingDetails() {
   view_.SetKeyCaption(r.key);
   view_.SetDescription(DescriptionWithDefault(r));
   view_.ShowPlatformBoxes(false);
-  if (r.kind == kKindList) {
+  if (r.fromMainWindow) {
+    // Changed only in the main window: no box to type into here.
+    if (const LaunchKey* key = FindLaunchKey(DecodedValue(r.key))) {
+      view_.SetDescription(r.description + LaunchRowNote(*key));
+    }
+    view_.ShowChoiceBox(false);
+    view_.ShowValueBox(false);
+  } else if (r.kind == kKindList) {
     view_.ShowChoiceBox(false);
     view_.ShowValueBox(false);
     for (size_t i = 0; i < kCrossplayPlatforms.size(); ++i) {
@@ -105,7 +128,7 @@ void SettingsEditor::ShowSettingDetails() {
 
 void SettingsEditor::StoreEditedValue() {
   const int row = shownRow_;
-  if (!ValidRow(row)) return;
+  if (!EditableRow(row)) return;
   std::string text = view_.ValueText();
   const SettingRow& r = settings_.rows[static_cast<size_t>(row)];
   // A key the catalog lacks keeps an empty value empty (DenyTechnologyList=
@@ -118,13 +141,13 @@ void SettingsEditor::StoreEditedValue() {
 
 void SettingsEditor::StoreChoiceValue() {
   const int row = shownRow_;
-  if (!ValidRow(row)) return;
+  if (!EditableRow(row)) return;
   SetValue(row, view_.ChoiceTicked() ? "True" : "False");
 }
 
 void SettingsEditor::StorePlatformValue(int index) {
   const int row = shownRow_;
-  if (!ValidRow(row) || index < 0 || index >= static_cast<int>(kCrossplayPlatforms.size())) return;
+  if (!EditableRow(row) || index < 0 || index >= static_cast<int>(kCrossplayPlatforms.size())) return;
   const SettingRow& r = settings_.rows[static_cast<size_t>(row)];
   if (r.kind != kKindList) return;
   SetValue(row, TupleWith(r.value, kCrossplayPlatforms[static_cast<size_t>(index)],

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/message_box.h"
+#include "worldsettings/launch_settings.h"
 #include "worldsettings/world_settings_file.h"
 
 namespace korvane {
@@ -108,6 +109,13 @@ class SettingsEditor {
   // Where the last confirmed save kept the old file (empty when none).
   const std::string& keptCopy() const { return keptCopy_; }
 
+  // The main window's server name, passwords and player limit: their rows
+  // show (and a save writes) these values, and cannot be edited here.
+  void SetLaunchValues(std::function<LaunchValues()> values) { launchValues_ = std::move(values); }
+  // What the list shows in a row's value cell: its value, but never a
+  // password set in the main window.
+  std::string ShownValue(int row) const;
+
   // The window was created and its list holds the catalog rows: loads the
   // file and selects row 1.
   void OnCreated();
@@ -144,6 +152,8 @@ class SettingsEditor {
  private:
   void SetValue(int row, const std::string& value);
   bool ValidRow(int row) const;
+  // A row the editor may change (not one the main window sets).
+  bool EditableRow(int row) const;
 
   bool Write();
   // Loads the file into the working list and shows it.
@@ -166,6 +176,7 @@ class SettingsEditor {
   int shownRow_ = -1;
   std::function<bool()> restartAvailable_;
   std::function<void()> restart_;
+  std::function<LaunchValues()> launchValues_;
 };
 
 }  // namespace korvane

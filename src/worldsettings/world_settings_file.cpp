@@ -328,6 +328,27 @@ bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* ele
   return true;
 }
 
+bool ReadOptionSpans(const std::string& text, std::vector<OptionSpan>* spans, size_t* listEnd) {
+  spans->clear();
+  const size_t marker = FindIgnoringCase(text, kListMarker);
+  if (marker == std::string::npos) return false;
+  const size_t from = marker + sizeof kListMarker - 1;
+  std::vector<std::pair<size_t, size_t>> cut;
+  if (!CutList(text, from, true, Nesting::kEveryParenthesis, &cut)) return false;
+  *listEnd = cut.back().second;
+  for (const auto& [begin, end] : cut) {
+    const std::string raw = text.substr(begin, end - begin);
+    if (Blank(raw)) continue;
+    OptionSpan span;
+    span.begin = begin;
+    span.end = end;
+    const size_t eq = KeyEnd(raw);
+    if (eq != std::string::npos) span.key = DecodedValue(TrimWhiteSpace(raw.substr(0, eq)));
+    spans->push_back(std::move(span));
+  }
+  return true;
+}
+
 void ApplyInstalledDefaults(const std::vector<OptionElement>& elements, WorldSettings* settings) {
   for (const OptionElement& e : elements) {
     const std::string key = DecodedValue(e.key);

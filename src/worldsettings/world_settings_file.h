@@ -74,6 +74,18 @@ enum class ListReading {
 bool ReadOptionSettings(const std::string& text, std::vector<OptionElement>* elements,
                         ListReading* reading = nullptr);
 
+// Where each element of the first OptionSettings=( ... ) list stands in the
+// text: [begin, end) of its raw text, its key as ReadOptionSettings gives it
+// (empty when it has none), and where the list's closing ")" is. Only a list
+// read exactly (quotes and parentheses paired as the game reads them)
+// counts: false otherwise, as when the marker or the ")" is missing.
+struct OptionSpan {
+  size_t begin = 0;
+  size_t end = 0;
+  std::string key;
+};
+bool ReadOptionSpans(const std::string& text, std::vector<OptionSpan>* spans, size_t* listEnd);
+
 // What the installed default file offers: its settings section as shipped
 // and the elements of its list. `found` only when the file was read and its
 // section holds a complete list.

@@ -272,11 +272,20 @@ void Answer(const MessageBoxInfo& box, int buttonId) {
   WaitUntil([&] { return !IsWindow(box.window); }, 10000);
 }
 
+namespace {
+bool g_firstStartGuide = false;
+}  // namespace
+
+void SetFirstStartGuide(bool opens) { g_firstStartGuide = opens; }
+
 Panel::Panel(const RunDir& run, bool waitForMainWindow, const std::filesystem::path& exePath,
              const std::wstring& arguments) {
   SetEnvironmentVariableW(L"KORVANE_SHELL_LOG", run.ShellLog().wstring().c_str());
   SetEnvironmentVariableW(L"KORVANE_UI_LOG", run.UiLog().wstring().c_str());
   SetEnvironmentVariableW(L"KORVANE_LAYOUT_REPORT", run.LayoutReport().wstring().c_str());
+  // Every run directory starts empty: the first-run guide would open over
+  // each test's windows. The guide's own test asks for it (SetFirstStartGuide).
+  SetEnvironmentVariableW(L"KORVANE_FIRST_START_GUIDE", g_firstStartGuide ? L"1" : L"0");
   const std::wstring exe = (exePath.empty() ? run.exe() : exePath).wstring();
   std::wstring cmd = L"\"" + exe + L"\"";
   if (!arguments.empty()) cmd += L" " + arguments;

@@ -92,6 +92,10 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD pid, int timeoutMs = 10000
 void Answer(const MessageBoxInfo& box, int buttonId);
 
 // The running program.
+// Whether the panels started from now on open the first-run guide by
+// themselves (KORVANE_FIRST_START_GUIDE); off unless a test turns it on.
+void SetFirstStartGuide(bool opens);
+
 class Panel {
  public:
   // Starts Korvane.exe of the run directory (or `exe`, a path to the same

@@ -36,7 +36,11 @@ TEST(Foundation, FirstRunShowsDefaultsAndClosingWritesEverySetting) {
   ASSERT_TRUE(panel.main());
   EXPECT_EQ(panel.Title(), kDefaultTitle);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
-  EXPECT_EQ(panel.Text(ids::kServerStatusLabel), "等待服务端启动");
+  // Nothing installed yet: the status line says so once the window shows.
+  EXPECT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerStatusLabel) ==
+           "服务端未安装 - 点 “启动服务端” 即可通过 SteamCMD 下载安装";
+  }));
   for (int id : {ids::kHideConsoleCheckbox, ids::kAutoUpdateCheckbox, ids::kCrashRestartCheckbox,
                  ids::kTimedRestartCheckbox, ids::kTimedBackupCheckbox, ids::kCommunityCheckbox}) {
     EXPECT_TRUE(panel.Checked(id)) << id;

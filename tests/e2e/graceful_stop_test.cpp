@@ -119,6 +119,9 @@ class Rig {
     *child = ChildOf(*launcher);
     ASSERT_NE(*child, 0u);
   }
+  // The start wrote the window's password into the file; a hand edit puts
+  // the file's own back.
+  void FileSaysOtherPassword() { WriteApiSettings(run_, true, port_, kFilePassword); }
   // Waits until the stand-in's API answers at all, when it is on.
   bool WaitUntilServing() { return e2e::WaitUntilServing(port_); }
   std::vector<DWORD> Starts() const {
@@ -179,8 +182,9 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// Also: the file's password is refused (the stand-in takes only the
-// window's), so the session falls back to the other password once.
+// Also: the file, edited by hand while the server runs, names another
+// password, which is refused (the stand-in takes only the window's), so the
+// session falls back to the other password once.
 TEST(GracefulStop, AConfirmedStopSavesThenShutsDownAndTheServerEndsByItself) {
   RigSetup setup;
   setup.options["api"] = {{"password", kWindowPassword}};
@@ -188,6 +192,7 @@ TEST(GracefulStop, AConfirmedStopSavesThenShutsDownAndTheServerEndsByItself) {
   DWORD launcher = 0, child = 0;
   ASSERT_NO_FATAL_FAILURE(rig.Start(&launcher, &child));
   ASSERT_TRUE(rig.WaitUntilServing());
+  rig.FileSaysOtherPassword();
 
   std::string question;
   ASSERT_NO_FATAL_FAILURE(rig.ConfirmStop(&question));

@@ -31,14 +31,14 @@ TEST(Menu, ItemsOpenWhatTheirControlsOpen) {
       << ShellLogOf(run);
 
   // 启动/停止 is the start button: it saves the settings, then starts; with
-  // no server installed (and no update first) it says the start failed.
+  // no server installed it offers the install (declined here).
   panel.Click(ids::kAutoUpdateCheckbox);
   ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
   ChooseMenuItem(panel.main(), ids::kMenuStartStop);
-  auto error = WaitForMessageBox(panel.pid(), 10000, " Error");
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->text.find("启动服务端错误"), std::string::npos) << error->text;
-  Answer(*error, IDOK);
+  auto offer = WaitForMessageBox(panel.pid(), 10000, " Quiz");
+  ASSERT_TRUE(offer);
+  EXPECT_NE(offer->text.find("游戏服务端尚未安装"), std::string::npos) << offer->text;
+  Answer(*offer, IDNO);
   EXPECT_TRUE(run.Exists("PaLWorld_Data\\PaLWorld_Tools.ini"));
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
 
@@ -73,26 +73,49 @@ TEST(Menu, ItemsOpenWhatTheirControlsOpen) {
   panel.Close();
 }
 
-// The project has no public page yet: a missing guide is reported with the
-// place it was looked for, and nothing is opened in its stead.
-TEST(Menu, TheGuideOpensBesideTheProgramOrSaysWhereItIsMissing) {
+// 使用说明 opens an HTML page in the browser: the one the program carries,
+// written out with its pictures into the data folder when the program runs
+// alone, else the page of the release zip beside it. A guide that cannot be
+// written out is reported, and nothing is opened in its stead.
+TEST(Menu, TheGuideOpensAsAnHtmlPageWrittenOutOrBesideTheProgram) {
   RunDir run;
+  Panel panel(run);
+  const std::string guideDir = Utf8((run.dataDir() / "Guide").wstring());
+  ChooseMenuItem(panel.main(), ids::kMenuGuide);
+  const std::string written = "open|" + guideDir + "|" + guideDir + "\\使用说明.html|";
+  EXPECT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(written) != std::string::npos; }))
+      << ShellLogOf(run);
+  const std::string page = run.Read("PaLWorld_Data\\Guide\\使用说明.html");
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Korvane 使用说明</h1>"), std::string::npos) << page.substr(0, 2000);
+  EXPECT_NE(page.find("<table>"), std::string::npos);
+  EXPECT_NE(page.find("<img src=\"images/main-window.png\""), std::string::npos);
+  for (const char* image : {"main-window.png", "world-settings-editor.png", "about.png"}) {
+    const std::string bytes = run.Read(std::string("PaLWorld_Data\\Guide\\images\\") + image);
+    EXPECT_EQ(bytes.substr(0, 4), "\x89PNG") << image;
+  }
+
+  // The release zip's page beside the program comes first.
+  run.Write("使用说明.html", "<p>zip</p>\n");
+  ChooseMenuItem(panel.main(), ids::kMenuGuide);
+  const std::string dir = Utf8(run.path().wstring());
+  const std::string beside = "open|" + dir + "|" + dir + "\\使用说明.html|";
+  EXPECT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(beside) != std::string::npos; }))
+      << ShellLogOf(run);
+  panel.Close();
+}
+
+TEST(Menu, AGuideThatCannotBeWrittenOutSaysSoAndOpensNothing) {
+  RunDir run;
+  // A file stands where the guide's folder goes.
+  run.Write("PaLWorld_Data\\Guide", "in the way");
   Panel panel(run);
   ChooseMenuItem(panel.main(), ids::kMenuGuide);
   auto missing = WaitForMessageBox(panel.pid(), 10000, " Error");
   ASSERT_TRUE(missing);
-  EXPECT_NE(missing->text.find("找不到使用说明"), std::string::npos) << missing->text;
-  EXPECT_NE(missing->text.find(Utf8(run.path().wstring()) + "\\使用说明.md"), std::string::npos)
-      << missing->text;
+  EXPECT_NE(missing->text.find("无法写出使用说明"), std::string::npos) << missing->text;
   Answer(*missing, IDOK);
   EXPECT_EQ(ShellLogOf(run).find("open|"), std::string::npos) << ShellLogOf(run);
-
-  run.Write("使用说明.md", "# 使用说明\n");
-  ChooseMenuItem(panel.main(), ids::kMenuGuide);
-  const std::string dir = Utf8(run.path().wstring());
-  const std::string guide = "open|" + dir + "|" + dir + "\\使用说明.md|";
-  EXPECT_TRUE(WaitUntil([&] { return ShellLogOf(run).find(guide) != std::string::npos; }))
-      << ShellLogOf(run);
   panel.Close();
 }
 
@@ -160,7 +183,7 @@ bool PopupMenuShown(DWORD pid) {
 
 TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
   RunDir run;
-  run.Write("使用说明.md", "# 使用说明\n");
+  run.Write("使用说明.html", "<p>zip</p>\n");
   Panel panel(run);
   const std::string dir = Utf8(run.path().wstring());
   const std::string serverExe = Utf8(run.serverDir().wstring()) + "\\PalServer.exe";
@@ -171,7 +194,7 @@ TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
     std::string line;
   } logCases[] = {
       {'S', 'D', "run||explorer.exe /select,\"" + serverExe + "\""},
-      {'H', 'G', "open|" + dir + "|" + dir + "\\使用说明.md|"},
+      {'H', 'G', "open|" + dir + "|" + dir + "\\使用说明.html|"},
   };
   for (const LogCase& c : logCases) {
     ASSERT_TRUE(ChooseByKeys(panel, c.menu, c.item)) << c.line;
@@ -192,6 +215,8 @@ TEST(Menu, EveryItemIsReachedByAltAndItsLetters) {
       {'O', 'K', "计划任务", L"KorvaneSchedule"},
       // 服务端 (S) → 模组管理 (M).
       {'S', 'M', "模组管理", L"KorvaneMods"},
+      // 帮助 (H) → 开服向导 (W).
+      {'H', 'W', "开服向导", L"KorvaneSetupGuide"},
   };
   for (const WindowCase& c : windowCases) {
     ASSERT_TRUE(ChooseByKeys(panel, c.menu, c.item)) << c.title;

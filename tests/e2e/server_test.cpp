@@ -274,8 +274,34 @@ TEST(ServerControl, EqualPortsStartNothingAndTheGameDataSwitchIsKeptAcrossRuns) 
   EXPECT_TRUE(panel.Close());
 }
 
-TEST(ServerControl, AMissingLauncherShowsTheStartErrorAndChangesNothing) {
+// A folder with only the program: the status line says the server is not
+// installed, and a start offers the install instead of failing; answered
+// 否, nothing is run and no second box follows.
+TEST(ServerControl, AFolderWithoutAServerSaysSoAndAStartOffersTheInstall) {
   RunDir run;
+  Panel panel(run);
+  PreparePanel(panel);
+  ASSERT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerStatusLabel) ==
+           "服务端未安装 - 点 “启动服务端” 即可通过 SteamCMD 下载安装";
+  }));
+  panel.Click(ids::kStartStopButton);
+  auto box = WaitForMessageBox(panel.pid());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, " Quiz");
+  EXPECT_NE(box->text.find("游戏服务端尚未安装"), std::string::npos) << box->text;
+  Answer(*box, IDNO);
+  EXPECT_FALSE(WaitUntil([&] { return !TopWindows(panel.pid(), L"#32770").empty(); }, 3000));
+  EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
+  EXPECT_FALSE(run.Exists("PaLWorld_Data\\Updata_Server_Auto.bat"));
+  EXPECT_TRUE(panel.Close());
+}
+
+// A launcher that is there but cannot be started (damaged files).
+TEST(ServerControl, ALauncherThatCannotStartShowsTheStartErrorAndChangesNothing) {
+  RunDir run;
+  run.Write("PaLWorld_Data\\steamapps\\common\\PalServer\\PalServer.exe", "not a program");
   Panel panel(run);
   PreparePanel(panel);
   panel.Click(ids::kStartStopButton);
@@ -488,7 +514,7 @@ TEST(ServerControl, ASettingsFileHeldByAnotherProgramIsReportedNotLostSilently) 
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   panel.SetText(ids::kMaxPlayersBox, "25");
-  panel.Click(ids::kStartStopButton);  // no server installed: the start fails after the save
+  panel.Click(ids::kStartStopButton);  // no server installed: the install is offered after the save
   auto box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, " Error");
@@ -497,8 +523,8 @@ TEST(ServerControl, ASettingsFileHeldByAnotherProgramIsReportedNotLostSilently) 
   Answer(*box, IDOK);
   box = WaitForMessageBox(panel.pid(), 10000);
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->text, kStartError);
-  Answer(*box, IDOK);
+  EXPECT_EQ(box->caption, " Quiz");
+  Answer(*box, IDNO);
   ASSERT_TRUE(panel.Close());
   CloseHandle(held);
   EXPECT_EQ(ReadText(ini), before);

@@ -71,10 +71,10 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverWrittenAndStartsNothing) {
   // defaults shown meanwhile), then goes on (no server installed here).
   CloseHandle(held);
   panel.Click(ids::kStartStopButton);
-  auto startError = WaitForMessageBox(panel.pid(), 20000, " Error");
-  ASSERT_TRUE(startError);
-  EXPECT_NE(startError->text.find("启动服务端错误"), std::string::npos) << startError->text;
-  Answer(*startError, IDOK);
+  auto installOffer = WaitForMessageBox(panel.pid(), 20000, " Quiz");
+  ASSERT_TRUE(installOffer);
+  EXPECT_NE(installOffer->text.find("游戏服务端尚未安装"), std::string::npos) << installOffer->text;
+  Answer(*installOffer, IDNO);
   EXPECT_EQ(panel.Text(ids::kJoinPasswordBox), "friends only");
   EXPECT_FALSE(panel.Checked(ids::kCommunityCheckbox));
   ASSERT_TRUE(panel.Close());

@@ -88,6 +88,10 @@ TEST(Update, ManualUpdateAnsweredNoChangesNothing) {
   RunDir run;
   PlaceSteamCmd(run);
   Panel panel(run);
+  // The status line once the window has shown (nothing installed yet).
+  ASSERT_TRUE(WaitUntil([&] {
+    return panel.Text(ids::kServerStatusLabel).find("服务端未安装") == 0;
+  }));
   const std::string status = panel.Text(ids::kServerStatusLabel);
   panel.PressLabel(ids::kUpdateServerLabel);
   auto box = WaitForMessageBox(panel.pid(), 10000, " Quiz");
@@ -172,6 +176,14 @@ TEST(Update, ManualUpdateWithoutSteamCmdTellsHowToPlaceItAndRunsNothing) {
   EXPECT_TRUE(panel.Close());
 }
 
+// A start in a folder without a server offers the install: 是.
+void AcceptInstall(Panel& panel) {
+  auto box = WaitForMessageBox(panel.pid(), 20000, " Quiz");
+  ASSERT_TRUE(box);
+  EXPECT_NE(box->text.find("游戏服务端尚未安装"), std::string::npos) << box->text;
+  Answer(*box, IDYES);
+}
+
 // ---- The automatic update before a start -------------------------------
 
 TEST(Update, UntickedStartWritesAndRunsNothing) {
@@ -181,11 +193,12 @@ TEST(Update, UntickedStartWritesAndRunsNothing) {
   panel.Click(ids::kAutoUpdateCheckbox);
   ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
   panel.Click(ids::kStartStopButton);
-  // No server is installed: the start reports that, and nothing else happened.
-  auto box = WaitForMessageBox(panel.pid(), 20000, " Error");
+  // No server is installed: the start offers the install; declined, nothing
+  // else happens.
+  auto box = WaitForMessageBox(panel.pid(), 20000, " Quiz");
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
-  Answer(*box, IDOK);
+  Answer(*box, IDNO);
+  EXPECT_FALSE(WaitUntil([&] { return !TopWindows(panel.pid(), L"#32770").empty(); }, 2000));
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\Updata_Server_Auto.bat"));
   EXPECT_TRUE(ShellRuns(run).empty());
@@ -205,6 +218,7 @@ TEST(Update, AnExistingSteamCmdIsLeftAloneWhileTheScriptIsRewritten) {
   run.Write("PaLWorld_Data\\Updata_Server_Auto.bat", "@echo old script\r\n");
   Panel panel(run);
   panel.Click(ids::kStartStopButton);
+  ASSERT_NO_FATAL_FAILURE(AcceptInstall(panel));
   ASSERT_TRUE(WaitForCaption(panel, "停止运行", 60000));
   EXPECT_EQ(ReadFile(run.dataDir() / "Steamcmd.exe"), steamcmd);
   EXPECT_TRUE(server.Requests().empty());
@@ -270,6 +284,7 @@ TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServ
   Panel panel(run);
   ASSERT_TRUE(panel.Checked(ids::kAutoUpdateCheckbox));
   panel.Click(ids::kStartStopButton);
+  ASSERT_NO_FATAL_FAILURE(AcceptInstall(panel));
 
   // While it downloads a progress window is up, the main window is disabled
   // (no second action can start) and still answers messages.
@@ -306,7 +321,7 @@ TEST(Update, FirstStartWithOnlyTheProgramObtainsSteamCmdInstallsAndStartsTheServ
   EXPECT_TRUE(panel.Close());
 }
 
-TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
+TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndOneBoxSaysWhy) {
   const std::string package = Package();
   const std::string truncatedZip = package.substr(0, package.size() - 40);
   std::string otherDigest = Sha256Hex(package);
@@ -343,17 +358,16 @@ TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
                                     : std::string("http://127.0.0.1:1") + kManifestPath);
     Panel panel(run);
     panel.Click(ids::kStartStopButton);
+    ASSERT_NO_FATAL_FAILURE(AcceptInstall(panel));
     auto box = WaitForMessageBox(panel.pid(), 30000, " Error");
     ASSERT_TRUE(box);
     EXPECT_NE(box->text.find(c.reason), std::string::npos) << box->text;
     EXPECT_NE(box->text.find("Steamcmd.exe"), std::string::npos) << box->text;
     EXPECT_NE(box->text.find(DataDirText(run)), std::string::npos) << box->text;
     Answer(*box, IDOK);
-    // The start goes on and finds no server.
-    auto start = WaitForMessageBox(panel.pid(), 20000, " Error");
-    ASSERT_TRUE(start);
-    EXPECT_EQ(start->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
-    Answer(*start, IDOK);
+    // No server came: that one box says it all, no start error follows.
+    EXPECT_FALSE(WaitUntil([&] { return !TopWindows(panel.pid(), L"#32770").empty(); }, 2000));
+    EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");
     EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
     EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
     EXPECT_FALSE(run.Exists("PaLWorld_Data\\steamcmd-calls.txt"));
@@ -361,7 +375,7 @@ TEST(Update, WhenSteamCmdCannotBeObtainedNothingIsWrittenAndTheStartGoesOn) {
     EXPECT_TRUE(panel.Close());
   }
 }
-TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
+TEST(Update, CancellingTheDownloadWritesNothingAndStartsNothing) {
   HttpServer server;
   const std::string package = Package();
   CannedResponse slow = Body(package);
@@ -372,6 +386,7 @@ TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
   SetManifestAddress(run, server.Url(kManifestPath));
   Panel panel(run);
   panel.Click(ids::kStartStopButton);
+  ASSERT_NO_FATAL_FAILURE(AcceptInstall(panel));
   HWND progress = WaitForWindow(panel.pid(), " SteamCMD", kProgressClass);
   ASSERT_TRUE(progress);
   e2e::Click(progress, IDCANCEL);
@@ -379,10 +394,7 @@ TEST(Update, CancellingTheDownloadWritesNothingAndTheStartGoesOn) {
   ASSERT_TRUE(box);
   EXPECT_NE(box->text.find("取消"), std::string::npos) << box->text;
   Answer(*box, IDOK);
-  auto start = WaitForMessageBox(panel.pid(), 20000, " Error");
-  ASSERT_TRUE(start);
-  EXPECT_EQ(start->text, " 启动服务端错误 - 请检查是否已经更新游戏服务端 ");
-  Answer(*start, IDOK);
+  EXPECT_FALSE(WaitUntil([&] { return !TopWindows(panel.pid(), L"#32770").empty(); }, 2000));
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe"));
   EXPECT_FALSE(run.Exists("PaLWorld_Data\\Steamcmd.exe.korvane-tmp"));
   EXPECT_TRUE(ShellRuns(run).empty());

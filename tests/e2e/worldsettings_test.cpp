@@ -11,6 +11,7 @@
 
 #include "common/control_ids.h"
 #include "driver.h"
+#include "standins.h"
 #include "../unit/world_settings_samples.h"
 #include "worldsettings/world_settings_file.h"
 
@@ -76,6 +77,26 @@ void ClearValueBox(HWND editor) {
 
 bool Visible(HWND editor, int id) { return IsWindowVisible(Child(editor, id)) != FALSE; }
 
+// The main window's server name, passwords and player limit, which every
+// start writes into the file and the editor shows (and saves) as set there:
+// those of the default file unless told otherwise.
+void SetLaunchBoxes(Panel& panel, const std::string& name = "Default Palworld Server",
+                    const std::string& admin = "", const std::string& join = "",
+                    const std::string& players = "32") {
+  panel.SetText(ids::kServerNameBox, name);
+  panel.SetText(ids::kAdminPasswordBox, admin);
+  panel.SetText(ids::kJoinPasswordBox, join);
+  panel.SetText(ids::kMaxPlayersBox, players);
+}
+
+// The row of the editor's list whose key (column 0) is `key`, or -1.
+int RowOf(DWORD pid, HWND list, const std::string& key) {
+  for (int row = 0, n = ListCount(list); row < n; ++row) {
+    if (ListCell(pid, list, row, 0) == key) return row;
+  }
+  return -1;
+}
+
 std::string ReadLog(const RunDir& run) {
   std::ifstream in(run.ShellLog(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -122,6 +143,7 @@ TEST(WorldSettingsEditor, FirstUseWritesTheDefaultFileAndShowsRowOne) {
 TEST(WorldSettingsEditor, EditsAreSavedAsExpectedBytesAndTheEditorCloses) {
   RunDir run;
   Panel panel(run);
+  SetLaunchBoxes(panel, "主界面的名字");
   HWND editor = OpenEditor(panel);
   ASSERT_TRUE(editor);
 
@@ -134,22 +156,28 @@ TEST(WorldSettingsEditor, EditsAreSavedAsExpectedBytesAndTheEditorCloses) {
   Click(editor, ids::kSettingChoiceCheckbox);
   ASSERT_TRUE(WaitUntil([&] { return IsChecked(editor, ids::kSettingChoiceCheckbox); }));
 
-  // A text row emptied stores two double quotes.
+  // The server name is the main window's: shown, not editable here.
   SelectRow(editor, kRowServerName);
-  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "\"Default Palworld Server\"");
-  ClearValueBox(editor);
+  EXPECT_FALSE(Visible(editor, ids::kSettingValueBox));
+  EXPECT_FALSE(Visible(editor, ids::kSettingChoiceCheckbox));
+  EXPECT_NE(WindowText(Child(editor, ids::kSettingDescriptionBox)).find("主界面的「服务器名字」"),
+            std::string::npos);
 
   // A number row typed over; a description with a comma and text outside GBK.
   SelectRow(editor, kRowExpRate);
   ClearValueBox(editor);
   Type(editor, ids::kSettingValueBox, "2x.5");
+
+  // A text row emptied stores two double quotes.
   SelectRow(editor, kRowServerDescription);
+  ClearValueBox(editor);
+  SelectRow(editor, kRowExpRate);
+  SelectRow(editor, kRowServerDescription);
+  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "\"\"");
   ClearValueBox(editor);
   Type(editor, ids::kSettingValueBox, "친구, 欢迎");
 
   // Coming back shows the stored values.
-  SelectRow(editor, kRowServerName);
-  EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "\"\"");
   SelectRow(editor, kRowExpRate);
   EXPECT_EQ(WindowText(Child(editor, ids::kSettingValueBox)), "2.5");
   SelectRow(editor, kRowIsPvP);
@@ -165,7 +193,7 @@ TEST(WorldSettingsEditor, EditsAreSavedAsExpectedBytesAndTheEditorCloses) {
 
   std::string expected = kSavedDefault;
   expected = Replaced(expected, ",bIsPvP=False,", ",bIsPvP=True,");
-  expected = Replaced(expected, ",ServerName=\"Default Palworld Server\",", ",ServerName=\"\",");
+  expected = Replaced(expected, ",ServerName=\"Default Palworld Server\",", ",ServerName=\"主界面的名字\",");
   expected = Replaced(expected, ",ExpRate=1.000000,", ",ExpRate=2.5,");
   expected = Replaced(expected, ",ServerDescription=\"\",", ",ServerDescription=\"친구, 欢迎\",");
   EXPECT_EQ(run.Read(kSettingsFile), expected);
@@ -175,6 +203,7 @@ TEST(WorldSettingsEditor, EditsAreSavedAsExpectedBytesAndTheEditorCloses) {
 TEST(WorldSettingsEditor, AFailedSaveKeepsTheEditorOpenAndSaysSo) {
   RunDir run;
   Panel panel(run);
+  SetLaunchBoxes(panel);
   HWND editor = OpenEditor(panel);
   ASSERT_TRUE(editor);
   SelectRow(editor, kRowExpRate);
@@ -219,6 +248,7 @@ TEST(WorldSettingsEditor, ACurrentGameFileKeepsItsOtherSettings) {
             "CrossplayPlatforms=(Steam,Xbox,PS5,Mac),ServerName=\"Friends, (EU)\","
             "AdminPassword=\"pw\",bIsPvP=True,DenyTechnologyList=,LogFormatType=Json)\r\n");
   Panel panel(run);
+  SetLaunchBoxes(panel, "Friends, (EU)", "pw");
   HWND editor = OpenEditor(panel);
   ASSERT_TRUE(editor);
   SelectRow(editor, kRowIsPvP);
@@ -229,14 +259,68 @@ TEST(WorldSettingsEditor, ACurrentGameFileKeepsItsOtherSettings) {
   Answer(*box, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
   const std::string saved = run.Read(kSettingsFile);
+  // The join password the main window sets (none) joins the file's keys.
   const std::string tail =
-      ",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),AdminPassword=\"pw\",DenyTechnologyList=)";
+      ",CrossplayPlatforms=(Steam,Xbox,PS5,Mac),AdminPassword=\"pw\",DenyTechnologyList=,"
+      "ServerPassword=\"\")";
   ASSERT_GT(saved.size(), tail.size());
   EXPECT_EQ(saved.substr(saved.size() - tail.size()), tail);
   for (const char* element : {",ExpRate=2.000000,", ",bIsPvP=True,", ",LogFormatType=Json,",
                               ",ServerName=\"Friends, (EU)\","}) {
     EXPECT_NE(saved.find(element), std::string::npos) << element;
   }
+  EXPECT_TRUE(panel.Close());
+}
+
+// The main window is where the name, the passwords and the player limit are
+// set: a start writes them into the file the game reads (keeping its other
+// settings), the server's API takes the password from there, and the editor
+// shows those rows as the main window's.
+TEST(WorldSettingsEditor, AStartWritesTheMainWindowsValuesIntoTheFile) {
+  RunDir run;
+  StandInsGuard standIns;
+  const int port = FreePort();
+  InstallStandIns(run, {{"console_delay_ms", 0}});
+  WriteApiSettings(run, true, port, "file-pw");
+  Panel panel(run);
+  SetLaunchBoxes(panel, "好友的服务器", "主界面 密码", "join-1", "12");
+  ASSERT_TRUE(StartServer(panel));
+
+  std::string file = run.Read(kSettingsFile);
+  for (const char* element :
+       {"ServerName=\"好友的服务器\"", "AdminPassword=\"主界面 密码\"", "ServerPassword=\"join-1\"",
+        "ServerPlayerMaxNum=12", "RESTAPIEnabled=True", "Difficulty=None", "bIsPvP=False"}) {
+    EXPECT_NE(file.find(element), std::string::npos) << element << "\n" << file;
+  }
+  EXPECT_EQ(file.find("file-pw"), std::string::npos) << file;
+
+  // The stand-in takes its password from the file: the editor's look at the
+  // running settings gets in with the main window's.
+  ASSERT_TRUE(WaitUntilServing(port));
+  HWND editor = OpenEditor(panel);
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(WaitUntil([&] { return !RequestsTo(run, "settings").empty(); }));
+  for (const auto& request : RequestsTo(run, "settings")) EXPECT_EQ(request["status"], 200);
+
+  HWND list = Child(editor, ids::kSettingsList);
+  const struct {
+    const char* key;
+    const char* shown;
+  } rows[] = {{"ServerName", "\"好友的服务器\""},
+              {"ServerPlayerMaxNum", "12"},
+              {"AdminPassword", "（已在主界面设置）"},
+              {"ServerPassword", "（已在主界面设置）"}};
+  for (const auto& row : rows) {
+    const int at = RowOf(panel.pid(), list, row.key);
+    ASSERT_GE(at, 0) << row.key;
+    EXPECT_EQ(ListCell(panel.pid(), list, at, 4), row.shown) << row.key;
+  }
+  SelectRow(editor, RowOf(panel.pid(), list, "ServerPlayerMaxNum"));
+  EXPECT_FALSE(Visible(editor, ids::kSettingValueBox));
+  EXPECT_NE(WindowText(Child(editor, ids::kSettingDescriptionBox)).find("主界面的「最大游戏人数」"),
+            std::string::npos);
+  PostMessageW(editor, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor); }));
   EXPECT_TRUE(panel.Close());
 }
 

@@ -20,6 +20,7 @@
 #include "common/control_ids.h"
 #include "driver.h"
 #include "standins.h"
+#include "worldsettings/launch_settings.h"
 #include "worldsettings/running_settings.h"
 #include "worldsettings/setting_value.h"
 #include "worldsettings/settings_editor.h"
@@ -95,6 +96,29 @@ WorldSettings Loaded(const std::string& bytes) {
   return settings;
 }
 
+// The main window's server name, passwords and player limit, set in its
+// boxes: the editor shows (and saves) these rows as set there.
+const LaunchValues kBoxes{"好友服 (PvE), 欢迎", "admin-pw", "", "16"};
+void SetLaunchBoxes(Panel& panel, const LaunchValues& values = kBoxes) {
+  panel.SetText(ids::kServerNameBox, values.serverName);
+  panel.SetText(ids::kAdminPasswordBox, values.adminPassword);
+  panel.SetText(ids::kJoinPasswordBox, values.joinPassword);
+  panel.SetText(ids::kMaxPlayersBox, values.maxPlayers);
+}
+// A file's rows as the editor holds them: the main window's four values in.
+WorldSettings Shown(const std::string& bytes, const LaunchValues& values = kBoxes) {
+  WorldSettings settings;
+  LoadWorldSettingsText(bytes, &settings);
+  ShowLaunchValues(values, &settings);
+  return settings;
+}
+// A row's value as the list shows it: never a password.
+std::string ShownCell(const SettingRow& row) {
+  const LaunchKey* key = row.fromMainWindow ? FindLaunchKey(row.key) : nullptr;
+  if (!key || !key->secret) return row.value;
+  return DecodedValue(row.value).empty() ? kLaunchSecretEmpty : kLaunchSecretShown;
+}
+
 // Today's default file with the API on at `port`.
 std::string DefaultFileWithApi(int port) {
   std::string text = korvane::testing::kGameDefaultFile;
@@ -112,10 +136,11 @@ std::string DefaultFileWithApi(int port) {
 TEST(WorldSettingsEditorFiles, EveryKeyOfTodaysDefaultFileIsARowAndAnEditedExtraIsSaved) {
   RunDir run;
   run.Write(kSettingsFile, korvane::testing::kGameDefaultFile);
-  WorldSettings expected = Loaded(korvane::testing::kGameDefaultFile);
+  WorldSettings expected = Shown(korvane::testing::kGameDefaultFile);
   ASSERT_GT(expected.rows.size(), kCatalogSize);
 
   Panel panel(run);
+  SetLaunchBoxes(panel);
   Editor editor(panel);
   ASSERT_TRUE(editor.Open());
   ASSERT_EQ(editor.Count(), static_cast<int>(expected.rows.size()));
@@ -124,7 +149,7 @@ TEST(WorldSettingsEditorFiles, EveryKeyOfTodaysDefaultFileIsARowAndAnEditedExtra
   for (size_t i = 0; i < expected.rows.size(); ++i) {
     const int row = static_cast<int>(i);
     EXPECT_EQ(editor.Cell(row, kColumnKey), expected.rows[i].key) << row;
-    EXPECT_EQ(editor.Cell(row, kColumnValue), expected.rows[i].value) << row;
+    EXPECT_EQ(editor.Cell(row, kColumnValue), ShownCell(expected.rows[i])) << row;
     EXPECT_EQ(editor.Cell(row, kColumnMarker), "") << row;
   }
   const int guild = FindRowByKey(expected.rows, "GuildRejoinCooldownMinutes");
@@ -171,6 +196,8 @@ TEST(WorldSettingsEditorFiles, AFresh1_0InstallStartsFromItsDefaultFileAndEditsC
   ASSERT_TRUE(ReadOptionSettings(shipped, &keys));
 
   Panel panel(run);
+  SetLaunchBoxes(panel);
+  const WorldSettings shown = Shown(SettingsSectionOf(shipped));
   Editor editor(panel);
   ASSERT_TRUE(editor.Open());
   // The first-use file is the shipped section with its values.
@@ -187,7 +214,9 @@ TEST(WorldSettingsEditorFiles, AFresh1_0InstallStartsFromItsDefaultFileAndEditsC
     }
     ASSERT_GE(row, 0) << e.key;
     EXPECT_NE(descriptions[static_cast<size_t>(row)], kExtraRowDescription) << e.key;
-    EXPECT_EQ(editor.Cell(row, kColumnValue), e.value) << e.key;
+    EXPECT_EQ(editor.Cell(row, kColumnValue),
+              ShownCell(shown.rows[static_cast<size_t>(FindRowByKey(shown.rows, e.key))]))
+        << e.key;
   }
 
   // CrossplayPlatforms: one box per platform; unticking Xbox writes the tuple without it.
@@ -225,24 +254,26 @@ TEST(WorldSettingsEditorFiles, AFresh1_0InstallStartsFromItsDefaultFileAndEditsC
   EXPECT_TRUE(panel.Close());
 }
 
+// The server name is typed in the main window; the editor saves it with
+// the rest, and it reads back as typed.
 TEST(WorldSettingsEditorFiles, ATypedServerNameWithParenthesesAndCommasReadsBackTheSame) {
   const std::string name = "帕鲁乐园 (PvE), 欢迎";
   RunDir run;
   run.Write(kSettingsFile, korvane::testing::kGameDefaultFile);
   Panel panel(run);
+  SetLaunchBoxes(panel);
   Editor editor(panel);
   ASSERT_TRUE(editor.Open());
   const int row = FindRowByKey(Loaded(korvane::testing::kGameDefaultFile).rows, "ServerName");
   ASSERT_GE(row, 0);
   std::vector<std::string> before = editor.Column(kColumnValue);
-  editor.Select(row);
-  ASSERT_TRUE(WaitUntil([&] { return editor.Text(ids::kSettingKeyLabel) == "ServerName"; }));
-  HWND box = Child(editor.window, ids::kSettingValueBox);
-  Send(box, EM_SETSEL, 0, -1);
-  Type(editor.window, ids::kSettingValueBox, "\b");
-  Type(editor.window, ids::kSettingValueBox, name);
-  ASSERT_EQ(editor.Text(ids::kSettingValueBox), name);
-  EXPECT_EQ(editor.SaveAndClose(), kSavedMessage);
+  PostMessageW(editor.window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(editor.window); }));
+  panel.SetText(ids::kServerNameBox, name);
+  Editor typed(panel);
+  ASSERT_TRUE(typed.Open());
+  EXPECT_EQ(DecodedValue(typed.Cell(row, kColumnValue)), name);
+  EXPECT_EQ(typed.SaveAndClose(), kSavedMessage);
 
   // Reopened: the name means the same text, every other row is unchanged.
   Editor reopened(panel);
@@ -253,6 +284,9 @@ TEST(WorldSettingsEditorFiles, ATypedServerNameWithParenthesesAndCommasReadsBack
   after[static_cast<size_t>(row)] = before[static_cast<size_t>(row)];
   EXPECT_EQ(after, before);
   EXPECT_EQ(reopened.Text(ids::kSettingsLoadNoteLabel), "");
+  WorldSettings file;
+  LoadWorldSettingsText(run.Read(kSettingsFile), &file);
+  EXPECT_EQ(DecodedValue(file.rows[static_cast<size_t>(row)].value), name);
   PostMessageW(reopened.window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(panel.Close());
 }
@@ -264,9 +298,11 @@ TEST(WorldSettingsEditorFiles, AFileNotReadCompletelyIsShownAndKeptBesideBeforeA
   WorldSettings settings;
   const WorldSettingsLoad load = LoadWorldSettingsText(damaged, &settings);
   ASSERT_FALSE(load.complete);
+  ShowLaunchValues(kBoxes, &settings);
   RunDir run;
   run.Write(kSettingsFile, damaged);
   Panel panel(run);
+  SetLaunchBoxes(panel);
   Editor editor(panel);
   ASSERT_TRUE(editor.Open());
   EXPECT_EQ(editor.Text(ids::kSettingsLoadNoteLabel), kIncompleteLoadNote + load.detail);

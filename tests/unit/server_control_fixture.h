@@ -47,6 +47,11 @@ class ServerControlFixture : public ::testing::Test {
   std::function<void(StartOrigin)> onSaveSettings;
   std::function<void(ServerOperation)> onOperation;
   std::function<bool(StartOrigin)> mayStart;  // empty: every start allowed
+  // Whether the server is installed (and whether it was just installed);
+  // empty: installed.
+  std::function<InstallState(StartOrigin)> installIfMissing;
+  // The main window's values into the world-settings file; empty: nothing.
+  std::function<bool(StartOrigin)> writeWorldSettings;
   // The start without mods' hooks; empty: none.
   std::function<bool(StartOrigin, std::string*)> beforeLaunch;
   std::function<void()> runEnded;
@@ -91,6 +96,12 @@ class ServerControlFixture : public ::testing::Test {
     hooks.crashLoopChanged = [this](bool stopped) { crashLoopChanges.push_back(stopped); };
     hooks.serverWanted = [this](bool wanted) { wantedChanges.push_back(wanted); };
     hooks.mayStart = [this](StartOrigin origin) { return !mayStart || mayStart(origin); };
+    hooks.installIfMissing = [this](StartOrigin origin) {
+      return installIfMissing ? installIfMissing(origin) : InstallState::kInstalled;
+    };
+    hooks.writeWorldSettings = [this](StartOrigin origin) {
+      return !writeWorldSettings || writeWorldSettings(origin);
+    };
     hooks.beforeLaunch = [this](StartOrigin origin, std::string* line) {
       return !beforeLaunch || beforeLaunch(origin, line);
     };

@@ -125,6 +125,69 @@ TEST_F(ServerControlTest, ARefusedStartRunsNothing) {
   EXPECT_EQ(asked, (std::vector<StartOrigin>{StartOrigin::kUser, StartOrigin::kAutomatic}));
 }
 
+// The world-settings file gets the main window's values after the update
+// (which may have installed the server) and before the launch; a file that
+// cannot take them stops the start with the window as it was.
+TEST_F(ServerControlTest, TheWorldSettingsAreWrittenAfterTheUpdateAndCanStopTheStart) {
+  bool refuse = false;
+  writeWorldSettings = [&](StartOrigin) {
+    events.push_back("world-settings");
+    return !refuse;
+  };
+  Start();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "update", "world-settings", "run"}));
+
+  view.answers.push_back(kIdYes);
+  control.StartStopAction();
+  ASSERT_FALSE(control.Running());
+  events.clear();
+  operations.clear();
+  refuse = true;
+  control.StartStopAction();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "update", "world-settings"}));
+  EXPECT_EQ(processes.runs.size(), 1u);
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_FALSE(control.OperationInProgress());
+  EXPECT_EQ(operations.back(), ServerOperation::kNone);
+}
+
+// A server that is not there is installed by the update of the start (when
+// the host says so), then asked after once more; a start it cannot make ends
+// without a word of the control's own (the install's box is all there is).
+TEST_F(ServerControlTest, AMissingServerIsInstalledByTheUpdateOrNotStartedAtAll) {
+  std::vector<InstallState> answers;
+  installIfMissing = [&](StartOrigin) {
+    events.push_back("installed?");
+    const InstallState answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  };
+  answers = {InstallState::kNotInstalled};
+  control.StartStopAction();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "installed?"}));
+  // The install that brought nothing.
+  events.clear();
+  answers = {InstallState::kInstall, InstallState::kNotInstalled};
+  control.StartStopAction();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "installed?", "update", "installed?"}));
+  EXPECT_TRUE(processes.runs.empty());
+  EXPECT_EQ(Caption(), "启动服务端");
+  EXPECT_FALSE(control.OperationInProgress());
+  EXPECT_TRUE(view.messages.empty());
+
+  events.clear();
+  answers = {InstallState::kInstall, InstallState::kInstalled};
+  Start();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "installed?", "update", "installed?", "run"}));
+  // Installed already: asked once.
+  view.answers.push_back(kIdYes);
+  control.StartStopAction();
+  events.clear();
+  answers = {InstallState::kInstalled};
+  Start();
+  EXPECT_EQ(events, (std::vector<std::string>{"save", "installed?", "update", "run"}));
+}
+
 TEST_F(ServerControlTest, TheStatusLineSaysUnknownWithoutAVersion) {
   processes.version = "";
   Start();

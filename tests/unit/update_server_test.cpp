@@ -312,5 +312,78 @@ TEST_F(UpdateFlow, TheScriptsWaitIsBoundedAndARunEndedAtTheBoundIsReported) {
   EXPECT_TRUE(view.messages.empty());
 }
 
+// A folder without a server: the host is asked; on yes the update of the
+// start runs whatever the box says, and the look after it says whether the
+// server came, telling the host once why not.
+class InstallingShell : public RecordingShell {
+ public:
+  bool RunCommandLine(const std::string& commandLine, const std::string& workDir, ShowMode show,
+                      WaitMode wait) override {
+    RecordingShell::RunCommandLine(commandLine, workDir, show, wait);
+    if (!serverDir.empty()) {
+      std::filesystem::create_directories(PathFromUtf8(serverDir));
+      WriteFileAtomically(serverDir + "PalServer.exe", "MZ");
+    }
+    return true;
+  }
+  std::string serverDir;  // empty: the run installs nothing
+};
+
+TEST_F(UpdateFlow, AMissingServerIsOfferedInstalledAndToldOnceWhenItDidNotCome) {
+  using Step = ServerUpdater::InstallStep;
+  InstallingShell installing;
+  ServerUpdater updater(paths, view, installing, [this] { return steamcmd; }, [] { return true; });
+  view.checks[ids::kAutoUpdateCheckbox] = false;
+  ASSERT_TRUE(WriteFileAtomically(paths.dataDir + "Steamcmd.exe", "MZ"));
+
+  // Unattended: not made, nothing asked.
+  EXPECT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUnattended), Step::kNotInstalled);
+  EXPECT_TRUE(view.messages.empty());
+  // The host says no: nothing runs.
+  view.answers.push_back(kIdNo);
+  EXPECT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUser), Step::kNotInstalled);
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, kInstallQuestion);
+  updater.AutoUpdateBeforeStart();
+  EXPECT_TRUE(installing.calls.empty());
+
+  // Yes, and SteamCMD brings nothing: the script ran unticked, one box says why.
+  view.messages.clear();
+  view.answers.push_back(kIdYes);
+  EXPECT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUser), Step::kInstall);
+  updater.AutoUpdateBeforeStart();
+  ASSERT_EQ(installing.calls.size(), 1u);
+  EXPECT_EQ(installing.calls[0].scriptAtCall, AutoUpdateScript());
+  EXPECT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUser), Step::kNotInstalled);
+  ASSERT_EQ(view.messages.size(), 2u);
+  EXPECT_NE(view.messages[1].text.find(kSteamCmdOutputFile), std::string::npos);
+  // That install is over: the next start asks again.
+  updater.AutoUpdateBeforeStart();
+  EXPECT_EQ(installing.calls.size(), 1u);
+
+  // Yes, and it comes.
+  installing.serverDir = paths.serverDir;
+  view.messages.clear();
+  view.answers.push_back(kIdYes);
+  EXPECT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUser), Step::kInstall);
+  updater.AutoUpdateBeforeStart();
+  EXPECT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUser), Step::kInstalled);
+  EXPECT_EQ(view.messages.size(), 1u);  // the question only
+  EXPECT_TRUE(ServerInstalled(paths.serverDir));
+}
+
+TEST_F(UpdateFlow, AnInstallWithoutSteamCmdSaysSoOnceOnly) {
+  using Step = ServerUpdater::InstallStep;
+  steamcmd = Failed<SteamCmdFetchResult>(ErrorCode::kUnreachable, "无法连接");
+  ServerUpdater updater = Updater();
+  view.answers.push_back(kIdYes);
+  ASSERT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUser), Step::kInstall);
+  updater.AutoUpdateBeforeStart();
+  EXPECT_EQ(updater.CheckInstall(ServerUpdater::Attended::kUser), Step::kNotInstalled);
+  ASSERT_EQ(view.messages.size(), 2u);  // the question, then SteamCMD's box
+  EXPECT_NE(view.messages[1].text.find("Steamcmd.exe"), std::string::npos) << view.messages[1].text;
+  EXPECT_TRUE(shell.calls.empty());
+}
+
 }  // namespace
 }  // namespace korvane

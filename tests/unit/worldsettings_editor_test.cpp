@@ -282,6 +282,36 @@ TEST_F(WorldSettingsEditorTest, SaveWritesTheEditsConfirmsAndCloses) {
   EXPECT_NE(text.find(",PublicPort=8211,"), std::string::npos);
 }
 
+// The four values the main window sets: shown as set there whatever the file
+// holds, not editable here, passwords never in clear, and saved as shown.
+TEST_F(WorldSettingsEditorTest, TheMainWindowsRowsShowItsValuesAndCannotBeEdited) {
+  editor.SetLaunchValues([] { return LaunchValues{"主界面", "secret", "", "12"}; });
+  Open(ListFile("ExpRate=1.000000,ServerName=\"Old\",AdminPassword=\"old\",ServerPlayerMaxNum=32"));
+  EXPECT_EQ(view.listValues[Row("ServerName")], "\"主界面\"");
+  EXPECT_EQ(view.listValues[Row("ServerPlayerMaxNum")], "12");
+  EXPECT_EQ(view.listValues[Row("AdminPassword")], kLaunchSecretShown);
+  EXPECT_EQ(view.listValues[Row("ServerPassword")], kLaunchSecretEmpty);
+  for (const auto& [row, shown] : view.listValues) {
+    EXPECT_EQ(shown.find("secret"), std::string::npos) << row;
+  }
+
+  view.SelectRow(Row("ServerName"));
+  EXPECT_FALSE(view.valueBoxVisible);
+  EXPECT_FALSE(view.choiceBoxVisible);
+  EXPECT_NE(view.description.find("主界面的「服务器名字」"), std::string::npos) << view.description;
+  // Whatever reaches the store (a stray notification) changes nothing.
+  view.valueText = "typed";
+  editor.StoreEditedValue();
+  EXPECT_EQ(Value("ServerName"), "\"主界面\"");
+
+  EXPECT_TRUE(editor.Save());
+  const std::string text = FileText();
+  EXPECT_NE(text.find("ServerName=\"主界面\""), std::string::npos) << text;
+  EXPECT_NE(text.find("AdminPassword=\"secret\""), std::string::npos) << text;
+  EXPECT_NE(text.find("ServerPlayerMaxNum=12"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"old\""), std::string::npos) << text;
+}
+
 // A restore or a hand edit while the editor is open is not overwritten by its
 // save unasked: 是 reloads the file, 否 overwrites it, 取消 keeps both.
 TEST_F(WorldSettingsEditorTest, AFileChangedBehindTheEditorIsNotOverwrittenUnasked) {
