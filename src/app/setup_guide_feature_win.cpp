@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
+#include "address/join_address.h"
 #include "common/control_ids.h"
 #include "common/settings.h"
 #include "common/tool_settings.h"
-#include "platform/lan_address.h"
+#include "platform/local_addresses.h"
 #include "update/server_update.h"
 
 namespace korvane {
@@ -40,7 +41,7 @@ SetupFacts SetupGuideFeature::GatherFacts() const {
   facts.adminPassword = view.Text(ids::kAdminPasswordBox);
   facts.joinPassword = view.Text(ids::kJoinPasswordBox);
   facts.gamePort = view.Text(ids::kGamePortBox);
-  facts.lanAddress = LanIPv4Address();
+  facts.lanAddress = PickLanAddress(ListLocalAddresses());
   const std::vector<CheckRow> rows = checks_ ? checks_() : std::vector<CheckRow>();
   facts.ports = OutcomeOf(rows, kCheckGamePort, kCheckPortsDiffer, false);
   facts.firewall = OutcomeOf(rows, kCheckFirewall, kCheckFirewall, false);
