@@ -110,52 +110,56 @@ bool Holds(When when, const CrashFacts& facts) {
   return false;
 }
 
+// What each cause says and offers, at length and for the status line.
+struct CauseText {
+  CrashKind kind;
+  const char* what;
+  const char* remedyText;
+  CrashRemedy remedy;
+  const char* shortWhat;
+  const char* shortRemedy;
+};
+const CauseText kCauseTexts[] = {
+    {CrashKind::kNegativeDeltaTime,
+     "服务端因「负 DeltaTime」错误崩溃 (系统时钟向回跳动, 1.0 版服务端的已知问题)",
+     "在启动参数中加入 Pal.AllowNegativeDeltaTime=1 并重新启动",
+     CrashRemedy::kAllowNegativeDeltaTime, "负 DeltaTime 错误", "加入 AllowNegativeDeltaTime 并重启"},
+    {CrashKind::kModsAfterUpdate,
+     "服务端更新后启动不到一分钟就崩溃, 且装有 UE4SS 或 Pak 模组: 模组可能与新版本不兼容",
+     "不加载模组启动, 确认是否为模组所致", CrashRemedy::kStartWithoutMods, "模组与新版本不兼容",
+     "不加载模组启动"},
+    {CrashKind::kMissingRuntime,
+     "服务端启动即退出 (缺少 DLL): 本机可能没有安装服务端所需的 Visual C++ 运行库 (x64)",
+     "打开微软官方的 Visual C++ 运行库下载 (aka.ms/vs/17/release/vc_redist.x64.exe), "
+     "安装后再启动",
+     CrashRemedy::kOpenRuntimeDownload, "缺少 VC++ 运行库", "打开 VC++ 运行库下载"},
+    {CrashKind::kOutOfMemory, "服务端内存耗尽",
+     "在 计划任务 中设置内存重启 (内存超过上限时先保存再重启)", CrashRemedy::kMemorySettings,
+     "内存耗尽", "设置内存重启"},
+    {CrashKind::kDiskFull, "服务端无法写入存档: 磁盘空间不足",
+     "打开存档备份管理, 删除旧的备份点以腾出空间", CrashRemedy::kOpenBackupManager,
+     "磁盘空间不足", "打开存档备份管理腾出空间"},
+};
+
 CrashCause Described(CrashKind kind, const CrashFacts& facts) {
   CrashCause cause;
   cause.kind = kind;
-  switch (kind) {
-    case CrashKind::kNone: break;
-    case CrashKind::kNegativeDeltaTime:
-      cause.what = "服务端因「负 DeltaTime」错误崩溃 (系统时钟向回跳动, 1.0 版服务端的已知问题)";
-      cause.remedyText = "在启动参数中加入 Pal.AllowNegativeDeltaTime=1 并重新启动";
-      cause.remedy = CrashRemedy::kAllowNegativeDeltaTime;
-      cause.shortWhat = "负 DeltaTime 错误";
-      cause.shortRemedy = "加入 AllowNegativeDeltaTime 并重启";
-      break;
-    case CrashKind::kModsAfterUpdate:
-      cause.what = "服务端更新后启动不到一分钟就崩溃, 且装有 UE4SS 或 Pak 模组: 模组可能与新版本不兼容";
-      cause.remedyText = "不加载模组启动, 确认是否为模组所致";
-      cause.remedy = CrashRemedy::kStartWithoutMods;
-      cause.shortWhat = "模组与新版本不兼容";
-      cause.shortRemedy = "不加载模组启动";
-      break;
-    case CrashKind::kMissingRuntime:
-      cause.what = "服务端启动即退出 (缺少 DLL): 本机可能没有安装服务端所需的 Visual C++ 运行库 (x64)";
-      cause.remedyText = "打开微软官方的 Visual C++ 运行库下载 (aka.ms/vs/17/release/vc_redist.x64.exe), "
-                         "安装后再启动";
-      cause.remedy = CrashRemedy::kOpenRuntimeDownload;
-      cause.shortWhat = "缺少 VC++ 运行库";
-      cause.shortRemedy = "打开 VC++ 运行库下载";
-      break;
-    case CrashKind::kOutOfMemory:
-      cause.what = "服务端内存耗尽";
-      if (!facts.memoryReadings.empty() && facts.machineMemoryBytes > 0) {
-        cause.what += " (最后一次读数 " + Gigabytes(facts.memoryReadings.back()) + ", 本机内存 " +
-                      Gigabytes(facts.machineMemoryBytes) + ")";
-      }
-      cause.remedyText = "在 计划任务 中设置内存重启 (内存超过上限时先保存再重启)";
-      cause.remedy = CrashRemedy::kMemorySettings;
-      cause.shortWhat = "内存耗尽";
-      cause.shortRemedy = "设置内存重启";
-      break;
-    case CrashKind::kDiskFull:
-      cause.what = "服务端无法写入存档: 磁盘空间不足";
-      if (facts.freeDiskBytes) cause.what += " (剩余 " + Gigabytes(*facts.freeDiskBytes) + ")";
-      cause.remedyText = "打开存档备份管理, 删除旧的备份点以腾出空间";
-      cause.remedy = CrashRemedy::kOpenBackupManager;
-      cause.shortWhat = "磁盘空间不足";
-      cause.shortRemedy = "打开存档备份管理腾出空间";
-      break;
+  for (const CauseText& row : kCauseTexts) {
+    if (row.kind != kind) continue;
+    cause.what = row.what;
+    cause.remedyText = row.remedyText;
+    cause.remedy = row.remedy;
+    cause.shortWhat = row.shortWhat;
+    cause.shortRemedy = row.shortRemedy;
+  }
+  // The figures that show the host it is this cause.
+  if (kind == CrashKind::kOutOfMemory && !facts.memoryReadings.empty() &&
+      facts.machineMemoryBytes > 0) {
+    cause.what += " (最后一次读数 " + Gigabytes(facts.memoryReadings.back()) + ", 本机内存 " +
+                  Gigabytes(facts.machineMemoryBytes) + ")";
+  }
+  if (kind == CrashKind::kDiskFull && facts.freeDiskBytes) {
+    cause.what += " (剩余 " + Gigabytes(*facts.freeDiskBytes) + ")";
   }
   return cause;
 }
@@ -176,12 +180,25 @@ std::vector<std::string> SplitLines(const std::string& text, bool partial) {
   return lines;
 }
 
-bool IsFatalLine(const std::string& line) {
-  for (const char* text : kFatalLineTexts) {
+// `lines` from `first` on, one a line, without a newline after the last.
+std::string JoinLines(const std::vector<std::string>& lines, size_t first) {
+  std::string out;
+  for (size_t i = first; i < lines.size(); ++i) {
+    if (!out.empty()) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+template <size_t N>
+bool ContainsAnyNoCase(const std::string& line, const char* const (&texts)[N]) {
+  for (const char* text : texts) {
     if (ContainsNoCase(line, text)) return true;
   }
   return false;
 }
+
+bool IsFatalLine(const std::string& line) { return ContainsAnyNoCase(line, kFatalLineTexts); }
 
 }  // namespace
 
@@ -203,10 +220,7 @@ std::string CrashCauseStatusText(const std::string& lead, const CrashCause& caus
 }
 
 bool IsPanelCausedLogLine(const std::string& line) {
-  for (const char* text : kPanelCausedLineTexts) {
-    if (ContainsNoCase(line, text)) return true;
-  }
-  return false;
+  return ContainsAnyNoCase(line, kPanelCausedLineTexts);
 }
 
 std::string CrashTail(const std::string& text, int count, bool partial) {
@@ -242,12 +256,7 @@ std::string CrashTail(const std::string& text, int count, bool partial) {
   } else {
     for (size_t i = n > want ? n - want : 0; i < n; ++i) kept.push_back(lines[i]);
   }
-  std::string out;
-  for (const std::string& line : kept) {
-    if (!out.empty()) out += '\n';
-    out += line;
-  }
-  return out;
+  return JoinLines(kept, 0);
 }
 
 std::string ExitCodeText(std::optional<uint32_t> code) {
@@ -261,27 +270,9 @@ std::string ExitCodeText(std::optional<uint32_t> code) {
 }
 
 std::string LastLines(const std::string& text, int count, bool partial) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  if (partial && !lines.empty()) lines.erase(lines.begin());
-  while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  const size_t first = lines.size() > static_cast<size_t>(count > 0 ? count : 0)
-                           ? lines.size() - static_cast<size_t>(count > 0 ? count : 0)
-                           : 0;
-  std::string out;
-  for (size_t i = first; i < lines.size(); ++i) {
-    if (!out.empty()) out += '\n';
-    out += lines[i];
-  }
-  return out;
+  const std::vector<std::string> lines = SplitLines(text, partial);
+  const size_t want = count > 0 ? static_cast<size_t>(count) : 0;
+  return JoinLines(lines, lines.size() > want ? lines.size() - want : 0);
 }
 
 bool CrashLoopGuard::RecordCrash(int64_t nowMs) {
