@@ -53,6 +53,18 @@ void CopyTo(wchar_t* to, size_t size, const std::string& utf8) {
   lstrcpynW(to, Wide(utf8).c_str(), static_cast<int>(size));
 }
 
+// One of the 设置 menu's ticked items: flips it, ticks the item to match
+// and keeps the choice for the next start.
+void FlipSetting(const AppContext& context, bool* flag, UINT menuId, Setting setting) {
+  *flag = !*flag;
+  CheckMenuItem(GetMenu(context.mainWindow), menuId,
+                MF_BYCOMMAND | (*flag ? MF_CHECKED : MF_UNCHECKED));
+  const std::string path = ToolSettingsPath(context.paths);
+  IniDocument ini = IniDocument::Load(path);
+  WriteFlag(ini, setting, *flag);
+  ini.Save(path);
+}
+
 }  // namespace
 
 TrayFeature::TrayFeature(const AppContext& context, const AppServices& services,
@@ -212,23 +224,11 @@ void TrayFeature::ShowMainWindow() {
 }
 
 void TrayFeature::ToggleMinimizeToTray() {
-  minimizeToTray_ = !minimizeToTray_;
-  CheckMenuItem(GetMenu(context_.mainWindow), ids::kMenuMinimizeToTray,
-                MF_BYCOMMAND | (minimizeToTray_ ? MF_CHECKED : MF_UNCHECKED));
-  const std::string path = ToolSettingsPath(context_.paths);
-  IniDocument ini = IniDocument::Load(path);
-  WriteFlag(ini, settings::kMinimizeToTray, minimizeToTray_);
-  ini.Save(path);
+  FlipSetting(context_, &minimizeToTray_, ids::kMenuMinimizeToTray, settings::kMinimizeToTray);
 }
 
 void TrayFeature::ToggleCloseToTray() {
-  closeToTray_ = !closeToTray_;
-  CheckMenuItem(GetMenu(context_.mainWindow), ids::kMenuCloseToTray,
-                MF_BYCOMMAND | (closeToTray_ ? MF_CHECKED : MF_UNCHECKED));
-  const std::string path = ToolSettingsPath(context_.paths);
-  IniDocument ini = IniDocument::Load(path);
-  WriteFlag(ini, settings::kCloseToTray, closeToTray_);
-  ini.Save(path);
+  FlipSetting(context_, &closeToTray_, ids::kMenuCloseToTray, settings::kCloseToTray);
 }
 
 bool TrayFeature::HideInsteadOfClosing() {

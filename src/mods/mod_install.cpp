@@ -344,6 +344,19 @@ ModInstall InstallFromZip(const std::string& serverDir, const std::string& zipPa
   return InstallFrom(serverDir, source, disk);
 }
 
+// Files that lie loose in `folder`, named relative to it: read from there
+// and copied into place as they are.
+void ReadFromFolder(const std::string& folder, Source* source) {
+  source->read = [folder](const std::string& name, std::string* out) {
+    return ReadWholeFile(JoinPath(folder, name), out, kMaxArchiveBytes);
+  };
+  source->write = [folder](const std::string& name, const std::string& to) {
+    std::error_code ec;
+    fs::copy_file(PathFromUtf8(JoinPath(folder, name)), PathFromUtf8(to), ec);
+    return !ec;
+  };
+}
+
 ModInstall InstallFromFolder(const std::string& serverDir, const std::string& folder,
                              const InstallDisk& disk) {
   Source source;
@@ -355,14 +368,7 @@ ModInstall InstallFromFolder(const std::string& serverDir, const std::string& fo
     source.files.push_back(ReplaceAll(PathToUtf8(it->path().lexically_relative(root)), "\\", "/"));
   }
   if (ec) return Failed<ModInstall>(ErrorCode::kCannotRead, "无法读取文件夹 " + folder);
-  source.read = [&](const std::string& name, std::string* out) {
-    return ReadWholeFile(JoinPath(folder, name), out, kMaxArchiveBytes);
-  };
-  source.write = [&](const std::string& name, const std::string& to) {
-    std::error_code copyEc;
-    fs::copy_file(PathFromUtf8(JoinPath(folder, name)), PathFromUtf8(to), copyEc);
-    return !copyEc;
-  };
+  ReadFromFolder(folder, &source);
   return InstallFrom(serverDir, source, disk);
 }
 
@@ -374,14 +380,7 @@ ModInstall InstallPakFile(const std::string& serverDir, const std::string& pak,
     if (Exists(stem + part)) source.files.push_back(FileName(stem + part));
   }
   const std::string dir = ParentDir(pak);
-  source.read = [&](const std::string& name, std::string* out) {
-    return ReadWholeFile(JoinPath(dir, name), out, kMaxArchiveBytes);
-  };
-  source.write = [&](const std::string& name, const std::string& to) {
-    std::error_code ec;
-    fs::copy_file(PathFromUtf8(JoinPath(dir, name)), PathFromUtf8(to), ec);
-    return !ec;
-  };
+  ReadFromFolder(dir, &source);
   return InstallFrom(serverDir, source, disk);
 }
 

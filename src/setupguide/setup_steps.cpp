@@ -17,15 +17,16 @@ namespace {
 
 bool Blank(const std::string& text) { return TrimWhiteSpace(text).empty(); }
 
+// A step that is done or not by one fact, with a text for either.
+SetupStep DoneWhen(const char* title, const char* action, bool done, const char* doneText,
+                   const char* missingText) {
+  return SetupStep{title, done ? StepState::kDone : StepState::kMissing,
+                   done ? doneText : missingText, action};
+}
+
 SetupStep Install(const SetupFacts& f) {
-  SetupStep s{"1. 安装服务端", StepState::kMissing, "", "安装服务端"};
-  if (f.serverInstalled) {
-    s.state = StepState::kDone;
-    s.text = "游戏服务端已安装。";
-  } else {
-    s.text = "服务端尚未安装：点 “安装服务端”，通过 SteamCMD 下载安装 (约 10 GB)。";
-  }
-  return s;
+  return DoneWhen("1. 安装服务端", "安装服务端", f.serverInstalled, "游戏服务端已安装。",
+                  "服务端尚未安装：点 “安装服务端”，通过 SteamCMD 下载安装 (约 10 GB)。");
 }
 
 SetupStep NamePasswords(const SetupFacts& f) {
@@ -79,14 +80,9 @@ SetupStep Router(const SetupFacts& f) {
 }
 
 SetupStep JoinAddress(const SetupFacts& f) {
-  SetupStep s{"5. 联机地址", StepState::kMissing, "", "复制游戏联机地址"};
-  if (f.joinAddressCopied) {
-    s.state = StepState::kDone;
-    s.text = "联机地址已复制到剪贴板，发给好友即可。";
-  } else {
-    s.text = "点 “复制游戏联机地址”，把地址发给好友 (好友在游戏中 “加入多人游戏” 里输入)。";
-  }
-  return s;
+  return DoneWhen("5. 联机地址", "复制游戏联机地址", f.joinAddressCopied,
+                  "联机地址已复制到剪贴板，发给好友即可。",
+                  "点 “复制游戏联机地址”，把地址发给好友 (好友在游戏中 “加入多人游戏” 里输入)。");
 }
 
 }  // namespace
