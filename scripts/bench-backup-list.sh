@@ -9,6 +9,9 @@ cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 cmake --build build/win -j2 --target backup_list_bench Korvane
 work=$(mktemp -d /tmp/korvane-bench.XXXXXX)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# The panel starts in a fresh folder each time, where the first-run guide
+# would open over it: the figures are of the panel alone, as before.
+export KORVANE_FIRST_START_GUIDE=0
 bash scripts/wine-prefix.sh 96
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" \

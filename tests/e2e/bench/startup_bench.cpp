@@ -67,6 +67,9 @@ double Median(std::vector<double> v) {
 
 int wmain(int argc, wchar_t** argv) {
   const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
+  // Started here without the driver's Panel: the first-run guide, which a
+  // fresh folder would open, is kept out of the figures the same way.
+  SetEnvironmentVariableW(L"KORVANE_FIRST_START_GUIDE", L"0");
   RunDir run;
   const std::wstring minimal = FixturePath("MinimalWindow.exe").wstring();
   const std::wstring floor = FixturePath("MinimalWindowFloor.exe").wstring();
