@@ -88,6 +88,16 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// Where a key's value starts: after blanks, '=' or ':', and blanks again;
+// npos when no such separator follows the key.
+size_t ValueAfterKey(const std::string& t, size_t p) {
+  while (p < t.size() && IsBlank(t[p])) ++p;
+  if (p >= t.size() || (t[p] != '=' && t[p] != ':')) return std::string::npos;
+  ++p;
+  while (p < t.size() && IsBlank(t[p])) ++p;
+  return p;
+}
+
 // Masks the value that starts at `at` (a quoted value inside its quotes,
 // otherwise up to a blank or a separator); the end of the mask.
 size_t MaskValueAt(std::string* text, size_t at, const char* stops) {
@@ -116,10 +126,8 @@ void MaskPasswordValues(std::string* text) {
     size_t p = at + sizeof kKey - 1;
     if (p < t.size() && IsWordChar(t[p])) continue;  // "passwords", "password_hint"
     if (p < t.size() && (t[p] == '"' || t[p] == '\'')) ++p;  // the end of a quoted key
-    while (p < t.size() && IsBlank(t[p])) ++p;
-    if (p >= t.size() || (t[p] != '=' && t[p] != ':')) continue;
-    ++p;
-    while (p < t.size() && IsBlank(t[p])) ++p;
+    p = ValueAfterKey(t, p);
+    if (p == std::string::npos) continue;
     at = MaskValueAt(text, p, "&,;)}]") - 1;
   }
 }
@@ -130,11 +138,8 @@ void MaskAuthorization(std::string* text) {
   static const char kKey[] = "authorization";
   for (size_t at = 0; at + sizeof kKey - 1 <= t.size(); ++at) {
     if (!StartsWithNoCase(t, at, kKey)) continue;
-    size_t p = at + sizeof kKey - 1;
-    while (p < t.size() && IsBlank(t[p])) ++p;
-    if (p >= t.size() || (t[p] != ':' && t[p] != '=')) continue;
-    ++p;
-    while (p < t.size() && IsBlank(t[p])) ++p;
+    size_t p = ValueAfterKey(t, at + sizeof kKey - 1);
+    if (p == std::string::npos) continue;
     // "Basic <credentials>", "Bearer <token>"; a value alone is masked whole.
     size_t word = p;
     while (word < t.size() && IsWordChar(t[word])) ++word;
