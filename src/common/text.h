@@ -15,6 +15,10 @@ std::string Utf8ToGbk(const std::string& utf8);
 // Whether every character of the UTF-8 text has a GBK form.
 bool FitsGbk(const std::string& utf8);
 
+// Strict UTF-8: every lead byte followed by the right number of
+// continuation bytes, no overlong forms, surrogates or values past U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
 // UTF-8 <-> UTF-16. Invalid UTF-8 bytes become U+FFFD.
 std::u16string Utf8ToUtf16(const std::string& utf8);
 std::string Utf16ToUtf8(const std::u16string& utf16);

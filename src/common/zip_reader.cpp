@@ -25,40 +25,6 @@ uint32_t U32(std::string_view b, size_t at) {
 
 constexpr uint16_t kUnicodePathField = 0x7075;
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF
-// (a path with any of them cannot be made into a Windows file name).
-bool IsUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t n = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
-
 // The Unicode Path field of an entry's extra data, when it is of version 1
 // and made for `rawName` (an archiver that renamed the entry later leaves a
 // field whose CRC no longer matches; the stored name counts then).
@@ -161,12 +127,12 @@ bool ZipReader::Open(std::string* error) {
 }
 
 bool ZipEntryNameUtf8(const ZipEntry& entry, std::string* name) {
-  if (!entry.unicodePath.empty() && IsUtf8(entry.unicodePath)) {
+  if (!entry.unicodePath.empty() && IsValidUtf8(entry.unicodePath)) {
     *name = entry.unicodePath;
     return true;
   }
   if (entry.flags & kZipUtf8Flag) {
-    if (!IsUtf8(entry.name)) return false;
+    if (!IsValidUtf8(entry.name)) return false;
     *name = entry.name;
     return true;
   }
