@@ -55,6 +55,18 @@ bool ChooseArchive(Panel& panel, HWND window, const fs::path& archive) {
   return true;
 }
 
+// An archive of `entries` written at `archive`.
+void WriteZip(const fs::path& archive, const std::vector<korvane::testing::ZipFileSpec>& entries) {
+  std::ofstream out(archive, std::ios::binary);
+  out << korvane::testing::BuildZip(entries);
+}
+
+// Closes the mods window and waits until it is gone.
+void CloseModsWindow(HWND window) {
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+}
+
 // Every file and folder below `root` (the "nothing written" check).
 std::vector<std::string> TreeOf(const fs::path& root) {
   std::vector<std::string> names;
@@ -108,8 +120,7 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   ASSERT_TRUE(WaitUntil([&] { return ListCell(panel.pid(), list, 1, 4) == "已启用"; }));
   EXPECT_EQ(ReadText(ini), original);
 
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   panel.Close();
 }
 
@@ -145,8 +156,7 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
   EXPECT_EQ(ReadText(ini), original);
   EXPECT_TRUE(
       fs::exists(run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
 }
 
 // A large archive is read and written off the window's thread: the mods
@@ -158,10 +168,7 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   // Zeros pack small: the archive is a few hundred KB, the .pak it holds is not.
   const size_t pakBytes = size_t{384} << 20;
   const fs::path archive = run.path() / "BigTextures.zip";
-  {
-    std::ofstream out(archive, std::ios::binary);
-    out << korvane::testing::BuildZip({{"BigTextures_P.pak", std::string(pakBytes, '\0')}});
-  }
+  WriteZip(archive, {{"BigTextures_P.pak", std::string(pakBytes, '\0')}});
   Panel panel(run);
   HWND window = OpenModsWindow(panel);
   ASSERT_TRUE(window);
@@ -212,8 +219,7 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   EXPECT_TRUE(Starts(run).empty());
   EXPECT_NE(ActivityLogText(run).find("[start-failed] 正在安装模组"), std::string::npos);
   fs::remove(archive);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   panel.Close();
 }
 
@@ -223,10 +229,7 @@ TEST(ModsWindow, OpenedAgainDuringAnInstallItShowsTheInstallRunning) {
   RunDir run;
   CopyFixtureServer(run);
   const fs::path archive = run.path() / "Slow.zip";
-  {
-    std::ofstream out(archive, std::ios::binary);
-    out << korvane::testing::BuildZip({{"Slow_P.pak", std::string(size_t{384} << 20, '\0')}});
-  }
+  WriteZip(archive, {{"Slow_P.pak", std::string(size_t{384} << 20, '\0')}});
   Panel panel(run);
   HWND window = OpenModsWindow(panel);
   ASSERT_TRUE(window);
@@ -235,8 +238,7 @@ TEST(ModsWindow, OpenedAgainDuringAnInstallItShowsTheInstallRunning) {
   const std::string installing = "正在安装模组，请等安装完成……";
   ASSERT_TRUE(WaitUntil(
       [&] { return WindowText(Child(window, ids::kModsResultLine)) == installing; }, 20000));
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
 
   window = OpenModsWindow(panel);
   ASSERT_TRUE(window) << "the window did not open again during the install";
@@ -247,8 +249,7 @@ TEST(ModsWindow, OpenedAgainDuringAnInstallItShowsTheInstallRunning) {
       << WindowText(result);
   EXPECT_EQ(ListCount(Child(window, ids::kModsList)), 5);
   fs::remove(archive);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   EXPECT_TRUE(panel.Close());
 }
 
@@ -259,13 +260,10 @@ TEST(ModsWindow, AZipWithGbkNamesInstallsUnderItsChineseNames) {
   CopyFixtureServer(run);
   const std::string stem = Utf8ToGbk("~mods/汉化界面_P");
   const fs::path archive = run.path() / "chinese.zip";
-  {
-    std::ofstream out(archive, std::ios::binary);
-    out << korvane::testing::BuildZip({{stem + ".pak", "pak"},
-                                       {stem + ".utoc", "utoc"},
-                                       {stem + ".ucas", "ucas"},
-                                       {Utf8ToGbk("说明.txt"), "readme"}});
-  }
+  WriteZip(archive, {{stem + ".pak", "pak"},
+                     {stem + ".utoc", "utoc"},
+                     {stem + ".ucas", "ucas"},
+                     {Utf8ToGbk("说明.txt"), "readme"}});
   Panel panel(run);
   HWND window = OpenModsWindow(panel);
   ASSERT_TRUE(window);
@@ -284,8 +282,7 @@ TEST(ModsWindow, AZipWithGbkNamesInstallsUnderItsChineseNames) {
   }
   EXPECT_NE(WindowText(result).find("汉化界面_P.pak"), std::string::npos) << WindowText(result);
   EXPECT_EQ(ListCount(list), 5);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   EXPECT_TRUE(panel.Close());
 }
 
@@ -318,10 +315,7 @@ TEST(ModsWindow, AZipWithNamesThatCollideByCaseOrADeviceNameIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const fs::path archive = run.path() / c.file;
-    {
-      std::ofstream out(archive, std::ios::binary);
-      out << korvane::testing::BuildZip(c.entries);
-    }
+    WriteZip(archive, c.entries);
     ASSERT_TRUE(ChooseArchive(panel, window, archive));
     auto box = WaitForMessageBox(panel.pid(), 20000, " Mods");
     ASSERT_TRUE(box);
@@ -331,8 +325,7 @@ TEST(ModsWindow, AZipWithNamesThatCollideByCaseOrADeviceNameIsRefused) {
     EXPECT_EQ(TreeOf(run.serverDir()), before);
   }
   EXPECT_EQ(ListCount(list), 4);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   EXPECT_TRUE(panel.Close());
 }
 
