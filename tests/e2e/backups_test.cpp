@@ -535,13 +535,8 @@ TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) 
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
   Manager manager(panel);
-  ASSERT_TRUE(manager.Open());
-  ASSERT_TRUE(manager.WaitForCount(1));
-  manager.Click(ids::kRestoreBackupButton);
-  auto box = Box(panel, " Revert");
-  ASSERT_TRUE(box);
-  Answer(*box, IDYES);
-  box = Box(panel, " Success");
+  ASSERT_NO_FATAL_FAILURE(StartRestoringTheOnePoint(panel, manager));
+  auto box = Box(panel, " Success");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text.rfind(" 还原完成 - 时间: 2023年11月15日 - 06时:13分:20秒 \r\n 还原前的存档已保存为备份点《 ", 0),
             0u)

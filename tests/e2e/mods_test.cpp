@@ -41,6 +41,14 @@ HWND OpenModsWindow(Panel& panel) {
   return WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
 }
 
+// The mods window opened on the fixture server, its four mods listed.
+void OpenFixtureModsWindow(Panel& panel, HWND* window, HWND* list) {
+  *window = OpenModsWindow(panel);
+  ASSERT_TRUE(*window);
+  *list = Child(*window, ids::kModsList);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(*list) == 4; }));
+}
+
 // 安装模组… with `archive` typed into the open dialog.
 bool ChooseArchive(Panel& panel, HWND window, const fs::path& archive) {
   Click(window, ids::kModsInstallButton);
@@ -83,10 +91,8 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
   const std::string original = ReadText(ini);
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   using Cells = std::vector<std::string>;
   EXPECT_EQ(RowCells(panel.pid(), list, 0),
             (Cells{"官方", "Colorful Hats", "0.9", "hatter", "已停用", "仅客户端"}));
@@ -135,10 +141,8 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
   const std::string original = ReadText(ini);
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
 
   struct Case {
     int row;
@@ -170,10 +174,8 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   const fs::path archive = run.path() / "BigTextures.zip";
   WriteZip(archive, {{"BigTextures_P.pak", std::string(pakBytes, '\0')}});
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
 
   ASSERT_TRUE(ChooseArchive(panel, window, archive));
 
@@ -231,9 +233,8 @@ TEST(ModsWindow, OpenedAgainDuringAnInstallItShowsTheInstallRunning) {
   const fs::path archive = run.path() / "Slow.zip";
   WriteZip(archive, {{"Slow_P.pak", std::string(size_t{384} << 20, '\0')}});
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(Child(window, ids::kModsList)) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   ASSERT_TRUE(ChooseArchive(panel, window, archive));
   const std::string installing = "正在安装模组，请等安装完成……";
   ASSERT_TRUE(WaitUntil(
@@ -265,10 +266,8 @@ TEST(ModsWindow, AZipWithGbkNamesInstallsUnderItsChineseNames) {
                      {stem + ".ucas", "ucas"},
                      {Utf8ToGbk("说明.txt"), "readme"}});
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   ASSERT_TRUE(ChooseArchive(panel, window, archive));
   HWND result = Child(window, ids::kModsResultLine);
   ASSERT_TRUE(WaitUntil([&] { return WindowText(result).find("已安装") != std::string::npos; },
@@ -307,10 +306,8 @@ TEST(ModsWindow, AZipWithNamesThatCollideByCaseOrADeviceNameIsRefused) {
        "Windows 保留的设备名"},
   };
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   const std::vector<std::string> before = TreeOf(run.serverDir());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
