@@ -201,6 +201,35 @@ std::optional<MessageBoxInfo> Box(Panel& panel, const std::string& caption) {
   return WaitForMessageBox(panel.pid(), 20000, caption);
 }
 
+// `count` files of `bytes` in `folder` (below the run), named 0.sav up;
+// `numbered`: each one's number added, so that no two are alike.
+void WriteMany(const RunDir& run, const std::string& folder, int count, const std::string& bytes,
+               bool numbered = false) {
+  for (int i = 0; i < count; ++i) {
+    run.Write(folder + "\\" + std::to_string(i) + ".sav", numbered ? bytes + std::to_string(i) : bytes);
+  }
+}
+
+// A point of 600 files of 64 KiB beside today's save: restoring it runs for
+// seconds under Wine.
+void WriteLargePoint(const RunDir& run) {
+  WriteLiveSave(run, "today");
+  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
+  WriteMany(run, std::string(kStore) + "\\1700000000\\Saved\\SaveGames\\0\\ABC\\Many", 600,
+            std::string(64 << 10, 'r'));
+}
+
+// Opens the backup window and restores the one point listed, answering its
+// question with 是; the restore then runs.
+void StartRestoringTheOnePoint(Panel& panel, Manager& manager) {
+  ASSERT_TRUE(manager.Open());
+  ASSERT_TRUE(manager.WaitForCount(1));
+  manager.Click(ids::kRestoreBackupButton);
+  auto box = Box(panel, " Revert");
+  ASSERT_TRUE(box);
+  Answer(*box, IDYES);
+}
+
 std::string ShellLogText(const RunDir& run) {
   std::ifstream in(run.ShellLog(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -506,13 +535,8 @@ TEST(BackupsWithServer, RestoreWhileRunningStopsTheServerBeforeTouchingTheSave) 
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
   Manager manager(panel);
-  ASSERT_TRUE(manager.Open());
-  ASSERT_TRUE(manager.WaitForCount(1));
-  manager.Click(ids::kRestoreBackupButton);
-  auto box = Box(panel, " Revert");
-  ASSERT_TRUE(box);
-  Answer(*box, IDYES);
-  box = Box(panel, " Success");
+  ASSERT_NO_FATAL_FAILURE(StartRestoringTheOnePoint(panel, manager));
+  auto box = Box(panel, " Success");
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text.rfind(" 还原完成 - 时间: 2023年11月15日 - 06时:13分:20秒 \r\n 还原前的存档已保存为备份点《 ", 0),
             0u)
@@ -564,12 +588,9 @@ TEST(Backups, ALargePointShowsItsProgressWhileBothWindowsKeepAnswering) {
   WriteLiveSave(run, "large");
   // Many files: each one costs the copy an open, a copy and two looks at
   // its stamp, so the point runs for seconds under Wine.
-  const std::string bytes(64 << 10, 'x');
   constexpr int kFiles = 2000;
-  for (int i = 0; i < kFiles; ++i) {
-    run.Write(std::string(kLive) + "\\SaveGames\\0\\ABC\\Many\\" + std::to_string(i) + ".sav",
-              bytes + std::to_string(i));
-  }
+  WriteMany(run, std::string(kLive) + "\\SaveGames\\0\\ABC\\Many", kFiles, std::string(64 << 10, 'x'),
+            true);
   Panel panel(run);
   Manager manager(panel);
   ASSERT_TRUE(manager.Open());
@@ -629,11 +650,7 @@ TEST(Backups, ALargePointShowsItsProgressWhileBothWindowsKeepAnswering) {
 TEST(Backups, ClosingThePanelDuringAPointCancelsItAndLeavesNothing) {
   RunDir run;
   WriteLiveSave(run, "closing");
-  const std::string bytes(64 << 10, 'y');
-  for (int i = 0; i < 2000; ++i) {
-    run.Write(std::string(kLive) + "\\SaveGames\\0\\ABC\\Many\\" + std::to_string(i) + ".sav",
-              bytes);
-  }
+  WriteMany(run, std::string(kLive) + "\\SaveGames\\0\\ABC\\Many", 2000, std::string(64 << 10, 'y'));
   Panel panel(run);
   Manager manager(panel);
   ASSERT_TRUE(manager.Open());
@@ -738,22 +755,10 @@ TEST(Backups, ClosingTheWindowWhileThePointsBoxIsOpenLeavesThePanelWhole) {
 // both windows answer.
 TEST(Backups, ALargeRestoreShowsItsProgressWhileBothWindowsKeepAnswering) {
   RunDir run;
-  WriteLiveSave(run, "today");
-  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
-  const std::string bytes(64 << 10, 'r');
-  for (int i = 0; i < 600; ++i) {
-    run.Write(std::string(kStore) + "\\1700000000\\Saved\\SaveGames\\0\\ABC\\Many\\" +
-                  std::to_string(i) + ".sav",
-              bytes);
-  }
+  WriteLargePoint(run);
   Panel panel(run);
   Manager manager(panel);
-  ASSERT_TRUE(manager.Open());
-  ASSERT_TRUE(manager.WaitForCount(1));
-  manager.Click(ids::kRestoreBackupButton);
-  auto box = Box(panel, " Revert");
-  ASSERT_TRUE(box);
-  Answer(*box, IDYES);
+  ASSERT_NO_FATAL_FAILURE(StartRestoringTheOnePoint(panel, manager));
   std::set<std::string> seen;
   bool answered = true;
   const DWORD started = GetTickCount();
@@ -764,7 +769,7 @@ TEST(Backups, ALargeRestoreShowsItsProgressWhileBothWindowsKeepAnswering) {
   }
   printf("[ figures  ] restore of 601 files: %.1f s\n", (GetTickCount() - started) / 1000.0);
   EXPECT_TRUE(answered);
-  box = Box(panel, " Success");
+  auto box = Box(panel, " Success");
   ASSERT_TRUE(box);
   Answer(*box, IDOK);
   seen.erase("");
@@ -790,14 +795,7 @@ namespace {
 TEST(BackupsWithServer, TheTraysStartIsRefusedWhileARestoreRuns) {
   RunDir run;
   StandIns standIns(run);
-  WriteLiveSave(run, "today");
-  WritePoint(run, "1700000000", "2023年11月15日6时13分20秒");
-  const std::string bytes(64 << 10, 'r');
-  for (int i = 0; i < 600; ++i) {
-    run.Write(std::string(kStore) + "\\1700000000\\Saved\\SaveGames\\0\\ABC\\Many\\" +
-                  std::to_string(i) + ".sav",
-              bytes);
-  }
+  WriteLargePoint(run);
   Panel panel(run);
   HWND tray = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
@@ -806,12 +804,7 @@ TEST(BackupsWithServer, TheTraysStartIsRefusedWhileARestoreRuns) {
     return tray != nullptr;
   }));
   Manager manager(panel);
-  ASSERT_TRUE(manager.Open());
-  ASSERT_TRUE(manager.WaitForCount(1));
-  manager.Click(ids::kRestoreBackupButton);
-  auto box = Box(panel, " Revert");
-  ASSERT_TRUE(box);
-  Answer(*box, IDYES);
+  ASSERT_NO_FATAL_FAILURE(StartRestoringTheOnePoint(panel, manager));
   ASSERT_TRUE(WaitUntil(
       [&] { return manager.Text(ids::kBackupProgressLabel).rfind("正在还原存档: ", 0) == 0; }, 20000));
   PostMessageW(tray, WM_COMMAND, MAKEWPARAM(ids::kTrayStartStop, 0), 0);
@@ -819,7 +812,7 @@ TEST(BackupsWithServer, TheTraysStartIsRefusedWhileARestoreRuns) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->text, " 正在还原存档, 请等待还原完成后再启动服务端 ");
   Answer(*refused, IDOK);
-  box = Box(panel, " Success");
+  auto box = Box(panel, " Success");
   ASSERT_TRUE(box);
   Answer(*box, IDOK);
   EXPECT_EQ(panel.Text(ids::kStartStopButton), "启动服务端");

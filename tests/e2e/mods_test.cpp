@@ -41,6 +41,14 @@ HWND OpenModsWindow(Panel& panel) {
   return WaitForWindow(panel.pid(), "模组管理", L"KorvaneMods");
 }
 
+// The mods window opened on the fixture server, its four mods listed.
+void OpenFixtureModsWindow(Panel& panel, HWND* window, HWND* list) {
+  *window = OpenModsWindow(panel);
+  ASSERT_TRUE(*window);
+  *list = Child(*window, ids::kModsList);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(*list) == 4; }));
+}
+
 // 安装模组… with `archive` typed into the open dialog.
 bool ChooseArchive(Panel& panel, HWND window, const fs::path& archive) {
   Click(window, ids::kModsInstallButton);
@@ -53,6 +61,18 @@ bool ChooseArchive(Panel& panel, HWND window, const fs::path& archive) {
   SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(archive.wstring().c_str()));
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   return true;
+}
+
+// An archive of `entries` written at `archive`.
+void WriteZip(const fs::path& archive, const std::vector<korvane::testing::ZipFileSpec>& entries) {
+  std::ofstream out(archive, std::ios::binary);
+  out << korvane::testing::BuildZip(entries);
+}
+
+// Closes the mods window and waits until it is gone.
+void CloseModsWindow(HWND window) {
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
 }
 
 // Every file and folder below `root` (the "nothing written" check).
@@ -71,10 +91,8 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   const fs::path ini = run.serverDir() / "Mods" / "PalModSettings.ini";
   const std::string original = ReadText(ini);
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   using Cells = std::vector<std::string>;
   EXPECT_EQ(RowCells(panel.pid(), list, 0),
             (Cells{"官方", "Colorful Hats", "0.9", "hatter", "已停用", "仅客户端"}));
@@ -108,8 +126,7 @@ TEST(ModsWindow, ListsEachKindAndSwitchesAnOfficialMod) {
   ASSERT_TRUE(WaitUntil([&] { return ListCell(panel.pid(), list, 1, 4) == "已启用"; }));
   EXPECT_EQ(ReadText(ini), original);
 
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   panel.Close();
 }
 
@@ -124,10 +141,8 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
   const std::string original = ReadText(ini);
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
 
   struct Case {
     int row;
@@ -145,8 +160,7 @@ TEST(ModsWindow, ARunningServerRefusesChanges) {
   EXPECT_EQ(ReadText(ini), original);
   EXPECT_TRUE(
       fs::exists(run.serverDir() / "Pal" / "Content" / "Paks" / "~mods" / "BetterVendors_P.pak"));
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
 }
 
 // A large archive is read and written off the window's thread: the mods
@@ -158,15 +172,10 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   // Zeros pack small: the archive is a few hundred KB, the .pak it holds is not.
   const size_t pakBytes = size_t{384} << 20;
   const fs::path archive = run.path() / "BigTextures.zip";
-  {
-    std::ofstream out(archive, std::ios::binary);
-    out << korvane::testing::BuildZip({{"BigTextures_P.pak", std::string(pakBytes, '\0')}});
-  }
+  WriteZip(archive, {{"BigTextures_P.pak", std::string(pakBytes, '\0')}});
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
 
   ASSERT_TRUE(ChooseArchive(panel, window, archive));
 
@@ -212,8 +221,7 @@ TEST(ModsWindow, ALargeArchiveInstallsWhileTheWindowsKeepAnswering) {
   EXPECT_TRUE(Starts(run).empty());
   EXPECT_NE(ActivityLogText(run).find("[start-failed] 正在安装模组"), std::string::npos);
   fs::remove(archive);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   panel.Close();
 }
 
@@ -223,20 +231,15 @@ TEST(ModsWindow, OpenedAgainDuringAnInstallItShowsTheInstallRunning) {
   RunDir run;
   CopyFixtureServer(run);
   const fs::path archive = run.path() / "Slow.zip";
-  {
-    std::ofstream out(archive, std::ios::binary);
-    out << korvane::testing::BuildZip({{"Slow_P.pak", std::string(size_t{384} << 20, '\0')}});
-  }
+  WriteZip(archive, {{"Slow_P.pak", std::string(size_t{384} << 20, '\0')}});
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(Child(window, ids::kModsList)) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   ASSERT_TRUE(ChooseArchive(panel, window, archive));
   const std::string installing = "正在安装模组，请等安装完成……";
   ASSERT_TRUE(WaitUntil(
       [&] { return WindowText(Child(window, ids::kModsResultLine)) == installing; }, 20000));
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
 
   window = OpenModsWindow(panel);
   ASSERT_TRUE(window) << "the window did not open again during the install";
@@ -247,8 +250,7 @@ TEST(ModsWindow, OpenedAgainDuringAnInstallItShowsTheInstallRunning) {
       << WindowText(result);
   EXPECT_EQ(ListCount(Child(window, ids::kModsList)), 5);
   fs::remove(archive);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   EXPECT_TRUE(panel.Close());
 }
 
@@ -259,18 +261,13 @@ TEST(ModsWindow, AZipWithGbkNamesInstallsUnderItsChineseNames) {
   CopyFixtureServer(run);
   const std::string stem = Utf8ToGbk("~mods/汉化界面_P");
   const fs::path archive = run.path() / "chinese.zip";
-  {
-    std::ofstream out(archive, std::ios::binary);
-    out << korvane::testing::BuildZip({{stem + ".pak", "pak"},
-                                       {stem + ".utoc", "utoc"},
-                                       {stem + ".ucas", "ucas"},
-                                       {Utf8ToGbk("说明.txt"), "readme"}});
-  }
+  WriteZip(archive, {{stem + ".pak", "pak"},
+                     {stem + ".utoc", "utoc"},
+                     {stem + ".ucas", "ucas"},
+                     {Utf8ToGbk("说明.txt"), "readme"}});
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   ASSERT_TRUE(ChooseArchive(panel, window, archive));
   HWND result = Child(window, ids::kModsResultLine);
   ASSERT_TRUE(WaitUntil([&] { return WindowText(result).find("已安装") != std::string::npos; },
@@ -284,8 +281,7 @@ TEST(ModsWindow, AZipWithGbkNamesInstallsUnderItsChineseNames) {
   }
   EXPECT_NE(WindowText(result).find("汉化界面_P.pak"), std::string::npos) << WindowText(result);
   EXPECT_EQ(ListCount(list), 5);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   EXPECT_TRUE(panel.Close());
 }
 
@@ -310,18 +306,13 @@ TEST(ModsWindow, AZipWithNamesThatCollideByCaseOrADeviceNameIsRefused) {
        "Windows 保留的设备名"},
   };
   Panel panel(run);
-  HWND window = OpenModsWindow(panel);
-  ASSERT_TRUE(window);
-  HWND list = Child(window, ids::kModsList);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(list) == 4; }));
+  HWND window = nullptr, list = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenFixtureModsWindow(panel, &window, &list));
   const std::vector<std::string> before = TreeOf(run.serverDir());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const fs::path archive = run.path() / c.file;
-    {
-      std::ofstream out(archive, std::ios::binary);
-      out << korvane::testing::BuildZip(c.entries);
-    }
+    WriteZip(archive, c.entries);
     ASSERT_TRUE(ChooseArchive(panel, window, archive));
     auto box = WaitForMessageBox(panel.pid(), 20000, " Mods");
     ASSERT_TRUE(box);
@@ -331,8 +322,7 @@ TEST(ModsWindow, AZipWithNamesThatCollideByCaseOrADeviceNameIsRefused) {
     EXPECT_EQ(TreeOf(run.serverDir()), before);
   }
   EXPECT_EQ(ListCount(list), 4);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(window); }));
+  ASSERT_NO_FATAL_FAILURE(CloseModsWindow(window));
   EXPECT_TRUE(panel.Close());
 }
 

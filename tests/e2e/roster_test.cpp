@@ -62,6 +62,19 @@ int RowOf(DWORD pid, HWND list, const std::string& userId) {
   return -1;
 }
 
+// Opens 在线玩家 on its banned list, which holds steam_5 and steam_6, and
+// asks for steam_5's unban there.
+void UnbanSteam5(Panel& panel, HWND* window, HWND* roster) {
+  Command(panel.main(), ids::kMenuPlayers);
+  *window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
+  ASSERT_TRUE(*window);
+  *roster = Child(*window, ids::kRosterList);
+  Click(*window, ids::kRosterBannedCheckbox);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(*roster) == 2; })) << ListCount(*roster);
+  SelectListRow(panel.pid(), *roster, RowOf(panel.pid(), *roster, "steam_5"));
+  Click(*window, ids::kRosterUnbanButton);
+}
+
 Json RosterEntry(const RunDir& run, const std::string& userId) {
   const Json roster = Json::parse(run.Read(kRoster), nullptr, false);
   if (!roster.is_object() || !roster["players"].is_array()) return Json();
@@ -285,15 +298,9 @@ TEST(Roster, WithTheServerStoppedTheBanListFileIsShownAndEdited) {
   RunDir run;
   run.Write(kBanList, "steam_5\r\nsteam_6\r\n");
   Panel panel(run);
-  Command(panel.main(), ids::kMenuPlayers);
-  HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
-  ASSERT_TRUE(window);
-  HWND roster = Child(window, ids::kRosterList);
   // Ids the roster never saw are listed too, so they can be unbanned.
-  Click(window, ids::kRosterBannedCheckbox);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(roster) == 2; })) << ListCount(roster);
-  SelectListRow(panel.pid(), roster, RowOf(panel.pid(), roster, "steam_5"));
-  Click(window, ids::kRosterUnbanButton);
+  HWND window = nullptr, roster = nullptr;
+  ASSERT_NO_FATAL_FAILURE(UnbanSteam5(panel, &window, &roster));
   ASSERT_TRUE(WaitUntil([&] { return run.Read(kBanList) == "steam_6\r\n"; })) << run.Read(kBanList);
   EXPECT_TRUE(WaitUntil([&] { return ListCount(roster) == 1; }));
   EXPECT_TRUE(LogHas(run, "[unban] 解除封禁 steam_5")) << ActivityLogText(run);
@@ -321,14 +328,8 @@ TEST(Roster, AServerRunningUnwatchedKeepsItsBanListFileUntouched) {
   CloseHandle(pi.hThread);
   ASSERT_TRUE(WaitUntil([&] { return CountProcessesNamed(kServerExe) == 1; }));
 
-  Command(panel.main(), ids::kMenuPlayers);
-  HWND window = WaitForWindow(panel.pid(), "在线玩家", L"KorvanePlayers");
-  ASSERT_TRUE(window);
-  HWND roster = Child(window, ids::kRosterList);
-  Click(window, ids::kRosterBannedCheckbox);
-  ASSERT_TRUE(WaitUntil([&] { return ListCount(roster) == 2; })) << ListCount(roster);
-  SelectListRow(panel.pid(), roster, RowOf(panel.pid(), roster, "steam_5"));
-  Click(window, ids::kRosterUnbanButton);
+  HWND window = nullptr, roster = nullptr;
+  ASSERT_NO_FATAL_FAILURE(UnbanSteam5(panel, &window, &roster));
   EXPECT_TRUE(WaitUntil([&] {
     return WindowText(Child(window, ids::kPlayersActionLine)).find("未由面板管理") != std::string::npos;
   })) << WindowText(Child(window, ids::kPlayersActionLine));

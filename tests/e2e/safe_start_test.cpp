@@ -33,6 +33,16 @@ void StopServer(Panel& panel) {
   ASSERT_TRUE(WaitForCaption(panel, "启动服务端"));
 }
 
+// 不加载模组启动 with no SteamCMD run before it; returns once the server runs.
+void StartWithoutMods(Panel& panel) {
+  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
+    panel.Click(ids::kAutoUpdateCheckbox);
+    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
+  }
+  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
+  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+}
+
 TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
   RunDir run;
   UpdateRunGuard leftovers;
@@ -40,12 +50,7 @@ TEST(SafeStart, OneStartWithNoModsAndThePakFolderAsideThenANormalOne) {
   const std::string pak = std::string(kServerRel) + kPakMods + "\\Big_P.pak";
   run.Write(pak, "pak");
   Panel panel(run);
-  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
-    panel.Click(ids::kAutoUpdateCheckbox);
-    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
-  }
-  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
-  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  ASSERT_NO_FATAL_FAILURE(StartWithoutMods(panel));
   const std::string line = ReadText(run.serverDir() / "PalServer.cmdline.txt");
   EXPECT_EQ(CountOf(line, " -NoMods"), 1u) << line;
   EXPECT_EQ(line.substr(line.size() - 8), " -NoMods") << line;
@@ -92,12 +97,7 @@ TEST(SafeStart, AStartWithoutModsAlsoSetsUe4ssAndLogicModsAside) {
   run.Write(win64 + "ue4ss\\Mods\\mods.txt", "Hud : 1\r\n");
   run.Write(logic, "bp");
   Panel panel(run);
-  if (panel.Checked(ids::kAutoUpdateCheckbox)) {
-    panel.Click(ids::kAutoUpdateCheckbox);
-    ASSERT_TRUE(WaitUntil([&] { return !panel.Checked(ids::kAutoUpdateCheckbox); }));
-  }
-  PostMessageW(panel.main(), WM_COMMAND, MAKEWPARAM(ids::kMenuStartWithoutMods, 0), 0);
-  ASSERT_TRUE(WaitForCaption(panel, "停止运行"));
+  ASSERT_NO_FATAL_FAILURE(StartWithoutMods(panel));
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(run.serverDir() / "PalServer.loaded.txt"); }));
   EXPECT_EQ(run.Read(std::string(kServerRel) + "PalServer.loaded.txt"), "");
   EXPECT_FALSE(fs::exists(run.At(win64 + "dwmapi.dll")));

@@ -46,6 +46,17 @@ int InstallServer(const RunDir& run, const Json& options,
   return port;
 }
 
+// As above, with the hang watchdog looking every second and ending the
+// server after two silent looks. The players list asks for the server's
+// info too; polled hourly here, so every answered info is one of the
+// watchdog's looks.
+int InstallWatchedServer(const RunDir& run, const Json& options) {
+  return InstallServer(run, options,
+                       {{settings::kHangChecks, "2"},
+                        {settings::kHangCheckSeconds, "1"},
+                        {settings::kPlayersPollSeconds, "3600"}});
+}
+
 // Starts a server stand-in by hand (no panel, no launcher), as one left
 // behind would be.
 HANDLE StartServerByHand(const RunDir& run) {
@@ -252,12 +263,7 @@ TEST(Unattended, AHungServerIsEndedAndStartedAgain) {
   RunDir run;
   StandInsGuard guard;
   const Json options = {{"console_delay_ms", 0}, {"save_interval_ms", 0}};
-  // The players list asks for the server's info too; polled hourly here, so
-  // every answered info below is one of the watchdog's looks.
-  const int port = InstallServer(run, options,
-                                 {{settings::kHangChecks, "2"},
-                                  {settings::kHangCheckSeconds, "1"},
-                                  {settings::kPlayersPollSeconds, "3600"}});
+  const int port = InstallWatchedServer(run, options);
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
   ASSERT_TRUE(WaitUntilServing(port));
@@ -283,10 +289,7 @@ TEST(Unattended, AnApiPortSavedWhileTheServerRunsWaitsForTheNextStart) {
   RunDir run;
   StandInsGuard guard;
   const Json options = {{"console_delay_ms", 0}, {"save_interval_ms", 0}};
-  const int port = InstallServer(run, options,
-                                 {{settings::kHangChecks, "2"},
-                                  {settings::kHangCheckSeconds, "1"},
-                                  {settings::kPlayersPollSeconds, "3600"}});
+  const int port = InstallWatchedServer(run, options);
   Panel panel(run);
   ASSERT_TRUE(StartServer(panel));
   ASSERT_TRUE(WaitUntilServing(port));

@@ -35,6 +35,15 @@ bool Logged(const std::vector<std::string>& log, const std::string& part) {
 
 constexpr int64_t kMinute = 60, kHour = 3600, kDay = 86400;
 
+// The store keeps the newest `keepAutoPoints` periodic points and those
+// younger than `keepDays` days (0: that rule is off).
+void KeepAutoPoints(PointsFixture& f, int keepAutoPoints, int keepDays) {
+  BackupSettings settings;
+  settings.keepAutoPoints = keepAutoPoints;
+  settings.keepDays = keepDays;
+  f.store.SetSettings(settings);
+}
+
 TEST(BackupClockRules, RetentionFollowsTheRecordedMomentNotTheWallClock) {
   struct Step {
     int64_t wallShift;  // the wall clock moves by this much before the point...
@@ -67,10 +76,7 @@ TEST(BackupClockRules, RetentionFollowsTheRecordedMomentNotTheWallClock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PointsFixture f;
-    BackupSettings settings;
-    settings.keepAutoPoints = c.keepAutoPoints;
-    settings.keepDays = c.keepDays;
-    f.store.SetSettings(settings);
+    KeepAutoPoints(f, c.keepAutoPoints, c.keepDays);
     f.MakeLiveSave();
     int64_t wall = WallClockSeconds(f.now), utc = f.Utc();
     std::vector<std::string> made;
@@ -110,10 +116,7 @@ void AddAutoPoint(PointsFixture& f, const std::string& name, int64_t secondsAgo,
 TEST(BackupClockRules, PointsMadeWhileTheClockRanAheadCountAsMadeNowOnceItIsRightAgain) {
   PointsFixture f;
   f.utc = f.Utc();
-  BackupSettings settings;
-  settings.keepAutoPoints = 0;
-  settings.keepDays = 7;
-  f.store.SetSettings(settings);
+  KeepAutoPoints(f, 0, 7);
   // Three weeks apart, in two runs of the server: the stretch between counts.
   AddAutoPoint(f, "1700000001", 20 * kDay, "1", true);
   AddAutoPoint(f, "1700000002", 2 * kHour, "2", true);  // the last before the jump
@@ -168,10 +171,7 @@ TEST(BackupClockRules, AStretchWithoutPointsCountsOnceTheServerRanAgainAfterIt) 
     SCOPED_TRACE(c.what);
     PointsFixture f;
     f.utc = f.Utc();
-    BackupSettings settings;
-    settings.keepAutoPoints = 0;
-    settings.keepDays = 3;
-    f.store.SetSettings(settings);
+    KeepAutoPoints(f, 0, 3);
     for (size_t i = 0; i < c.points.size(); ++i) {
       AddAutoPoint(f, "170000000" + std::to_string(i + 1), c.points[i].hoursAgo * kHour,
                    c.points[i].run, false, c.points[i].byHand);

@@ -14,6 +14,7 @@
 #include "mods/mod_install.h"
 #include "mods/mod_scan.h"
 #include "mods/mods_panel.h"
+#include "file_tree.h"
 #include "temp_dir.h"
 #include "zip_builder.h"
 
@@ -21,22 +22,10 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TreeBytes;
 using korvane::testing::BuildZip;
 using korvane::testing::ZipFileSpec;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    files[entry.path().lexically_relative(root).generic_string() +
-          (entry.is_directory() ? "/" : "")] = entry.is_directory() ? "" : ReadFile(entry.path());
-  }
-  return files;
-}
 
 // Info-ZIP's Unicode Path field for an entry stored as `raw`.
 std::string UnicodePathField(const std::string& raw, const std::string& utf8) {
@@ -181,18 +170,18 @@ TEST_F(ModInstallTest, NamesWindowsCannotKeepApartAreRefused) {
        "不能用作文件夹名"},
       {"flagged UTF-8 that is not", {{"\xBA\xBA_P.pak", "a", true, kZipUtf8Flag}}, "UTF-8"},
   };
-  const auto before = Snapshot(temp_.path());
+  const auto before = TreeBytes(temp_.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string archive = Archive(c.files);
-    const auto withArchive = Snapshot(temp_.path());
+    const auto withArchive = TreeBytes(temp_.path());
     const ModInstall refused = InstallMod(server(), archive);
     EXPECT_FALSE(refused.ok());
     EXPECT_NE(refused.detail.find(c.says), std::string::npos) << refused.detail;
-    EXPECT_EQ(Snapshot(temp_.path()), withArchive);
+    EXPECT_EQ(TreeBytes(temp_.path()), withArchive);
     fs::remove(archive);
   }
-  EXPECT_EQ(Snapshot(temp_.path()), before);
+  EXPECT_EQ(TreeBytes(temp_.path()), before);
 }
 
 // The files are written where the game never looks, and moved into place
@@ -247,11 +236,11 @@ TEST_F(ModInstallTest, AMoveRefusedHalfWayTakesTheMovedFilesBack) {
       fs::rename(fs::u8path(from), fs::u8path(to), ec);
       return !ec;
     }};
-    const auto before = Snapshot(server_);
+    const auto before = TreeBytes(server_);
     const ModInstall failed = InstallMod(
         server(), Archive({{"X_P.pak", "p"}, {"X_P.utoc", "t"}, {"X_P.ucas", "c"}}), disk);
     EXPECT_FALSE(failed.ok());
-    EXPECT_EQ(Snapshot(server_), before);
+    EXPECT_EQ(TreeBytes(server_), before);
   }
 }
 

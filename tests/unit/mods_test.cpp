@@ -15,30 +15,18 @@
 #include "mods/mod_settings_file.h"
 #include "mods/mods_enabled.h"
 #include "mods/mods_panel.h"
+#include "file_tree.h"
 #include "temp_dir.h"
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TreeBytes;
 using testing::TempDir;
 
 const fs::path kFixtures = fs::path(KORVANE_PALSERVER_FIXTURES) / ".." / "mods";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Every file below `root` with its bytes (the "nothing written" check).
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    files[entry.path().lexically_relative(root).generic_string() +
-          (entry.is_directory() ? "/" : "")] = entry.is_directory() ? "" : ReadFile(entry.path());
-  }
-  return files;
-}
 
 // A copy of the fixture server below a temporary folder (a few levels down,
 // so that a ZIP entry climbing out of it still lands inside the snapshot).
@@ -378,19 +366,19 @@ TEST_F(ModsFixture, InstallingAnOfficialZipPutsItUnderItsPackageName) {
   EXPECT_FALSE(row.enabled);
   EXPECT_FALSE(row.clientOnly);
   // The same again is refused, the installed one untouched.
-  const auto before = Snapshot(temp_.path());
+  const auto before = TreeBytes(temp_.path());
   EXPECT_FALSE(InstallMod(server(), zip("official_mod.zip")).ok());
-  EXPECT_EQ(Snapshot(temp_.path()), before);
+  EXPECT_EQ(TreeBytes(temp_.path()), before);
 }
 
 TEST_F(ModsFixture, ArchivesThatCannotBeInstalledWriteNothingAnywhere) {
-  const auto before = Snapshot(temp_.path());
+  const auto before = TreeBytes(temp_.path());
   for (const char* name : {"dotdot_entry.zip", "no_mod.zip"}) {
     SCOPED_TRACE(name);
     const ModInstall refused = InstallMod(server(), zip(name));
     EXPECT_FALSE(refused.ok());
     EXPECT_FALSE(refused.detail.empty());
-    EXPECT_EQ(Snapshot(temp_.path()), before);
+    EXPECT_EQ(TreeBytes(temp_.path()), before);
   }
   EXPECT_NE(
       InstallMod(server(), zip("dotdot_entry.zip")).detail.find("EvilMod/../../../../escaped.txt"),

@@ -304,6 +304,9 @@ TEST_F(UpdateFlow, TheScriptsWaitIsBoundedAndARunEndedAtTheBoundIsReported) {
     ServerUpdater updater(paths, view, bounded, [] { return SteamCmdFetchResult(); },
                           [] { return true; });
     updater.SetFailureLog([&](const std::string& line) { failures.push_back(line); });
+    // A still clock: the bound handed to the run is what is left of the
+    // timeout, and on a busy machine a real one has moved on by then.
+    updater.SetMonotonicClock([] { return int64_t{0}; });
     updater.AutoUpdateBeforeStart(ServerUpdater::Attended::kUnattended);
   }
   EXPECT_EQ(bounded.bounds, (std::vector<int64_t>{1800000, 3000}));
