@@ -8,6 +8,15 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmark-gfm could not convert ${SOURCE} (${result})")
 endif()
+# Each section heading gets its text as its id, so that a page can lead to
+# it (让好友加入.html opens 使用说明.html#让好友加入).
+# An id holds no blanks: those become hyphens.
+string(REGEX MATCHALL "<h2>[^<]*</h2>" headings "${body}")
+foreach(heading IN LISTS headings)
+  string(REGEX REPLACE "<h2>([^<]*)</h2>" "\\1" text "${heading}")
+  string(REPLACE " " "-" id "${text}")
+  string(REPLACE "${heading}" "<h2 id=\"${id}\">${text}</h2>" body "${body}")
+endforeach()
 set(head [=[<!DOCTYPE html>
 <html lang="zh-CN">
 <head>

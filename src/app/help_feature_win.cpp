@@ -37,8 +37,10 @@ std::vector<GuideFile> EmbeddedGuide() {
 
 }  // namespace
 
-void HelpFeature::ShowGuide() {
-  const std::string beside = JoinPath(context_.paths.runDir, kGuidePage);
+void HelpFeature::ShowGuide() { OpenGuidePage(kGuidePage); }
+
+void HelpFeature::OpenGuidePage(const char* page) {
+  const std::string beside = JoinPath(context_.paths.runDir, page);
   if (GetFileAttributesW(Wide(beside).c_str()) != INVALID_FILE_ATTRIBUTES) {
     context_.shell.Open(beside, "", context_.paths.runDir, ShowMode::kNormal);
     return;
@@ -51,7 +53,7 @@ void HelpFeature::ShowGuide() {
     context_.view.ShowMessage(GuideMissingText(written.detail), kGuideMissingCaption, kMbIconError);
     return;
   }
-  context_.shell.Open(JoinPath(folder, kGuidePage), "", folder, ShowMode::kNormal);
+  context_.shell.Open(JoinPath(folder, page), "", folder, ShowMode::kNormal);
 }
 
 void HelpFeature::ShowAbout() {
@@ -59,7 +61,7 @@ void HelpFeature::ShowAbout() {
 }
 
 // What a new host asks first is how friends get in: the footer label leads
-// to the guide, where that section is.
-void HelpFeature::ShowJoinGuide() { ShowGuide(); }
+// to that section of the guide.
+void HelpFeature::ShowJoinGuide() { OpenGuidePage(kJoinGuidePage); }
 
 }  // namespace korvane

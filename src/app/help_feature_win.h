@@ -28,10 +28,12 @@ class HelpFeature {
   // the data folder with its pictures.
   void ShowGuide();
   void ShowAbout();
-  // The guide, for its section on letting friends join (让好友加入).
+  // The guide at its section on letting friends join (让好友加入).
   void ShowJoinGuide();
 
  private:
+  // One page of the guide (its file name), found as ShowGuide says.
+  void OpenGuidePage(const char* page);
   const AppContext& context_;
 };
 

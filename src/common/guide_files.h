@@ -11,6 +11,8 @@
 namespace korvane {
 
 constexpr char kGuidePage[] = "使用说明.html";
+// A page beside it that leads to the section on letting friends join.
+constexpr char kJoinGuidePage[] = "让好友加入.html";
 // Under the data folder, for a program that runs alone.
 constexpr char kGuideFolder[] = "Guide";
 

@@ -279,7 +279,8 @@ TEST(Foundation, AReadOnlySettingsFileIsLeftAsItWas) {
 
 TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheJoinGuide) {
   RunDir run;
-  run.Write("使用说明.md", "# 使用说明\n");
+  // The release zip's pages stand beside the program.
+  run.Write("让好友加入.html", "<p>join</p>\n");
   Panel panel(run);
   panel.PressLabel(ids::kServerDirectoryLabel);
   panel.PressLabel(ids::kJoinGuideLabel);
@@ -292,7 +293,7 @@ TEST(Foundation, ShortcutLabelsOpenTheServerDirectoryAndTheJoinGuide) {
   const std::string serverExe = Utf8(run.serverDir().wstring()) + "\\PalServer.exe";
   EXPECT_NE(log.find("run||explorer.exe /select,\"" + serverExe + "\""), std::string::npos) << log;
   const std::string dir = Utf8(run.path().wstring());
-  EXPECT_NE(log.find("open|" + dir + "|" + dir + "\\使用说明.md|"), std::string::npos) << log;
+  EXPECT_NE(log.find("open|" + dir + "|" + dir + "\\让好友加入.html|"), std::string::npos) << log;
   EXPECT_EQ(log.find("http"), std::string::npos) << log;
   panel.Close();
 }

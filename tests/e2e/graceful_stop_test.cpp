@@ -183,8 +183,9 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // Also: the file, edited by hand while the server runs, names another
-// password, which is refused (the stand-in takes only the window's), so the
-// session falls back to the other password once.
+// password; the server still takes only the one it started with, and that
+// is the one every request of this run carries (the edit is the next
+// start's).
 TEST(GracefulStop, AConfirmedStopSavesThenShutsDownAndTheServerEndsByItself) {
   RigSetup setup;
   setup.options["api"] = {{"password", kWindowPassword}};
@@ -214,8 +215,8 @@ TEST(GracefulStop, AConfirmedStopSavesThenShutsDownAndTheServerEndsByItself) {
   EXPECT_TRUE(IsWindowEnabled(button));
   EXPECT_EQ(rig.panel().Text(ids::kServerStatusLabel), "游戏服务端版本 (等待服务端启动)");
 
-  EXPECT_EQ(rig.Calls(), (std::vector<std::string>{"POST /v1/api/save 401", "POST /v1/api/save 200",
-                                                   "POST /v1/api/shutdown 200"}));
+  EXPECT_EQ(rig.Calls(),
+            (std::vector<std::string>{"POST /v1/api/save 200", "POST /v1/api/shutdown 200"}));
   // The server ended on its own after the shutdown, not by force.
   EXPECT_TRUE(Contains(ReadText(rig.Server("PalServer.exits.log")),
                        "server " + std::to_string(child) + " shutdown 0"));

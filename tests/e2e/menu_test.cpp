@@ -89,6 +89,10 @@ TEST(Menu, TheGuideOpensAsAnHtmlPageWrittenOutOrBesideTheProgram) {
   EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(page.find("<h1>Korvane 使用说明</h1>"), std::string::npos) << page.substr(0, 2000);
   EXPECT_NE(page.find("<table>"), std::string::npos);
+  // The footer label's page leads to a section that is there.
+  EXPECT_NE(page.find("<h2 id=\"让好友加入\">让好友加入</h2>"), std::string::npos);
+  EXPECT_NE(run.Read("PaLWorld_Data\\Guide\\让好友加入.html").find("使用说明.html#让好友加入"),
+            std::string::npos);
   EXPECT_NE(page.find("<img src=\"images/main-window.png\""), std::string::npos);
   for (const char* image : {"main-window.png", "world-settings-editor.png", "about.png"}) {
     const std::string bytes = run.Read(std::string("PaLWorld_Data\\Guide\\images\\") + image);
